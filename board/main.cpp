@@ -1,0 +1,3 @@
+#include "board/zindo.h"
+
+int main(int argc, char** argv) { return board::Run(argc, argv); }

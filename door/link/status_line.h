@@ -1,0 +1,14 @@
+// The sysop's status line on row 25: who is on, at what speed, minutes left
+// and the door's name. Local screen only; the caller never sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace door {
+
+void DrawStatusLine();
+std::string NumberText(int16_t n);
+std::string LongText(int32_t n);
+
+}  // namespace door

@@ -1,0 +1,32 @@
+// The local ANSI interpreter: draws art on the sysop's screen from the same
+// bytes the caller's terminal gets. Local screen only; sends nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace door {
+
+struct AnsiState {
+  bool GotEscape = false;
+  bool InSequence = false;
+  bool MusicMode = false;
+  std::array<std::string, 5> ParamText;
+  int16_t ParamIndex = 0;
+  int16_t SavedRow = 0;
+  int16_t SavedCol = 0;
+  int16_t BaseFore = 0;
+  int16_t BoldAdd = 0;
+  int16_t BlinkAdd = 0;
+  int16_t CurFore = 0;
+  int16_t CurBack = 0;
+};
+
+// Lives for the whole run; zero at start, never reset by the door.
+inline AnsiState AnsiEmulator;
+
+void AnsiChar(const std::string& c);
+void AnsiLine(const std::string& line);
+
+}  // namespace door

@@ -1,0 +1,53 @@
+// The clock: seconds since midnight with fractions, counted on a monotonic
+// base from the wall time at start, so a limit that crosses midnight still
+// expires (the reading then goes past 86400). Wall date and time for the log.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace door::platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double SecondsSinceMidnight() = 0;
+  virtual std::string DateText() = 0;  // MM-DD-YYYY
+  virtual std::string TimeText() = 0;  // HH:MM:SS, 24-hour
+  // Sleeps up to `seconds` or until woken; the fake advances its reading.
+  virtual void Sleep(double seconds) = 0;
+};
+
+class SystemClock : public Clock {
+ public:
+  SystemClock();
+  double SecondsSinceMidnight() override;
+  std::string DateText() override;
+  std::string TimeText() override;
+  void Sleep(double seconds) override;
+
+ private:
+  double wall_at_start_;  // seconds since local midnight when the door started
+  double mono_at_start_;
+};
+
+class FakeClock : public Clock {
+ public:
+  double SecondsSinceMidnight() override { return now; }
+  std::string DateText() override { return date; }
+  std::string TimeText() override { return time; }
+  // Time passes only while the door sleeps. A door that sleeps this often
+  // is waiting for input the test never gives: fail instead of hanging.
+  void Sleep(double seconds) override {
+    now += seconds;
+    if (++sleeps > sleep_limit) throw std::runtime_error("the door waited for input that never came");
+  }
+
+  double now = 36000.0;
+  long sleeps = 0;
+  long sleep_limit = 200000;
+  std::string date = "12-21-1995";
+  std::string time = "10:39:05";
+};
+
+}  // namespace door::platform

@@ -1,0 +1,28 @@
+// The console output device: a byte stream that gets the caller's bytes
+// unchanged when the door does not draw the local screen itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace door::platform {
+
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// Standard output, bytes unchanged.
+class StdoutConsole : public ConsoleDevice {
+ public:
+  void Write(std::string_view bytes) override;
+};
+
+class CapturedConsole : public ConsoleDevice {
+ public:
+  void Write(std::string_view bytes) override { written.append(bytes); }
+  std::string written;
+};
+
+}  // namespace door::platform

@@ -1,0 +1,92 @@
+#include "door/platform/machine.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cmath>
+
+namespace door::platform {
+namespace {
+
+// No line: what the driver does for port 0 (nothing opened, sends succeed,
+// the carrier is there).
+class NoLine : public SerialDriver {
+ public:
+  std::string OpenPort(int, int16_t&, int, int, int32_t, int, int) override { return {}; }
+  void ClosePort() override {}
+  bool DataWaiting() override { return false; }
+  uint8_t ReadByte() override { return 0; }
+  bool SendByte(uint8_t) override { return true; }
+  void SetCarrierMode(int) override {}
+  bool CarrierLost() override { return false; }
+  void SetDtr(int) override {}
+  int ModemStatus() override { return 0; }
+  void Flush() override {}
+  int WaitFd() const override { return -1; }
+};
+
+struct Devices {
+  LocalScreen screen;
+  NoKeyboard no_keyboard;
+  NoLine no_line;
+  StdoutConsole stdout_console;
+  RealProcess real_process;
+  Keyboard* keyboard = &no_keyboard;
+  SerialDriver* serial = &no_line;
+  ConsoleDevice* console = &stdout_console;
+  Clock* clock = nullptr;
+  Process* process = &real_process;
+  Display* display = nullptr;
+};
+
+Devices& D() {
+  static Devices devices;
+  return devices;
+}
+
+}  // namespace
+
+LocalScreen& Screen() { return D().screen; }
+Keyboard& Keys() { return *D().keyboard; }
+SerialDriver& Serial() { return *D().serial; }
+ConsoleDevice& Console() { return *D().console; }
+Clock& Time() {
+  // Made on first use, so its monotonic base is the door's start.
+  static SystemClock system_clock;
+  return D().clock ? *D().clock : system_clock;
+}
+Process& Proc() { return *D().process; }
+
+void InstallKeyboard(Keyboard* keyboard) { D().keyboard = keyboard ? keyboard : &D().no_keyboard; }
+void InstallSerial(SerialDriver* serial) { D().serial = serial ? serial : &D().no_line; }
+void InstallConsole(ConsoleDevice* console) {
+  D().console = console ? console : &D().stdout_console;
+}
+void InstallClock(Clock* clock) { D().clock = clock; }
+void InstallProcess(Process* process) { D().process = process ? process : &D().real_process; }
+void InstallDisplay(Display* display) { D().display = display; }
+
+void Present() {
+  if (D().display) D().display->Present(D().screen.frame());
+}
+
+void Idle(double seconds) {
+  Serial().Flush();
+  Present();
+  pollfd fds[2];
+  nfds_t n = 0;
+  for (int fd : {Keys().WaitFd(), Serial().WaitFd()}) {
+    if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
+  }
+  if (n == 0) {
+    Time().Sleep(seconds);
+    return;
+  }
+  int ms = static_cast<int>(std::ceil(seconds * 1000.0));
+  if (ms < 0) ms = 0;
+  // EINTR (a signal) just ends the wait early: the caller's loop checks the
+  // carrier next, which is where a SIGHUP is acted on.
+  (void)poll(fds, n, ms);
+}
+
+}  // namespace door::platform

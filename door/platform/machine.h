@@ -1,0 +1,46 @@
+// The one machine the door library runs on: the local screen model and the
+// devices behind it, installed once at start (real ones by the program, fakes
+// by the tests). Also the two moments the devices meet: presenting the local
+// screen, and sleeping until a key or a byte may have come.
+#pragma once
+
+#include <memory>
+
+#include "door/platform/clock.h"
+#include "door/platform/console_device.h"
+#include "door/platform/keyboard.h"
+#include "door/platform/process.h"
+#include "door/platform/screen.h"
+#include "door/platform/serial_port.h"
+
+namespace door::platform {
+
+// Draws the local screen model on a terminal (the sysop's).
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void Present(const Frame& frame) = 0;
+};
+
+LocalScreen& Screen();
+Keyboard& Keys();
+SerialDriver& Serial();
+ConsoleDevice& Console();
+Clock& Time();
+Process& Proc();
+
+// Installing replaces the device; the machine owns nothing a test made.
+void InstallKeyboard(Keyboard* keyboard);
+void InstallSerial(SerialDriver* serial);
+void InstallConsole(ConsoleDevice* console);
+void InstallClock(Clock* clock);
+void InstallProcess(Process* process);
+void InstallDisplay(Display* display);  // nullptr: the screen lives in memory only
+
+// Draws what changed on the local screen, if a display is installed.
+void Present();
+// Flushes the line and presents the screen, then sleeps until the keyboard
+// or the line has something, or at most `seconds`.
+void Idle(double seconds);
+
+}  // namespace door::platform

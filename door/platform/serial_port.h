@@ -1,0 +1,83 @@
+// The serial-port driver under the door: a tty (a real serial port, or a
+// pseudo-terminal that stands for one) opened raw at the door's settings.
+// Received bytes wait in the kernel until polled; sends may be gathered and
+// written in blocks, flushed before every wait and at close.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace door::platform {
+
+class SerialDriver {
+ public:
+  virtual ~SerialDriver() = default;
+  // Sets the port up with DTR and RTS raised. Port 0 opens nothing and
+  // succeeds. Returns empty on success, else "<device>: <reason>".
+  virtual std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
+                               int flow_control, int use_fossil) = 0;
+  // Hands the line back as it was found, without hanging up.
+  virtual void ClosePort() = 0;
+  virtual bool DataWaiting() = 0;
+  virtual uint8_t ReadByte() = 0;  // only after DataWaiting said yes
+  // true = sent (also with no port open); false = gave up: no carrier in
+  // carrier mode 1.
+  virtual bool SendByte(uint8_t byte) = 0;
+  virtual void SetCarrierMode(int mode) = 0;
+  virtual bool CarrierLost() = 0;  // false with no port open
+  virtual void SetDtr(int on) = 0;
+  virtual int ModemStatus() = 0;  // bit 7 DCD, 6 RI, 5 DSR, 4 CTS
+  // Writes out whatever output is gathered.
+  virtual void Flush() = 0;
+  // A descriptor that becomes readable when a byte arrives or the far end
+  // goes away, or -1 with no port open.
+  virtual int WaitFd() const = 0;
+};
+
+// The device (or line) that a port number names: ports 1-4 and the base
+// addresses 3F8h, 2F8h, 3E8h, 2E8h are DOOR_COM1 ... DOOR_COM4, by default
+// /dev/ttyS0 ... /dev/ttyS3. Empty for a port that names no device.
+std::string PortDevice(int port);
+
+// The real driver over a POSIX tty.
+std::unique_ptr<SerialDriver> MakeTtySerialDriver();
+
+// An in-memory line for unit tests: what the door sends, what the caller
+// types, and whether the caller is still there.
+class MemoryLine : public SerialDriver {
+ public:
+  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
+                       int flow_control, int use_fossil) override;
+  void ClosePort() override { closed = true; open = false; }
+  bool DataWaiting() override { return !input.empty(); }
+  uint8_t ReadByte() override;
+  bool SendByte(uint8_t byte) override;
+  void SetCarrierMode(int mode) override { carrier_mode = mode; }
+  bool CarrierLost() override { return open && !carrier; }
+  void SetDtr(int on) override { dtr = on != 0; ++dtr_changes; }
+  int ModemStatus() override { return carrier ? 0x80 : 0; }
+  void Flush() override {}
+  int WaitFd() const override { return -1; }
+
+  void Type(const std::string& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
+
+  std::string sent;           // every byte the door sent, in order
+  std::deque<uint8_t> input;  // bytes waiting from the caller
+  bool carrier = true;
+  bool open = false;
+  bool closed = false;
+  bool dtr = false;
+  int dtr_changes = 0;
+  int carrier_mode = 0;
+  int send_failures = 0;  // the next this many SendByte calls fail
+  std::string open_error;  // OpenPort returns this when set
+  int opened_port = -1;
+  int32_t opened_speed = -1;
+  int opened_flow = -1;
+  int opened_data_bits = -1;
+  int opened_parity = -1;
+};
+
+}  // namespace door::platform

@@ -1,0 +1,39 @@
+// The sysop's terminal: the local screen drawn on it (its top-left 80x25
+// cells) and the local keys read from it in raw mode without blocking. Its
+// modes and cursor are saved at open and restored on every way out.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "door/platform/keyboard.h"
+#include "door/platform/machine.h"
+
+namespace door::platform {
+
+class SysopTerminal : public Display, public Keyboard {
+ public:
+  // in_fd is read for keys, out_fd drawn on; both usually the same terminal.
+  // Returns nullptr when out_fd is not a terminal.
+  static std::unique_ptr<SysopTerminal> Open(int in_fd, int out_fd);
+  ~SysopTerminal() override;
+
+  void Present(const Frame& frame) override;
+  std::string ReadKey() override;
+  int WaitFd() const override { return in_fd_; }
+  // Puts the terminal back as it was found; safe to call more than once.
+  void Restore();
+
+ private:
+  SysopTerminal(int in_fd, int out_fd);
+  int in_fd_;
+  int out_fd_;
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+  std::optional<Frame> last_;
+  KeyDecoder decoder_;
+  bool restored_ = false;
+};
+
+}  // namespace door::platform

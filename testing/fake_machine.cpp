@@ -1,0 +1,96 @@
+#include "testing/fake_machine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "door/link/errors.h"
+#include "door/output/ansi_emulator.h"
+#include "door/session/door_session.h"
+
+namespace door::testing {
+
+FakeMachine::FakeMachine() {
+  DoorSession = DoorSessionRecord{};
+  AnsiEmulator = AnsiState{};
+  ResetErrors();
+  platform::ClearSignalFlags();
+  platform::Screen().Reset();
+  platform::InstallKeyboard(&keyboard);
+  platform::InstallSerial(&line);
+  platform::InstallConsole(&console);
+  platform::InstallClock(&clock);
+  platform::InstallProcess(&process);
+  platform::InstallDisplay(nullptr);
+}
+
+FakeMachine::~FakeMachine() {
+  platform::InstallKeyboard(nullptr);
+  platform::InstallSerial(nullptr);
+  platform::InstallConsole(nullptr);
+  platform::InstallClock(nullptr);
+  platform::InstallProcess(nullptr);
+  SetErrorHandler(nullptr);
+  platform::ClearSignalFlags();
+}
+
+void FakeMachine::GoRemote() {
+  int16_t irq = 0;
+  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
+  line.SetCarrierMode(1);
+  DoorSession.LocalOnly = 0;
+  DoorSession.PortState = "OPEN";
+  DoorSession.BaudRate = 38400;
+}
+
+std::optional<int> FakeMachine::RunUntilExit(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const platform::ExitRequest& exit) {
+    return exit.code;
+  }
+  return std::nullopt;
+}
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/zindo-test-XXXXXX";
+  char* made = mkdtemp(pattern);
+  if (!made) throw std::runtime_error("mkdtemp failed");
+  path_ = made;
+  old_cwd_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(old_cwd_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(path_ + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TempDir::Exists(const std::string& name) const {
+  return std::filesystem::exists(path_ + "/" + name);
+}
+
+std::string ScreenRow(int row) {
+  std::string text = platform::Screen().RowText(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace door::testing

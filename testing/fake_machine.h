@@ -1,0 +1,56 @@
+// A fresh machine for one unit test: fake devices installed, the session
+// record and the interpreter's state zeroed, the local screen blank, and the
+// process's exit turned into an exception the test can catch.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "door/platform/machine.h"
+
+namespace door::testing {
+
+class FakeMachine {
+ public:
+  FakeMachine();
+  ~FakeMachine();
+  FakeMachine(const FakeMachine&) = delete;
+  FakeMachine& operator=(const FakeMachine&) = delete;
+
+  platform::LocalScreen& screen() { return platform::Screen(); }
+  // A remote session on the memory line: port open, LocalOnly 0.
+  void GoRemote();
+
+  // Runs fn; returns the exit code if the door ended inside it.
+  std::optional<int> RunUntilExit(const std::function<void()>& fn);
+
+  platform::QueuedKeyboard keyboard;
+  platform::MemoryLine line;
+  platform::CapturedConsole console;
+  platform::FakeClock clock;
+  platform::TestProcess process;
+};
+
+// A fresh temporary directory that is the current directory while it lives.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+  std::string old_cwd_;
+};
+
+// The text of row `row` of the local screen with trailing blanks removed.
+std::string ScreenRow(int row);
+
+}  // namespace door::testing
