@@ -3,6 +3,7 @@
 // for the others (F1-F10, arrows, Home, End, PgUp, PgDn, Ins, Del).
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -38,9 +39,13 @@ class QueuedKeyboard : public Keyboard {
 // Turns a terminal's byte stream into PC keys. Feed it bytes as they arrive
 // with the time they arrived; a lone ESC becomes key 27 once no further byte
 // of a sequence has come for kEscapeWaitSeconds.
+// Sequences it does not know, and any longer than kMaxSequence bytes, are
+// dropped whole; modifiers (Ctrl, Shift, Alt) are ignored.
 class KeyDecoder {
  public:
   static constexpr double kEscapeWaitSeconds = 0.05;
+  // Longer than any key's sequence: a run this long is garbage, not a key.
+  static constexpr size_t kMaxSequence = 16;
 
   void Feed(std::string_view bytes, double now);
   // The next complete key, or empty. `now` decides when a lone ESC is final.
@@ -49,8 +54,17 @@ class KeyDecoder {
   bool Holding() const { return !pending_.empty(); }
 
  private:
+  enum class Step { kKey, kWait, kDropped };
+  // Takes the next key (or a dropped sequence) off the front of pending_.
+  // With timed_out, an unfinished sequence is final as it stands.
+  Step Decode(bool timed_out, std::string& key);
+  Step DecodeCsi(bool timed_out, std::string& key);
+  Step DecodeSs3(bool timed_out, std::string& key);
+
   std::string pending_;
+  std::deque<std::string> ready_;  // keys made final by a pause before later bytes
   double last_byte_time_ = 0;
+  bool discarding_ = false;  // the rest of an over-long sequence is still arriving
 };
 
 }  // namespace door::platform

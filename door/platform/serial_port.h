@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+struct termios;  // from <termios.h>, which only the driver's own source includes
+
 namespace door::platform {
 
 class SerialDriver {
@@ -36,13 +38,31 @@ class SerialDriver {
   virtual int WaitFd() const = 0;
 };
 
-// The device (or line) that a port number names: ports 1-4 and the base
-// addresses 3F8h, 2F8h, 3E8h, 2E8h are DOOR_COM1 ... DOOR_COM4, by default
-// /dev/ttyS0 ... /dev/ttyS3. Empty for a port that names no device.
+// The line that a port number names. DOOR_LINE, when set and not empty,
+// names the line for every port, port 0 included (BBS packages that start a
+// door on a pseudo-terminal or a socket still write COM0: or COM1: into the
+// drop file). Otherwise ports 1-4 and the base addresses 3F8h, 2F8h, 3E8h,
+// 2E8h are DOOR_COM1 ... DOOR_COM4, by default /dev/ttyS0 ... /dev/ttyS3.
+// A line is a tty's path, "stdio" (the caller on standard input and output)
+// or "fd:N" (an inherited descriptor: a socket or a tty). Empty for a port
+// that names no line.
 std::string PortDevice(int port);
 
-// The real driver over a POSIX tty.
+// The real driver over a POSIX tty, standard input and output, or an
+// inherited descriptor.
 std::unique_ptr<SerialDriver> MakeTtySerialDriver();
+
+// The raw settings the driver puts on a copy of the line's own: data bits
+// 5-8 (others 8), parity 0 none / 1 odd / 2 even, one stop bit, flow control
+// 0 none / 1 XON/XOFF / 2 RTS/CTS / 3 both, reads that never wait, no hang-up
+// on close, and CLOCAL only for a line without modem-control lines.
+void StageRawSettings(::termios& settings, int data_bits, int parity, int flow_control,
+                      bool modem_lines);
+
+// The modem status byte from two readings of the modem lines (TIOCM_* bits):
+// bit 7 DCD, 6 RI, 5 DSR, 4 CTS as they are now; bit 3 DCD changed, 2 RI
+// went off, 1 DSR changed, 0 CTS changed since `lines_before`.
+int ModemStatusByte(int lines_now, int lines_before);
 
 // An in-memory line for unit tests: what the door sends, what the caller
 // types, and whether the caller is still there.

@@ -1,0 +1,22 @@
+// The board file ZINDO.DAT: ten one-liners, newest first, shared by every
+// node in the directory. Saving takes a lock across the read and the rewrite
+// and replaces the file whole, so no node's line is lost and a killed node
+// leaves the old board or the new one, never half of one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace board {
+
+inline constexpr int kBoardLines = 10;
+
+void EnsureBoardFile();
+void ShowBoard(const std::string& name);
+void SaveBoard(const std::string& stored_line);
+
+// The first display (phase A) and the second (phase E).
+void ShowFirstBoard();
+void ShowBoardAgain();
+
+}  // namespace board

@@ -1,0 +1,49 @@
+#include "board/entry.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_machine.h"
+
+namespace board {
+namespace {
+
+TEST(ColorCodeForAnswer, OneOrTwoDigitsUpTo36) {
+  struct Case {
+    const char* answer;
+    std::optional<char> code;
+  } cases[] = {
+      {"0", '0'}, {"4", '4'}, {"9", '9'}, {"05", '5'}, {"10", 'A'},
+      {"35", 'Z'}, {"36", '['}, {"37", std::nullopt}, {"99", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ColorCodeForAnswer(c.answer), c.code) << c.answer;
+}
+
+TEST(ForbiddenWordIn, SubstringInAnyCaseFirstListLineWins) {
+  door::testing::TempDir dir;
+  dir.Write("bad.WRD", "cat\r\ndog\r\n");
+  EXPECT_EQ(ForbiddenWordIn("Hotdogs"), "dog");
+  EXPECT_EQ(ForbiddenWordIn("HOTDOGS"), "dog");
+  EXPECT_EQ(ForbiddenWordIn("dog and cat"), "cat");
+  EXPECT_EQ(ForbiddenWordIn("a fine line"), std::nullopt);
+  EXPECT_EQ(ForbiddenWordIn(""), std::nullopt);
+}
+
+TEST(ForbiddenWordIn, EmptyListLineRefusesEveryNonEmptyText) {
+  door::testing::TempDir dir;
+  dir.Write("Bad.wrd", "zebra\n\ncat\n");
+  EXPECT_EQ(ForbiddenWordIn("cat"), "");
+  EXPECT_EQ(ForbiddenWordIn("zebra"), "zebra");
+  EXPECT_EQ(ForbiddenWordIn(""), std::nullopt);
+}
+
+TEST(ForbiddenWordIn, MissingOrEmptyListPassesEverything) {
+  door::testing::TempDir dir;
+  EXPECT_EQ(ForbiddenWordIn("anything"), std::nullopt);
+  dir.Write("Bad.wrd", "");
+  EXPECT_EQ(ForbiddenWordIn("anything"), std::nullopt);
+  EXPECT_FALSE(dir.Exists("Bad.wrd")) << "an empty list is deleted by the file test";
+}
+
+}  // namespace
+}  // namespace board

@@ -1,0 +1,131 @@
+#include "board/startup.h"
+
+#include <cstdlib>
+
+#include "door/link/door_start.h"
+#include "door/output/text_output.h"
+#include "door/platform/machine.h"
+#include "door/platform/process.h"
+#include "door/session/door_session.h"
+#include "door/session/door_sys.h"
+#include "door/session/file_exists.h"
+#include "door/session/text_lines.h"
+
+namespace board {
+namespace {
+
+using door::DoorSession;
+
+// The configuration file is three values; a hand-edited one with a long
+// comment after them costs no more than this.
+constexpr size_t kConfigLinesRead = 64;
+
+[[noreturn]] void ConfigNotFound() {
+  door::PrintText("Config file not found.");
+  door::platform::Present();
+  door::platform::Proc().Exit(0);
+  std::abort();  // not reached: the exit above never returns
+}
+
+std::string SignedNumberText(int n) {
+  return (n >= 0 ? " " : "") + std::to_string(n) + " ";
+}
+
+}  // namespace
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+std::string ConfigPathFromTail(const std::string& tail) {
+  size_t start = tail.find_first_not_of(' ');
+  if (start == std::string::npos) return {};
+  return UpperAscii(tail.substr(start));
+}
+
+Config ReadConfig(const std::string& path) {
+  Config config;
+  auto lines = door::ReadTextLines(path, kConfigLinesRead);
+  if (lines.empty()) return config;
+  config.drop_file_path = lines[0];
+  // The two numbers are "the next number in the file", wherever the lines
+  // after the path put them: blank lines and separators are skipped.
+  int16_t* numbers[] = {&config.com_port, &config.com_irq};
+  size_t found = 0;
+  for (size_t i = 1; i < lines.size() && found < 2; ++i) {
+    const std::string& line = lines[i];
+    size_t pos = 0;
+    while (found < 2) {
+      pos = line.find_first_not_of(" \t,", pos);
+      if (pos == std::string::npos) break;
+      size_t end = line.find_first_of(" \t,", pos);
+      std::string token = line.substr(pos, end == std::string::npos ? end : end - pos);
+      *numbers[found++] = door::ToInt16(door::LeadingNumber(token));
+      if (end == std::string::npos) break;
+      pos = end;
+    }
+  }
+  return config;
+}
+
+void SetDoorOptions(const Config& config) {
+  DoorSession.ComPort = config.com_port;
+  DoorSession.ComIrq = config.com_irq;
+  DoorSession.PortSpeed = DoorSession.DteRate;
+  // Packages that lock no speed write the letter N on the DTE line, which
+  // reads 0: the caller's own speed is then the line's speed.
+  if (DoorSession.DteRate == 0 && DoorSession.BaudRate != 0) {
+    DoorSession.PortSpeed = DoorSession.BaudRate;
+  }
+  if (DoorSession.BaudRate == 0) {
+    DoorSession.PortSpeed = 0;
+    DoorSession.LocalOnly = -1;
+  }
+  if (DoorSession.DteRate > 2400) DoorSession.FlowControl = 3;
+  DoorSession.AnsiOn = DoorSession.Luseransi;
+  door::SetEndTime(DoorSession.SecondsLeft);
+  DoorSession.ProgramName = "Zindo v2.00b";
+  DoorSession.DirectVideo = -1;
+  DoorSession.StatusLineOn = -1;
+  DoorSession.ComPort = DoorSession.DropPort;
+  DoorSession.UseFossil = 0;
+  DoorSession.ErrorText = "";
+  DoorSession.Parity = 0;
+  DoorSession.DataBits = 8;
+}
+
+void StartUp() {
+  DoorSession.StatusFore = 14;
+  DoorSession.StatusBack = 1;
+  door::platform::Screen().ClearAll();
+  // Drawn now, so that what the console device writes next stays on the
+  // sysop's terminal instead of being painted over by the first full draw.
+  door::platform::Present();
+
+  std::string config_path = ConfigPathFromTail(door::platform::GetCommandTail());
+  if (config_path.empty()) ConfigNotFound();
+  if (!door::FileExists(config_path)) ConfigNotFound();
+  Config config = ReadConfig(config_path);
+
+  std::string drop_file = UpperAscii(config.drop_file_path);
+  if (drop_file.find("DOOR.SYS") == std::string::npos) {
+    door::PrintText("Unsupported drop file, " + drop_file);
+    door::NewLine();
+    door::PrintText("DOOR.SYS ONLY!");
+    door::DoorShutdown();
+  }
+
+  door::ReadDoorSys();
+  SetDoorOptions(config);
+  door::DoorStart();
+  DoorSession.PausePrompt = "\x03" "5Press (Enter) to continue...";
+
+  auto& screen = door::platform::Screen();
+  screen.Write("DEBUG: Luseransi = " + SignedNumberText(DoorSession.Luseransi));
+  screen.NewLine();
+}
+
+}  // namespace board

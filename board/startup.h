@@ -1,0 +1,30 @@
+// The board's start-up: from the command tail to a door whose line is up.
+// Messages before DoorStart reach the local screen only.
+#pragma once
+
+#include <string>
+
+namespace board {
+
+// What the configuration file holds. Missing values read as 0.
+struct Config {
+  std::string drop_file_path;
+  int16_t com_port = 0;
+  int16_t com_irq = 0;
+};
+
+// The command tail as the configuration path: leading blanks skipped, a-z
+// made capitals, trailing blanks kept.
+std::string ConfigPathFromTail(const std::string& tail);
+Config ReadConfig(const std::string& path);
+// a-z to capitals only; other bytes (code page 437 letters too) unchanged.
+std::string UpperAscii(std::string text);
+
+// Runs start-up from the command tail (platform::GetCommandTail) to the
+// local debug line; ends the door on every refusal.
+void StartUp();
+
+// The session's settings after DOOR.SYS was read, in their fixed order.
+void SetDoorOptions(const Config& config);
+
+}  // namespace board

@@ -1,0 +1,107 @@
+#include "door/input/keys.h"
+
+#include <array>
+#include <cstddef>
+
+#include "door/link/errors.h"
+#include "door/link/watch.h"
+#include "door/output/text_output.h"
+#include "door/platform/machine.h"
+#include "door/session/door_session.h"
+
+namespace door {
+namespace {
+
+// The sysop's function keys as the keyboard reports them (byte 0, then the
+// scan code); the number each one stores in FunctionKey is its place + 1.
+constexpr std::array<char, 10> kFunctionKeyScans = {
+    '\x3b',  // 59 F1  -> 1
+    '\x3c',  // 60 F2  -> 2
+    '\x3d',  // 61 F3  -> 3
+    '\x3e',  // 62 F4  -> 4
+    '\x3f',  // 63 F5  -> 5
+    '\x40',  // 64 F6  -> 6
+    '\x41',  // 65 F7  -> 7
+    '\x42',  // 66 F8  -> 8
+    '\x43',  // 67 F9  -> 9
+    '\x44',  // 68 F10 -> 10
+};
+
+// 1 to 10 for a local F1 to F10, 0 for any other key.
+int16_t FunctionKeyNumber(const std::string& key) {
+  if (key.size() != 2 || key[0] != '\0') return 0;
+  for (size_t i = 0; i < kFunctionKeyScans.size(); ++i) {
+    if (key[1] == kFunctionKeyScans[i]) return static_cast<int16_t>(i + 1);
+  }
+  return 0;
+}
+
+// The most one drain takes from the line. A caller (or line noise) sending
+// without pause would otherwise keep the drain growing for as long as the
+// bytes come, and the door would never get back to its own loop; 64 KiB is
+// far more than a driver holds at any one moment, and whatever is left over
+// waits in the driver for the next drain.
+constexpr size_t kMaxDrain = 64 * 1024;
+
+// The erase of one character as the caller's terminal sees it.
+constexpr const char* kEraseStep = "\x08 \x08";  // backspace, space, backspace
+
+}  // namespace
+
+std::string GetKey() {
+  std::string key = platform::Keys().ReadKey();
+  if (DoorSession.FunctionKeysOn != 0 && !key.empty()) {
+    const int16_t number = FunctionKeyNumber(key);
+    DoorSession.FunctionKey = number;
+    // A host without a handler gets the key back like any other: trapping
+    // only ever adds the report, it never swallows what the sysop typed.
+    if (number != 0) (void)RaiseError(kErrorFunctionKey);
+  }
+  // A waiting local key wins; the caller's byte stays in the driver for the
+  // next poll. The sysop's own session never touches the driver.
+  if (DoorSession.LocalOnly == 0 && key.empty()) key = ModemKey();
+  return key;
+}
+
+std::string ModemKey() {
+  // 0 only after a lost carrier that the host's handler resumed: the line is
+  // gone, so it is not read.
+  if (CarrierCheck(DoorSession.TrapErrors) == 0) return {};
+  if (!platform::Serial().DataWaiting()) return {};
+  // Every byte is a key of its own, NUL included: a caller's cursor key
+  // arrives as several keys.
+  return std::string(1, static_cast<char>(platform::Serial().ReadByte()));
+}
+
+std::string DrainModemInput() {
+  std::string drained;
+  while (drained.size() < kMaxDrain) {
+    std::string key = ModemKey();
+    if (key.empty()) break;
+    drained += key;
+  }
+  return drained;
+}
+
+void EraseChars(int16_t count) {
+  for (int16_t i = 0; i < count; ++i) {
+    if (DoorSession.DirectVideo != 0) {
+      // Within the row only. In column 1 the cursor cannot go left, so the
+      // space lands in column 1 and the cursor comes back to it, which is
+      // what the caller's terminal does with the same three bytes.
+      auto& screen = platform::Screen();
+      screen.Locate(screen.Row(), screen.Col() - 1);
+      screen.Write(" ");
+      screen.Locate(screen.Row(), screen.Col() - 1);
+      SendString(kEraseStep);
+    } else {
+      PrintConsole(kEraseStep);
+    }
+  }
+}
+
+void IdleForKey() {
+  platform::Idle(0.1);
+}
+
+}  // namespace door

@@ -1,0 +1,76 @@
+#include "door/input/prompt.h"
+
+#include "door/input/keys.h"
+#include "door/input/line_editor.h"
+#include "door/link/status_line.h"
+#include "door/link/watch.h"
+#include "door/output/text_output.h"
+#include "door/session/door_session.h"
+
+namespace door {
+namespace {
+
+constexpr const char* kBackspaceAndEnter = "\x08\x0d";
+
+// One key from the allowed set, echoed (or masked) and ended with a line end.
+// Enter and backspace mean nothing special here: they are answers like any
+// other key when the set holds them.
+void OneKey(const std::string& mask, const std::string& prompt, std::string& result,
+            std::string& allowed, bool watched) {
+  CompleteAllowedKeys(allowed, false);
+  PrintText(prompt + " ");
+  for (;;) {
+    if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
+    const std::string key = GetKey();
+    if (watched) TimeCheck();
+    if (key.empty()) {
+      IdleForKey();
+      continue;
+    }
+    // Refused keys are dropped without a sound: no echo, no bell.
+    if (!KeyAllowed(key, allowed)) continue;
+    if (watched) DrawStatusLine();
+    result = key;
+    PrintText(mask.empty() ? key : mask);
+    NewLine();
+    return;
+  }
+}
+
+void Prompted(const std::string& mask, const std::string& prompt, std::string& result,
+              int16_t& length, std::string& allowed, bool watched) {
+  if (length == -1) {
+    OneKey(mask, prompt, result, allowed, watched);
+  } else {
+    EditLine(mask, prompt, result, length, allowed, watched);
+  }
+}
+
+}  // namespace
+
+void CompleteAllowedKeys(std::string& allowed, bool line_mode) {
+  if (allowed.empty()) {
+    allowed = DefaultKeys + kBackspaceAndEnter;
+  } else if (line_mode) {
+    allowed += kBackspaceAndEnter;
+  }
+}
+
+bool KeyAllowed(const std::string& key, const std::string& allowed) {
+  // No case folding: a prompt that takes both cases lists both ("YyNn").
+  return !key.empty() && allowed.find(key) != std::string::npos;
+}
+
+void GetInput(const std::string& mask, const std::string& prompt, std::string& result,
+              int16_t& length, std::string& allowed) {
+  // Never looks at the time: a caller may sit here past the limit for as
+  // long as the carrier holds.
+  Prompted(mask, prompt, result, length, allowed, false);
+}
+
+void GetInputWatched(const std::string& mask, const std::string& prompt, std::string& result,
+                     int16_t& length, std::string& allowed) {
+  Prompted(mask, prompt, result, length, allowed, true);
+}
+
+}  // namespace door

@@ -1,0 +1,123 @@
+#include "door/link/door_start.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "door/link/debug_log.h"
+#include "door/platform/machine.h"
+#include "door/platform/process.h"
+#include "door/session/door_session.h"
+
+namespace door {
+namespace {
+
+// The line speeds the door opens the port at, in bits per second, each with
+// its UART divisor. Any other (600, or a modem's 14400) is refused at
+// start-up as an invalid speed.
+constexpr std::array<int32_t, 9> kAcceptedSpeeds = {
+    300,     // divisor 384
+    1200,    // divisor 96
+    2400,    // divisor 48
+    4800,    // divisor 24
+    9600,    // divisor 12
+    19200,   // divisor 6
+    38400,   // divisor 3
+    57600,   // divisor 2
+    115200,  // divisor 1
+};
+
+// The hidden switch that shows who made the door library.
+constexpr const char* kCreditSwitch = "-KVT LIB";
+constexpr const char* kCreditLine = "Zindo door library v2.00, 2026";
+
+bool SpeedAccepted(int32_t speed) {
+  for (int32_t accepted : kAcceptedSpeeds) {
+    if (speed == accepted) return true;
+  }
+  return false;
+}
+
+// The command tail as the switch test sees it: leading blanks gone, a-z in
+// capitals (nothing else changes, so code page 437 letters stay as they are).
+std::string SwitchText(const std::string& tail) {
+  size_t start = tail.find_first_not_of(' ');
+  std::string text = start == std::string::npos ? std::string() : tail.substr(start);
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// A port the door cannot use is told to the sysop only; the caller's line is
+// not there to tell.
+void PortErrorOnScreen() {
+  auto& screen = platform::Screen();
+  screen.NewLine();
+  screen.Write("Error Initializing Port!");
+  screen.NewLine();
+}
+
+}  // namespace
+
+void DoorStart() {
+  if (SwitchText(platform::GetCommandTail()).find(kCreditSwitch) != std::string::npos) {
+    // Local screen only, even for a remote caller: nothing goes to the line.
+    auto& screen = platform::Screen();
+    screen.ClearAll();
+    screen.NewLine();
+    screen.NewLine();
+    screen.Write(kCreditLine);
+    screen.NewLine();
+    DoorShutdown();
+  }
+
+  if (DoorSession.PortSpeed == 0) {
+    DoorSession.LocalOnly = -1;
+    return;
+  }
+
+  if (!SpeedAccepted(DoorSession.PortSpeed)) {
+    PortErrorOnScreen();
+    DoorSession.ErrorText = "Invalid Baudrate Error!  ";
+    DebugLog();
+  }
+
+  std::string failure = platform::Serial().OpenPort(
+      DoorSession.ComPort, DoorSession.ComIrq, DoorSession.DataBits, DoorSession.Parity,
+      DoorSession.PortSpeed, DoorSession.FlowControl, DoorSession.UseFossil);
+  if (!failure.empty()) {
+    // A door that went on here would wait for a caller who is not there:
+    // the node would stay busy until the sysop noticed. The record names the
+    // device and the reason so the sysop can mend the setup.
+    PortErrorOnScreen();
+    DoorSession.ErrorText = "Error Initializing Port! " + failure + "  ";
+    DebugLog();
+  }
+
+  DoorSession.PortState = "OPEN";
+  DoorSession.LocalOnly = 0;
+  platform::Serial().SetCarrierMode(1);
+}
+
+void DoorShutdown() {
+  // Exact: only the open of DoorStart writes this, and only then is there a
+  // port to hand back.
+  if (DoorSession.PortState == "OPEN") {
+    platform::Serial().Flush();
+    platform::Serial().ClosePort();
+  }
+  // No file stays open between door operations, so none is left to close.
+  platform::Screen().ShowCursor(false);
+  platform::Present();
+  platform::Proc().Exit(0);
+  // Exit never comes back; should a process device ever do so, the door
+  // must not run on past its end.
+  std::abort();
+}
+
+int16_t ReadModemStatus() {
+  return static_cast<int16_t>(platform::Serial().ModemStatus());
+}
+
+}  // namespace door

@@ -1,0 +1,287 @@
+#include "door/link/door_start.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "door/platform/machine.h"
+#include "door/platform/process.h"
+#include "door/platform/serial_port.h"
+#include "door/session/door_session.h"
+#include "testing/fake_machine.h"
+
+namespace door {
+namespace {
+
+// A memory line that counts every call the door makes to the driver and
+// answers the open with an interrupt line of its own, as a FOSSIL would.
+class CountingLine : public platform::MemoryLine {
+ public:
+  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
+                       int flow_control, int use_fossil) override {
+    ++calls;
+    irq_given = irq;
+    irq = 99;
+    return MemoryLine::OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
+  }
+  void ClosePort() override {
+    ++calls;
+    MemoryLine::ClosePort();
+  }
+  bool DataWaiting() override {
+    ++calls;
+    return MemoryLine::DataWaiting();
+  }
+  uint8_t ReadByte() override {
+    ++calls;
+    return MemoryLine::ReadByte();
+  }
+  bool SendByte(uint8_t byte) override {
+    ++calls;
+    return MemoryLine::SendByte(byte);
+  }
+  void SetCarrierMode(int mode) override {
+    ++calls;
+    MemoryLine::SetCarrierMode(mode);
+  }
+  bool CarrierLost() override {
+    ++calls;
+    return MemoryLine::CarrierLost();
+  }
+  void SetDtr(int on) override {
+    ++calls;
+    MemoryLine::SetDtr(on);
+  }
+  int ModemStatus() override {
+    ++calls;
+    return status;
+  }
+  void Flush() override { ++calls; }
+
+  int calls = 0;
+  int16_t irq_given = -1;
+  int status = 0xB0;
+};
+
+// Sets (or, for nullptr, removes) an environment variable while it lives.
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvironmentGuard() {
+    if (had_) {
+      setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  EnvironmentGuard(const EnvironmentGuard&) = delete;
+  EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+const char kStamp[] = "Zindo v2.00b Date >12-21-1995 10:39:05\r\n";
+
+// A remote caller's session as the board program fills it before the start.
+class DoorStartTest : public ::testing::Test {
+ protected:
+  DoorStartTest() {
+    platform::SetCommandTail("C:\\ZINDO\\ZINDO.CFG");
+    platform::InstallSerial(&line);
+    DoorSession.ProgramName = "Zindo v2.00b";
+    DoorSession.ComPort = 1;
+    DoorSession.ComIrq = 4;
+    DoorSession.DataBits = 8;
+    DoorSession.Parity = 0;
+    DoorSession.PortSpeed = 38400;
+    DoorSession.BaudRate = 38400;
+    DoorSession.FlowControl = 3;
+    DoorSession.UseFossil = 0;
+    DoorSession.DirectVideo = -1;
+  }
+  ~DoorStartTest() override { platform::SetCommandTail(""); }
+
+  testing::FakeMachine m;
+  testing::TempDir dir;
+  CountingLine line;
+};
+
+TEST_F(DoorStartTest, AcceptedSpeedsOpenThePortAndWatchTheCarrier) {
+  for (int32_t speed : {300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
+    SCOPED_TRACE(speed);
+    DoorSession.PortState = "";
+    DoorSession.LocalOnly = -1;
+    DoorSession.PortSpeed = speed;
+    line.carrier_mode = 0;
+    DoorStart();
+    EXPECT_EQ(line.opened_speed, speed);
+    EXPECT_EQ(DoorSession.PortState, "OPEN");
+    EXPECT_EQ(DoorSession.LocalOnly, 0);
+    EXPECT_EQ(line.carrier_mode, 1);
+  }
+  EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+  EXPECT_EQ(line.sent, "");
+}
+
+TEST_F(DoorStartTest, RefusedSpeedsEndTheDoorWithScreenTextAndRecord) {
+  for (int32_t speed : {14400, 600, 110, 28800, -38400, 2147483647}) {
+    SCOPED_TRACE(speed);
+    platform::Screen().Reset();
+    std::remove("DEBUG.MUL");
+    DoorSession.PortSpeed = speed;
+    EXPECT_EQ(m.RunUntilExit(DoorStart), 0);
+    EXPECT_EQ(testing::ScreenRow(1), "");
+    EXPECT_EQ(testing::ScreenRow(2), "Error Initializing Port!");
+    EXPECT_EQ(dir.Read("DEBUG.MUL"), std::string("Invalid Baudrate Error!  ") + kStamp);
+    EXPECT_EQ(line.opened_port, -1);  // no open was tried
+    EXPECT_FALSE(line.closed);        // and none is closed
+    EXPECT_EQ(DoorSession.PortState, "");
+    EXPECT_EQ(line.sent, "");
+  }
+}
+
+TEST_F(DoorStartTest, SpeedZeroIsLocalModeWithoutAnyDriverCall) {
+  DoorSession.PortSpeed = 0;
+  DoorSession.LocalOnly = 0;
+  DoorStart();
+  EXPECT_EQ(DoorSession.LocalOnly, -1);
+  EXPECT_EQ(DoorSession.PortState, "");
+  EXPECT_EQ(DoorSession.ComIrq, 4);
+  EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
+  EXPECT_EQ(line.calls, 0);
+}
+
+TEST_F(DoorStartTest, OpenPassesTheSessionsSettingsAndTakesTheIrqBack) {
+  DoorSession.ComPort = 2;
+  DoorSession.ComIrq = 5;
+  DoorSession.DataBits = 7;
+  DoorSession.Parity = 2;
+  DoorSession.PortSpeed = 57600;
+  DoorSession.FlowControl = 1;
+  DoorStart();
+  EXPECT_EQ(line.opened_port, 2);
+  EXPECT_EQ(line.irq_given, 5);
+  EXPECT_EQ(line.opened_data_bits, 7);
+  EXPECT_EQ(line.opened_parity, 2);
+  EXPECT_EQ(line.opened_speed, 57600);
+  EXPECT_EQ(line.opened_flow, 1);
+  EXPECT_EQ(DoorSession.ComIrq, 99);  // passed by reference
+}
+
+TEST_F(DoorStartTest, PortThatCannotOpenIsFatalAndTheRecordNamesTheDevice) {
+  line.open_error = "/dev/ttyS0: No such file or directory";
+  EXPECT_EQ(m.RunUntilExit(DoorStart), 0);
+  EXPECT_EQ(testing::ScreenRow(1), "");
+  EXPECT_EQ(testing::ScreenRow(2), "Error Initializing Port!");
+  EXPECT_EQ(
+      dir.Read("DEBUG.MUL"),
+      std::string("Error Initializing Port! /dev/ttyS0: No such file or directory  ") + kStamp);
+  EXPECT_EQ(DoorSession.PortState, "");
+  EXPECT_FALSE(line.closed);
+  EXPECT_EQ(line.sent, "");
+}
+
+TEST_F(DoorStartTest, RealDriverFailureNamesTheDeviceAndTheReason) {
+  EnvironmentGuard line_env("DOOR_LINE", nullptr);
+  EnvironmentGuard com1_env("DOOR_COM1", (dir.path() + "/no-such-tty").c_str());
+  std::unique_ptr<platform::SerialDriver> tty = platform::MakeTtySerialDriver();
+  platform::InstallSerial(tty.get());
+  std::optional<int> code = m.RunUntilExit(DoorStart);
+  platform::InstallSerial(&line);
+  EXPECT_EQ(code, 0);
+  std::string record = dir.Read("DEBUG.MUL");
+  EXPECT_EQ(record.rfind("Error Initializing Port! " + dir.path() + "/no-such-tty: ", 0), 0u)
+      << record;
+  EXPECT_NE(record.find("  Zindo v2.00b Date >"), std::string::npos) << record;
+}
+
+TEST_F(DoorStartTest, PortZeroOpensNothingAndIsNoFailure) {
+  EnvironmentGuard line_env("DOOR_LINE", nullptr);
+  std::unique_ptr<platform::SerialDriver> tty = platform::MakeTtySerialDriver();
+  platform::InstallSerial(tty.get());
+  DoorSession.ComPort = 0;
+  std::optional<int> code = m.RunUntilExit(DoorStart);
+  EXPECT_EQ(code, std::nullopt);
+  EXPECT_EQ(DoorSession.PortState, "OPEN");
+  EXPECT_EQ(DoorSession.LocalOnly, 0);
+  EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+  EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
+  platform::InstallSerial(&line);
+}
+
+TEST_F(DoorStartTest, CreditSwitchInAnyCaseShowsTheCreditLocallyAndEnds) {
+  for (const char* tail : {"-KVT LIB", "   -kvt lib", "C:\\ZINDO.CFG -Kvt Lib", "X-KVT LIBX"}) {
+    SCOPED_TRACE(tail);
+    platform::Screen().Reset();
+    platform::Screen().Write("left over from before");
+    platform::SetCommandTail(tail);
+    EXPECT_EQ(m.RunUntilExit(DoorStart), 0);
+    EXPECT_EQ(testing::ScreenRow(1), "");
+    EXPECT_EQ(testing::ScreenRow(2), "");
+    EXPECT_EQ(testing::ScreenRow(3), "Zindo door library v2.00, 2026");
+    EXPECT_FALSE(platform::Screen().CursorVisible());
+    EXPECT_EQ(line.opened_port, -1);
+    EXPECT_EQ(line.sent, "");
+    EXPECT_EQ(DoorSession.PortState, "");
+  }
+  EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+}
+
+TEST_F(DoorStartTest, NearMissesOfTheCreditSwitchStartTheDoor) {
+  for (const char* tail : {"-KVTLIB", "-KVT  LIB", "KVT LIB", "-KVT LI"}) {
+    SCOPED_TRACE(tail);
+    platform::SetCommandTail(tail);
+    DoorSession.PortState = "";
+    EXPECT_EQ(m.RunUntilExit(DoorStart), std::nullopt);
+    EXPECT_EQ(DoorSession.PortState, "OPEN");
+  }
+}
+
+TEST_F(DoorStartTest, ShutdownClosesOnlyAPortStateOfExactlyOpen) {
+  struct Case {
+    const char* state;
+    bool closes;
+  };
+  for (Case c : {Case{"OPEN", true}, Case{"open", false}, Case{"OPEN ", false}, Case{"", false}}) {
+    SCOPED_TRACE(c.state);
+    line.closed = false;
+    platform::Screen().ShowCursor(true);
+    DoorSession.PortState = c.state;
+    EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
+    EXPECT_EQ(line.closed, c.closes);
+    EXPECT_FALSE(platform::Screen().CursorVisible());
+    EXPECT_EQ(DoorSession.PortState, c.state);  // left as it was
+  }
+  EXPECT_EQ(line.sent, "");
+}
+
+TEST_F(DoorStartTest, ShutdownBeforeStartClosesNothing) {
+  EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
+  EXPECT_EQ(line.calls, 0);
+}
+
+TEST_F(DoorStartTest, ReadModemStatusIsTheDriversAnswer) {
+  line.status = 0xB0;
+  EXPECT_EQ(ReadModemStatus(), 0xB0);
+  line.status = 0;
+  EXPECT_EQ(ReadModemStatus(), 0);
+}
+
+}  // namespace
+}  // namespace door

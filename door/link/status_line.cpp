@@ -1,0 +1,76 @@
+#include "door/link/status_line.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "door/platform/machine.h"
+#include "door/session/door_session.h"
+
+namespace door {
+namespace {
+
+constexpr const char* kSeparator = " \xb3 ";  // blank, single vertical bar, blank
+
+// Minutes as a 16-bit number, saturated: a huge SecondsLeft shows the
+// largest count instead of a wrapped one.
+int16_t MinutesLeft(int32_t seconds) {
+  const int32_t minutes = seconds / 60;  // truncated toward zero
+  if (minutes > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+  if (minutes < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
+  return static_cast<int16_t>(minutes);
+}
+
+// The digits without the sign position: a negative number loses its minus.
+std::string Digits(int64_t n) {
+  return std::to_string(n < 0 ? -n : n);
+}
+
+}  // namespace
+
+std::string NumberText(int16_t n) {
+  return Digits(n);
+}
+std::string LongText(int32_t n) {
+  return Digits(n);
+}
+
+void DrawStatusLine() {
+  auto& screen = platform::Screen();
+  const int row = screen.Row();
+  const int col = screen.Col();
+  if (!DoorSession.DirectVideo || !DoorSession.StatusLineOn) return;
+
+  std::string fields = DoorSession.UserName.Trimmed();
+  if (DoorSession.BaudRate != 0) {
+    fields += kSeparator + LongText(DoorSession.BaudRate) + " Baud" + kSeparator;
+  } else {
+    fields += std::string(kSeparator) + "(LOCAL)" + kSeparator;
+  }
+  fields += NumberText(MinutesLeft(DoorSession.SecondsLeft)) + " Min." + kSeparator;
+
+  // The name gives way to the fields, and stays shortened: later rows and
+  // the debug log show the same name.
+  const size_t width = platform::kScreenCols;
+  const size_t room = fields.size() < width ? width - fields.size() : 0;
+  if (DoorSession.ProgramName.size() > room) DoorSession.ProgramName.resize(room);
+
+  std::string row_text(width, ' ');
+  const std::string& name = DoorSession.ProgramName;
+  row_text.replace(width - name.size(), name.size(), name);
+  row_text.replace(0, std::min(fields.size(), width), fields, 0, width);
+
+  screen.SetTextArea(1, platform::kScreenRows);
+  screen.SetColor(DoorSession.StatusFore, DoorSession.StatusBack);
+  screen.Locate(platform::kScreenRows, 1);
+  // Glyphs, not console controls: a CR or FF in a drop file's user name
+  // must not scroll the screen or clear it.
+  for (char c : row_text) screen.PutGlyph(static_cast<uint8_t>(c));
+  screen.SetTextArea(1, platform::kScreenRows - 1);
+  screen.Locate(row, col);
+  // The colour before the draw is not brought back; grey on black is what
+  // the sysop's side continues with.
+  screen.SetColor(7, 0);
+}
+
+}  // namespace door

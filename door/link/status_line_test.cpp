@@ -1,0 +1,175 @@
+#include "door/link/status_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "door/platform/machine.h"
+#include "door/session/door_session.h"
+#include "testing/fake_machine.h"
+
+namespace door {
+namespace {
+
+using platform::Screen;
+
+const std::string kBar = " \xb3 ";
+
+class StatusLineTest : public ::testing::Test {
+ protected:
+  StatusLineTest() {
+    m.GoRemote();
+    DoorSession.DirectVideo = -1;
+    DoorSession.StatusLineOn = -1;
+    DoorSession.StatusFore = 14;
+    DoorSession.StatusBack = 1;
+    DoorSession.UserName = "JOHN SMITH";
+    DoorSession.BaudRate = 14400;
+    DoorSession.SecondsLeft = 1799;
+    DoorSession.ProgramName = "Zindo v2.00b";
+  }
+
+  testing::FakeMachine m;
+};
+
+TEST_F(StatusLineTest, RemoteCallerRowAsTheSysopSeesIt) {
+  DrawStatusLine();
+  const std::string fields = "JOHN SMITH" + kBar + "14400 Baud" + kBar + "29 Min." + kBar;
+  ASSERT_EQ(fields.size(), 36u);
+  EXPECT_EQ(Screen().RowText(25), fields + std::string(32, ' ') + "Zindo v2.00b");
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(Screen().frame().at(25, col).fore, 14) << col;
+    EXPECT_EQ(Screen().frame().at(25, col).back, 1) << col;
+  }
+  EXPECT_EQ(m.line.sent, "");  // the caller never sees it
+}
+
+TEST_F(StatusLineTest, LocalCallerShowsLocalInsteadOfASpeed) {
+  DoorSession.BaudRate = 0;
+  DoorSession.UserName = "SYSOP";
+  DoorSession.SecondsLeft = 300;
+  DrawStatusLine();
+  const std::string fields = "SYSOP" + kBar + "(LOCAL)" + kBar + "5 Min." + kBar;
+  EXPECT_EQ(Screen().RowText(25),
+            fields + std::string(80 - fields.size() - 12, ' ') + "Zindo v2.00b");
+  EXPECT_EQ(Screen().RowText(25).find("Baud"), std::string::npos);
+}
+
+TEST_F(StatusLineTest, MinutesAreTruncatedTowardZeroWithoutSign) {
+  struct Case {
+    int32_t seconds;
+    const char* minutes;
+  };
+  for (Case c : {Case{59, "0"}, Case{60, "1"}, Case{-61, "1"}, Case{-59, "0"}, Case{3599, "59"},
+                 Case{0, "0"}, Case{std::numeric_limits<int32_t>::max(), "32767"},
+                 Case{std::numeric_limits<int32_t>::min(), "32768"}}) {
+    SCOPED_TRACE(c.seconds);
+    DoorSession.SecondsLeft = c.seconds;
+    DrawStatusLine();
+    const std::string expected = kBar + c.minutes + " Min." + kBar;
+    EXPECT_EQ(Screen().RowText(25).substr(23, expected.size()), expected);
+  }
+}
+
+TEST_F(StatusLineTest, LongProgramNameIsCutToFitAndStaysCut) {
+  DoorSession.UserName = std::string(30, 'N');
+  DoorSession.BaudRate = 115200;
+  DoorSession.SecondsLeft = 600000;  // 10000 minutes
+  DoorSession.ProgramName = "Zindo v2.00b, the one-liner board for every node";
+  const std::string fields =
+      std::string(30, 'N') + kBar + "115200 Baud" + kBar + "10000 Min." + kBar;
+  ASSERT_EQ(fields.size(), 60u);
+  DrawStatusLine();
+  EXPECT_EQ(DoorSession.ProgramName, "Zindo v2.00b, the on");
+  EXPECT_EQ(Screen().RowText(25), fields + "Zindo v2.00b, the on");
+
+  // A later draw with shorter fields keeps the shortened name.
+  DoorSession.BaudRate = 0;
+  DoorSession.SecondsLeft = 60;
+  DrawStatusLine();
+  EXPECT_EQ(DoorSession.ProgramName, "Zindo v2.00b, the on");
+  EXPECT_EQ(Screen().RowText(25).substr(60), "Zindo v2.00b, the on");
+}
+
+TEST_F(StatusLineTest, NameThatJustFitsIsKept) {
+  // 36 characters of fields and a 44-character name: exactly 80.
+  DoorSession.ProgramName = std::string(44, 'Z');
+  DrawStatusLine();
+  EXPECT_EQ(DoorSession.ProgramName, std::string(44, 'Z'));
+  EXPECT_EQ(Screen().RowText(25).substr(36), std::string(44, 'Z'));
+}
+
+TEST_F(StatusLineTest, CursorTextAreaAndColourAfterADraw) {
+  Screen().Write("line one");
+  Screen().SetColor(4, 2);
+  Screen().Locate(24, 80);
+  DrawStatusLine();
+  EXPECT_EQ(Screen().Row(), 24);
+  EXPECT_EQ(Screen().Col(), 80);
+  EXPECT_EQ(Screen().TextTop(), 1);
+  EXPECT_EQ(Screen().TextBottom(), 24);
+  EXPECT_EQ(Screen().Fore(), 7);
+  EXPECT_EQ(Screen().Back(), 0);
+  EXPECT_EQ(testing::ScreenRow(1), "line one");  // nothing scrolled
+  // Ordinary output now scrolls above the status row.
+  Screen().Write("\r\nnext");
+  EXPECT_EQ(testing::ScreenRow(24), "next");
+  EXPECT_EQ(Screen().RowText(25).substr(0, 10), "JOHN SMITH");
+}
+
+TEST_F(StatusLineTest, ControlBytesInTheNameAreDrawnNotObeyed) {
+  Screen().Write("line one");
+  DoorSession.UserName = "A\x0c\x0d\x0a\x07Z";
+  DrawStatusLine();
+  EXPECT_EQ(Screen().RowText(25).substr(0, 6), "A\x0c\x0d\x0a\x07Z");
+  EXPECT_EQ(testing::ScreenRow(1), "line one");
+  EXPECT_EQ(Screen().Bells(), 0);
+}
+
+TEST_F(StatusLineTest, NothingIsDrawnWithoutDirectVideoOrStatusLine) {
+  for (int16_t direct : {int16_t{0}, int16_t{-1}}) {
+    for (int16_t shown : {int16_t{0}, int16_t{-1}}) {
+      if (direct && shown) continue;
+      SCOPED_TRACE(::testing::Message() << direct << " " << shown);
+      DoorSession.DirectVideo = direct;
+      DoorSession.StatusLineOn = shown;
+      Screen().Reset();
+      Screen().SetColor(4, 2);
+      Screen().Locate(25, 1);
+      Screen().Write("mine");
+      DrawStatusLine();
+      EXPECT_EQ(testing::ScreenRow(25), "mine");
+      EXPECT_EQ(Screen().TextBottom(), 25);
+      EXPECT_EQ(Screen().Fore(), 4);
+      EXPECT_EQ(Screen().Col(), 5);
+    }
+  }
+}
+
+TEST(NumberText, DigitsWithoutSignPosition) {
+  struct Case {
+    int16_t n;
+    const char* text;
+  };
+  for (Case c :
+       {Case{42, "42"}, Case{-5, "5"}, Case{0, "0"}, Case{32767, "32767"}, Case{-32768, "32768"}}) {
+    EXPECT_EQ(NumberText(c.n), c.text) << c.n;
+  }
+}
+
+TEST(LongText, DigitsWithoutSignPosition) {
+  struct Case {
+    int32_t n;
+    const char* text;
+  };
+  for (Case c : {Case{14400, "14400"}, Case{-1, "1"}, Case{0, "0"},
+                 Case{std::numeric_limits<int32_t>::max(), "2147483647"},
+                 Case{std::numeric_limits<int32_t>::min(), "2147483648"}}) {
+    EXPECT_EQ(LongText(c.n), c.text) << c.n;
+  }
+}
+
+}  // namespace
+}  // namespace door

@@ -1,0 +1,290 @@
+#include "door/output/ansi_emulator.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "door/platform/machine.h"
+#include "door/session/door_session.h"
+#include "door/session/text_lines.h"
+
+namespace door {
+namespace {
+
+constexpr char kLineFeed = '\x0a';
+constexpr char kCarriageReturn = '\x0d';
+constexpr char kBackspace = '\x08';
+constexpr char kFormFeed = '\x0c';
+constexpr char kEscape = '\x1b';
+constexpr char kMusicEnd = '\x0e';
+
+constexpr int kParamCount = 5;
+
+// Text kept per parameter. Art's parameters are a few digits; 32 bytes hold
+// any number that still clamps to the screen and every SGR text, and cutting
+// there can never make a long text equal "1" or "37". Without a bound a file
+// with one ESC "[" and megabytes of digits (or a long music string) would
+// grow the state for as long as the file runs.
+constexpr size_t kParamTextLimit = 32;
+
+// Cursor positioning never leaves rows 1-24, status line shown or not.
+constexpr int kLastRow = 24;
+constexpr int kLastCol = 80;
+
+platform::LocalScreen& Local() {
+  return platform::Screen();
+}
+
+void Draw(char c) {
+  Local().Write(std::string_view(&c, 1));
+}
+
+void EmptyParams(AnsiState& s) {
+  for (std::string& text : s.ParamText) text.clear();
+}
+
+void AppendParam(std::string& text, char c) {
+  if (text.size() < kParamTextLimit) text += c;
+}
+
+// The leading numeric value of a parameter, saturated into 16 bits so that
+// "\x1b[99999H" lands on the screen's edge instead of overflowing.
+int ParamNumber(const std::string& text) {
+  return ToInt16(LeadingNumber(text));
+}
+
+int CountOrOne(const std::string& text) {
+  int n = ParamNumber(text);
+  return n == 0 ? 1 : n;
+}
+
+// The one place cursor moves are bounded, after whichever action asked.
+void Place(int row, int col) {
+  if (row < 1) row = 1;
+  if (row > kLastRow) row = kLastRow;
+  if (col < 1) col = 1;
+  if (col > kLastCol) col = kLastCol;
+  Local().Locate(row, col);
+  Local().ShowCursor(true);
+}
+
+// Select graphic rendition. Each parameter is matched as exact text, so "01"
+// or "1 " do nothing. Bold and blink stay until a "0": an SGR without a
+// matching parameter ("\x1b[m") re-applies the colour instead of resetting.
+void SelectRendition(AnsiState& s) {
+  for (const std::string& p : s.ParamText) {
+    if (p.empty()) continue;
+    if (p == "0") {
+      s.BaseFore = 7;
+      s.CurBack = 0;
+      s.BoldAdd = 0;
+      s.BlinkAdd = 0;
+    } else if (p == "1") {
+      s.BoldAdd = 8;
+    } else if (p == "5") {
+      s.BlinkAdd = 16;
+    } else if (p == "7") {
+      s.BaseFore = 0;
+      s.CurBack = 7;
+    } else if (p == "8") {
+      s.BaseFore = 0;
+      s.CurBack = 0;
+    } else if (p.size() == 2 && (p[0] == '3' || p[0] == '4') && p[1] >= '0' && p[1] <= '7') {
+      // ANSI's colour order back to the PC's.
+      static constexpr int16_t kAnsiToPc[8] = {
+          0,  // 0 black
+          4,  // 1 red
+          2,  // 2 green
+          6,  // 3 yellow: the PC's brown
+          1,  // 4 blue
+          5,  // 5 magenta
+          3,  // 6 cyan
+          7,  // 7 white: the PC's grey
+      };
+      int16_t pc = kAnsiToPc[p[1] - '0'];
+      if (p[0] == '3') {
+        s.BaseFore = pc;
+      } else {
+        s.CurBack = pc;
+      }
+    }
+  }
+  s.CurFore = static_cast<int16_t>(s.BoldAdd + s.BaseFore + s.BlinkAdd);
+  Local().SetColor(s.CurFore, s.CurBack);
+}
+
+// A final character ends the sequence after its action; false for every other
+// byte, which then counts as parameter text.
+bool FinalAction(AnsiState& s, char c) {
+  const int row = Local().Row();
+  const int col = Local().Col();
+  const std::string& first = s.ParamText[0];
+  const std::string& second = s.ParamText[1];
+  switch (c) {
+    case 'H':
+    case 'f':
+      Place(ParamNumber(first), ParamNumber(second));
+      return true;
+    case 'A':
+      // A negative count moves the other way before the bounds apply.
+      Place(row - CountOrOne(first), col);
+      return true;
+    case 'B':
+      Place(row + CountOrOne(first), col);
+      return true;
+    case 'C':
+      Place(row, col + CountOrOne(first));
+      return true;
+    case 'D':
+      Place(row, col - CountOrOne(first));
+      return true;
+    case 's':
+      // Saved as it is; the restore applies the bounds.
+      s.SavedRow = static_cast<int16_t>(row);
+      s.SavedCol = static_cast<int16_t>(col);
+      return true;
+    case 'u':
+      Place(s.SavedRow, s.SavedCol);
+      return true;
+    case 'K': {
+      // Blank to column 80 whatever the parameter. Placing the cursor first
+      // drops a wrap pending after column 80, so the erase stays on its row.
+      Local().Locate(row, col);
+      Local().Write(std::string(static_cast<size_t>(kLastCol + 1 - col), ' '));
+      Local().Locate(row, col);
+      return true;
+    }
+    case 'J':
+      // Any erase-display clears the whole text area and homes the cursor.
+      Local().ClearTextArea();
+      Local().Locate(1, 1);
+      return true;
+    case 'm':
+      SelectRendition(s);
+      return true;
+    case 'p':
+    case 'h':
+    case 'R':
+    case 'n':
+      return true;  // key redefinitions, modes, reports: swallowed
+    default:
+      return false;
+  }
+}
+
+// The interpreter, one byte at a time over AnsiEmulator; every call resumes
+// where the last one stopped, across lines and across files.
+void Interpret(char c) {
+  AnsiState& s = AnsiEmulator;
+
+  // Whatever the state. A line feed, carriage return or form feed ends a
+  // sequence but keeps its parameter text: the next sequence starts with it.
+  switch (c) {
+    case kLineFeed:
+      // The scrolled-in row is blanked grey on black; then the art's colour
+      // comes back, unless that is black on black (CurFore and CurBack both 0).
+      Local().SetColor(7, 0);
+      // A saved position follows its text line up when the bottom row scrolls.
+      // Row 24 counts as the bottom even while row 25 belongs to the text.
+      if (Local().Row() >= kLastRow) {
+        s.SavedRow = static_cast<int16_t>(s.SavedRow - 1 < 1 ? 1 : s.SavedRow - 1);
+      }
+      Local().NewLine();
+      if (s.CurFore != 0 || s.CurBack != 0) Local().SetColor(s.CurFore, s.CurBack);
+      s.InSequence = false;
+      return;
+    case kCarriageReturn:
+      s.InSequence = false;
+      Local().Locate(Local().Row(), 1);
+      return;
+    case kBackspace: {
+      // Column 1 stays put: no wrap back to the row above. State untouched.
+      int col = Local().Col();
+      if (col > 1) {
+        int row = Local().Row();
+        Local().Locate(row, col - 1);
+        Local().PutGlyph(' ');
+        Local().Locate(row, col - 1);
+      }
+      return;
+    }
+    case kFormFeed:
+      if (DoorSession.StatusLineOn != 0) {
+        Local().ClearTextArea();
+      } else {
+        Local().ClearAll();
+      }
+      Local().Locate(1, 1);
+      s.InSequence = false;
+      s.GotEscape = false;
+      return;
+    default:
+      break;
+  }
+
+  if (!s.InSequence) {
+    if (s.GotEscape) {
+      s.GotEscape = false;
+      if (c == '[') {
+        s.InSequence = true;
+        s.ParamIndex = 0;  // the texts are not emptied here
+      } else {
+        Draw(c);  // the ESC before it is dropped
+      }
+      return;
+    }
+    if (c == kEscape) {
+      s.GotEscape = true;
+    } else {
+      Draw(c);
+    }
+    return;
+  }
+
+  // Music: ESC "[" "M" and everything up to Ctrl-N is swallowed. The flag
+  // outlives a sequence that a line end cuts short.
+  if (c == 'M') s.MusicMode = true;
+  if (s.MusicMode) {
+    if (c != kMusicEnd) {
+      AppendParam(s.ParamText[0], c);
+      return;
+    }
+    s.MusicMode = false;
+    EmptyParams(s);
+    s.InSequence = false;
+    return;
+  }
+  if (c == kMusicEnd) {
+    EmptyParams(s);
+    s.InSequence = false;
+    return;
+  }
+
+  if (FinalAction(s, c)) {
+    EmptyParams(s);
+    s.InSequence = false;
+    return;
+  }
+
+  // Parameter text: everything that is not a final character, a further ESC
+  // included, so an unsupported sequence swallows text up to the next final.
+  // Past the fifth parameter, text and separators are dropped.
+  if (c == ';') {
+    if (s.ParamIndex < kParamCount) ++s.ParamIndex;
+  } else if (s.ParamIndex >= 0 && s.ParamIndex < kParamCount) {
+    AppendParam(s.ParamText[static_cast<size_t>(s.ParamIndex)], c);
+  }
+}
+
+}  // namespace
+
+void AnsiChar(const std::string& c) {
+  if (c.empty()) return;
+  Interpret(c[0]);
+}
+
+void AnsiLine(const std::string& line) {
+  for (char c : line) Interpret(c);
+  Local().NewLine();
+}
+
+}  // namespace door

@@ -1,0 +1,172 @@
+#include "door/output/text_output.h"
+
+#include <string_view>
+
+#include "door/link/debug_log.h"
+#include "door/link/status_line.h"
+#include "door/link/watch.h"
+#include "door/output/colors.h"
+#include "door/platform/machine.h"
+#include "door/session/door_session.h"
+
+namespace door {
+namespace {
+
+constexpr char kColorCode = '\x03';
+
+// A byte that cannot go out after this many tries means the line is gone
+// for good; the driver gives up at once without carrier, so this stays fast.
+constexpr int kSendTries = 100;
+
+// One byte for the caller: the only place where bytes meet the driver.
+void SendOneByte(char byte) {
+  if (DoorSession.LocalOnly != 0) return;
+  if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
+  for (int attempt = 0; attempt < kSendTries; ++attempt) {
+    if (platform::Serial().SendByte(static_cast<uint8_t>(byte))) return;
+  }
+  // The caller would never see the message; it is for the sysop and the log.
+  DoorSession.ErrorText = "Error Writing Character to Com Port.  ";
+  platform::Screen().Write(DoorSession.ErrorText);
+  platform::Screen().NewLine();
+  DebugLog();
+}
+
+// Splits colour-coded text into its plain pieces and colour codes, in order:
+// each piece goes to `text`, each code character to `color`. A code is the
+// one character after Ctrl-C; a Ctrl-C that ends the text selects nothing.
+template <typename TextFn, typename ColorFn>
+void WalkColorCodes(const std::string& text, TextFn&& write_text, ColorFn&& apply_color) {
+  std::string_view rest = text;
+  for (;;) {
+    size_t code = rest.find(kColorCode);
+    if (code == std::string_view::npos) break;
+    write_text(rest.substr(0, code));
+    if (code + 1 < rest.size()) {
+      apply_color(ColorCodeNumber(rest[code + 1]));
+      rest.remove_prefix(code + 2);
+    } else {
+      rest.remove_prefix(code + 1);
+    }
+  }
+  write_text(rest);
+}
+
+void SendView(std::string_view bytes) {
+  for (char byte : bytes) SendOneByte(byte);
+}
+
+}  // namespace
+
+void PrintText(const std::string& text) {
+  if (DoorSession.DirectVideo != 0) {
+    PrintDirect(text);
+  } else {
+    PrintConsole(text);
+  }
+}
+
+void PrintDirect(const std::string& text) {
+  if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
+  // The sysop's screen gets each piece first and the caller second; for a
+  // colour the caller's sequence goes first and the local colour second.
+  WalkColorCodes(
+      text,
+      [](std::string_view piece) {
+        platform::Screen().Write(piece);
+        SendView(piece);
+      },
+      [](int16_t number) { SetColorCode(number); });
+}
+
+void PrintConsole(const std::string& text) {
+  if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
+  WalkColorCodes(
+      text,
+      [](std::string_view piece) {
+        if (piece.empty()) return;
+        ConsoleWrite(std::string(piece));
+        SendView(piece);
+      },
+      [](int16_t number) { ConsoleColorCode(number); });
+}
+
+void NewLine() {
+  if (DoorSession.DirectVideo != 0) {
+    platform::Screen().NewLine();
+    SendString("\r");
+    SendString("\n");
+  } else {
+    PrintConsole("\r");
+    PrintConsole("\n");
+  }
+}
+
+void PrintLine(const std::string& text, int16_t beep, int16_t new_line) {
+  PrintText(text);
+  if (new_line != 0) NewLine();
+  if (beep != 0) Beep();
+  TimeCheck();
+  DrawStatusLine();
+}
+
+void Beep() {
+  // The caller's bell only: the sysop's speaker stays quiet.
+  SendString("\x07");
+}
+
+std::string CenterText(const std::string& text) {
+  size_t visible = StripCodes(text).size();
+  // Centred on column 39, not 40, as callers' boards have always shown it.
+  // A text as wide as the screen or wider cannot be centred: it stays as it is.
+  if (visible >= 80) return text;
+  return std::string(39 - visible / 2, ' ') + text;
+}
+
+std::string StripCodes(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  bool skip = false;
+  for (char byte : text) {
+    if (byte == kColorCode) {
+      // A Ctrl-C right after another one re-arms the skip, so the byte after
+      // both goes too, although printing shows that byte: a centred line with
+      // such a pair sits half a column off. Meant; boards have always counted so.
+      skip = true;
+    } else if (skip) {
+      skip = false;
+    } else {
+      plain += byte;
+    }
+  }
+  return plain;
+}
+
+void SendString(const std::string& text) {
+  SendView(text);
+}
+
+void SendChar(const std::string& c) {
+  // Only the first byte counts; an empty string sends nothing.
+  if (c.empty()) return;
+  SendOneByte(c[0]);
+}
+
+void ConsoleWrite(const std::string& text) {
+  platform::Console().Write(text);
+}
+
+void SetColorCode(int16_t number) {
+  if (DoorSession.AnsiOn == 0) return;
+  ColorPairValue pair = ColorPair(number);
+  SendString(AnsiColor(pair.fore, pair.back));
+  platform::Screen().SetColor(pair.fore, pair.back);
+}
+
+void ConsoleColorCode(int16_t number) {
+  if (DoorSession.AnsiOn == 0) return;
+  ColorPairValue pair = ColorPair(number);
+  PrintConsole(AnsiColor(pair.fore, pair.back));
+}
+
+}  // namespace door

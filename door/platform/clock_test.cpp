@@ -1,0 +1,83 @@
+#include "door/platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace door::platform {
+namespace {
+
+TEST(SystemClock, ReadsSecondsSinceMidnightAndNeverGoesBack) {
+  SystemClock clock;
+  const double first = clock.SecondsSinceMidnight();
+  EXPECT_GE(first, 0.0);
+  EXPECT_LT(first, 86400.0 + 60.0);
+  double previous = first;
+  for (int i = 0; i < 1000; ++i) {
+    const double now = clock.SecondsSinceMidnight();
+    ASSERT_GE(now, previous);
+    previous = now;
+  }
+}
+
+TEST(SystemClock, SleepPassesAtLeastThatMuchTime) {
+  SystemClock clock;
+  const double before = clock.SecondsSinceMidnight();
+  clock.Sleep(0.02);
+  EXPECT_GE(clock.SecondsSinceMidnight() - before, 0.02);
+}
+
+TEST(SystemClock, SleepIgnoresArgumentsThatAreNoTime) {
+  // Would hang the test for a day (or for ever) if taken literally.
+  SystemClock clock;
+  clock.Sleep(-5.0);
+  clock.Sleep(0.0);
+  clock.Sleep(std::numeric_limits<double>::quiet_NaN());
+  clock.Sleep(-std::numeric_limits<double>::infinity());
+  SUCCEED();
+}
+
+// Whether text has the form of pattern, where '9' stands for any digit.
+bool HasForm(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool ok = pattern[i] == '9' ? (text[i] >= '0' && text[i] <= '9') : text[i] == pattern[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
+int Field(const std::string& text, size_t at) {
+  return std::stoi(text.substr(at, 2));
+}
+
+TEST(SystemClock, DateAndTimeTextsHaveTheLogsForm) {
+  SystemClock clock;
+  const std::string date = clock.DateText();
+  const std::string time = clock.TimeText();
+  ASSERT_TRUE(HasForm(date, "99-99-9999")) << date;
+  EXPECT_GE(Field(date, 0), 1) << date;
+  EXPECT_LE(Field(date, 0), 12) << date;
+  EXPECT_GE(Field(date, 3), 1) << date;
+  EXPECT_LE(Field(date, 3), 31) << date;
+  EXPECT_GE(std::stoi(date.substr(6)), 2000) << date;
+  ASSERT_TRUE(HasForm(time, "99:99:99")) << time;
+  EXPECT_LE(Field(time, 0), 23) << time;
+  EXPECT_LE(Field(time, 3), 59) << time;
+  EXPECT_LE(Field(time, 6), 60) << time;  // a leap second
+}
+
+TEST(FakeClock, MovesOnlyWhileTheDoorSleeps) {
+  FakeClock clock;
+  const double start = clock.SecondsSinceMidnight();
+  EXPECT_EQ(clock.SecondsSinceMidnight(), start);
+  clock.Sleep(1.5);
+  EXPECT_EQ(clock.SecondsSinceMidnight(), start + 1.5);
+  clock.sleep_limit = 1;
+  EXPECT_THROW(clock.Sleep(0.1), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace door::platform

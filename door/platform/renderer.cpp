@@ -1,0 +1,138 @@
+#include "door/platform/renderer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "door/platform/cp437.h"
+
+namespace door::platform {
+namespace {
+
+// The PC numbers its colours blue-first, ANSI red-first: the ANSI colour for
+// each of the PC's eight base colours.
+constexpr std::array<int, 8> kAnsiOfPc = {
+    0,  // 0 black   -> black
+    4,  // 1 blue    -> blue
+    2,  // 2 green   -> green
+    6,  // 3 cyan    -> cyan
+    1,  // 4 red     -> red
+    5,  // 5 magenta -> magenta
+    3,  // 6 brown   -> yellow (drawn as brown by most terminals' palettes)
+    7,  // 7 grey    -> white
+};
+
+struct Pen {
+  uint8_t fore;
+  uint8_t back;
+  bool operator==(const Pen&) const = default;
+};
+
+// A cell as the renderer compares and draws it: colours masked into range,
+// because a frame is plain data and may hold anything.
+Cell Masked(const Cell& cell) {
+  return Cell{cell.ch, static_cast<uint8_t>(cell.fore & 31), static_cast<uint8_t>(cell.back & 7)};
+}
+
+void AppendNumber(std::string& out, int n) {
+  out += std::to_string(n);
+}
+
+void AppendCursorTo(std::string& out, int row, int col) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, col);
+  out += 'H';
+}
+
+// The whole pen in one sequence, starting from a reset so that blink or a
+// bright colour of the previous pen cannot linger.
+void AppendPen(std::string& out, Pen pen) {
+  out += "\x1b[0;";
+  if (pen.fore & 16) out += "5;";
+  AppendNumber(out, ((pen.fore & 8) ? 90 : 30) + kAnsiOfPc[pen.fore & 7]);
+  out += ';';
+  AppendNumber(out, 40 + kAnsiOfPc[pen.back & 7]);
+  out += 'm';
+}
+
+// The cells from column `from` up to (not including) `to` of a row, drawn
+// again, when that is shorter than the cursor move `move` and they are all
+// in the pen already set; empty when the move is the better way.
+std::string CheapGap(const Frame& frame, int row, int from, int to, Pen pen,
+                     const std::string& move) {
+  std::string gap;
+  for (int c = from; c < to; ++c) {
+    const Cell cell = Masked(frame.at(row, c));
+    if (Pen{cell.fore, cell.back} != pen) return {};
+    AppendCp437AsUtf8(cell.ch, gap);
+    if (gap.size() > move.size()) return {};
+  }
+  return gap;
+}
+
+}  // namespace
+
+std::string RenderFrame(const Frame* last, const Frame& current) {
+  std::string out;
+  const bool full = last == nullptr;
+  // Where the terminal's cursor is; 0 while unknown (after a clear, or after
+  // a glyph in column 80, where terminals differ in when they wrap).
+  int at_row = 0;
+  int at_col = 0;
+  // The pen is unknown at the start of every frame: whatever drew last may
+  // have left any colour behind.
+  bool pen_known = false;
+  Pen pen{7, 0};
+
+  if (full) {
+    out += "\x1b[0m\x1b[2J";
+  } else {
+    // The last frame's drawing ended with the cursor where that frame had it.
+    at_row = std::clamp(last->row, 1, kScreenRows);
+    at_col = std::clamp(last->col, 1, kScreenCols);
+  }
+
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const Cell cell = Masked(current.at(r, c));
+      if (!full && cell == Masked(last->at(r, c))) continue;
+      if (at_row != r || at_col != c) {
+        std::string move;
+        AppendCursorTo(move, r, c);
+        // A blank or two between words is cheaper drawn again than jumped,
+        // and keeps a line of text in one piece on the sysop's terminal.
+        std::string gap;
+        if (pen_known && at_row == r && at_col < c)
+          gap = CheapGap(current, r, at_col, c, pen, move);
+        out += gap.empty() ? move : gap;
+      }
+      const Pen wanted{cell.fore, cell.back};
+      if (!pen_known || pen != wanted) {
+        AppendPen(out, wanted);
+        pen = wanted;
+        pen_known = true;
+      }
+      AppendCp437AsUtf8(cell.ch, out);
+      // Column 80 is left without a line end: a terminal that defers its
+      // wrap keeps the cursor there, and row 25 never scrolls.
+      if (c < kScreenCols) {
+        at_row = r;
+        at_col = c + 1;
+      } else {
+        at_row = 0;
+        at_col = 0;
+      }
+    }
+  }
+
+  const int row = std::clamp(current.row, 1, kScreenRows);
+  const int col = std::clamp(current.col, 1, kScreenCols);
+  if (at_row != row || at_col != col) AppendCursorTo(out, row, col);
+  if (full || last->cursor_visible != current.cursor_visible) {
+    out += current.cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
+  }
+  return out;
+}
+
+}  // namespace door::platform

@@ -1,0 +1,568 @@
+#include "door/platform/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "door/platform/process.h"
+
+namespace door::platform {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// The I/O base addresses of COM1 ... COM4; a door may name a port by either.
+constexpr int kBaseAddress[4] = {
+    0x3F8,  // COM1
+    0x2F8,  // COM2
+    0x3E8,  // COM3
+    0x2E8,  // COM4
+};
+
+struct LineSpeed {
+  int32_t bps;
+  speed_t code;
+};
+
+// The speeds a serial line can be set to: those a UART reaches with a whole
+// divisor of 115200 that a door may ask for.
+constexpr LineSpeed kSpeeds[] = {
+    {300, B300},        // divisor 384
+    {600, B600},        // divisor 192
+    {1200, B1200},      // divisor 96
+    {1800, B1800},      // divisor 64
+    {2400, B2400},      // divisor 48
+    {4800, B4800},      // divisor 24
+    {9600, B9600},      // divisor 12
+    {19200, B19200},    // divisor 6
+    {38400, B38400},    // divisor 3
+    {57600, B57600},    // divisor 2
+    {115200, B115200},  // divisor 1
+};
+
+// One read's worth of received bytes; the kernel holds the rest.
+constexpr size_t kReceiveSize = 4096;
+// Output is gathered and written in blocks of this size, as a UART's transmit
+// buffer would, so a large art file costs one write per block, not per byte.
+constexpr size_t kSendBlock = 4096;
+// The carrier is read at most this often: the door asks before every byte it
+// sends, and a system call per byte would cost more than the sending.
+constexpr auto kCarrierCacheTime = std::chrono::milliseconds(5);
+// A backed-up line is waited on in slices of this length, the carrier looked
+// at between them, so a caller who hangs up never leaves the door stuck.
+constexpr int kWaitSliceMs = 100;
+// Closing gives the line this long to take what is left; a line that is held
+// off for longer loses it rather than holding the door.
+constexpr auto kCloseLimit = std::chrono::seconds(2);
+
+int ComNumber(int port) {
+  if (port >= 1 && port <= 4) return port;
+  for (int i = 0; i < 4; ++i) {
+    if (port == kBaseAddress[i]) return i + 1;
+  }
+  return 0;
+}
+
+std::optional<speed_t> SpeedCode(int32_t bps) {
+  for (const LineSpeed& speed : kSpeeds) {
+    if (speed.bps == bps) return speed.code;
+  }
+  return std::nullopt;
+}
+
+// The descriptor that "fd:N" names, or -1 for anything but plain digits that
+// fit an int. Ten digits are as many as INT_MAX has, so the loop is short.
+int ParseDescriptor(std::string_view digits) {
+  if (digits.empty() || digits.size() > 10) return -1;
+  long long value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  if (value > INT_MAX) return -1;
+  return static_cast<int>(value);
+}
+
+std::string Reason(const std::string& line, int error) {
+  return line + ": " + std::strerror(error);
+}
+
+int SetAttrs(int fd, const termios& settings) {
+  int rc;
+  do {
+    rc = tcsetattr(fd, TCSANOW, &settings);
+  } while (rc < 0 && errno == EINTR);
+  return rc;
+}
+
+// Whether a tty whose read gave 0 has been hung up. Set for reads that never
+// wait (VMIN 0, VTIME 0), a live tty also answers 0 when nothing has come,
+// O_NONBLOCK or not; only poll tells the two apart.
+bool HungUp(int fd) {
+  pollfd pfd{fd, 0, 0};
+  return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+class TtyLine : public SerialDriver {
+ public:
+  ~TtyLine() override { ClosePort(); }
+
+  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
+                       int flow_control, int use_fossil) override;
+  void ClosePort() override;
+  bool DataWaiting() override;
+  uint8_t ReadByte() override;
+  bool SendByte(uint8_t byte) override;
+  void SetCarrierMode(int mode) override { carrier_mode_ = mode; }
+  bool CarrierLost() override;
+  void SetDtr(int on) override;
+  int ModemStatus() override;
+  void Flush() override {
+    if (read_fd_ >= 0 && !out_.empty()) WriteOut(std::nullopt);
+  }
+  int WaitFd() const override { return read_fd_; }
+
+ private:
+  std::string Attach(const std::string& line);
+  std::string SetUp(int data_bits, int parity, int32_t speed, int flow_control);
+  void Detach();
+  void Fill();
+  void Probe();
+  void ProbeFarEnd();
+  bool GoneNow();
+  void WriteOut(std::optional<Steady::time_point> deadline);
+  void DrainKernel(Steady::time_point deadline);
+
+  std::string name_;
+  int read_fd_ = -1;     // -1: no line open
+  int write_fd_ = -1;    // the same as read_fd_ except for stdio
+  int tty_fd_ = -1;      // the descriptor whose settings are ours, or -1 (a socket, a pipe)
+  bool own_fd_ = false;  // opened here, so closed here
+  bool read_is_tty_ = false;
+  bool write_is_socket_ = false;  // sent with MSG_NOSIGNAL: a gone caller is EPIPE, not a signal
+  int read_flags_ = -1;           // an inherited descriptor's file flags, put back at close
+  int write_flags_ = -1;
+  bool have_original_ = false;
+  termios original_{};
+
+  // How carrier is read is decided once, at open: DCD on a line with modem
+  // lines, else whether the far end is still there.
+  bool modem_lines_ = false;
+  bool lost_ = false;     // the line is gone for good (hung up, closed, reset)
+  bool dcd_low_ = false;  // the last DCD reading
+  Steady::time_point next_probe_{};
+  int carrier_mode_ = 0;
+  int last_status_lines_ = 0;
+
+  uint8_t in_[kReceiveSize] = {};
+  size_t in_head_ = 0;
+  size_t in_tail_ = 0;
+  std::string out_;
+};
+
+std::string TtyLine::OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
+                              int flow_control, int use_fossil) {
+  // Linux picks the interrupt line itself, and there is no FOSSIL here.
+  (void)irq;
+  (void)use_fossil;
+  ClosePort();
+  const std::string line = PortDevice(port);
+  if (line.empty()) return {};  // no line: output goes nowhere, the carrier is there
+  std::string failure = Attach(line);
+  if (failure.empty()) failure = SetUp(data_bits, parity, speed, flow_control);
+  if (!failure.empty()) Detach();
+  return failure;
+}
+
+std::string TtyLine::Attach(const std::string& line) {
+  name_ = line;
+  if (line == "stdio" || line.rfind("fd:", 0) == 0) {
+    int in = 0;
+    int out = 1;
+    if (line != "stdio") {
+      in = out = ParseDescriptor(std::string_view(line).substr(3));
+      if (in < 0) return Reason(line, EBADF);
+    }
+    if (fcntl(in, F_GETFD) < 0 || fcntl(out, F_GETFD) < 0) return Reason(line, errno);
+    read_fd_ = in;
+    write_fd_ = out;
+    own_fd_ = false;
+    // The BBS's descriptors: their file flags go back as found at close.
+    read_flags_ = fcntl(in, F_GETFL);
+    write_flags_ = fcntl(out, F_GETFL);
+    if (read_flags_ >= 0) (void)fcntl(in, F_SETFL, read_flags_ | O_NONBLOCK);
+    if (write_flags_ >= 0) (void)fcntl(out, F_SETFL, write_flags_ | O_NONBLOCK);
+    if (isatty(in)) {
+      tty_fd_ = in;
+    } else if (isatty(out)) {
+      tty_fd_ = out;
+    }
+  } else {
+    const int fd = open(line.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Reason(line, errno);
+    read_fd_ = write_fd_ = fd;
+    own_fd_ = true;
+    termios probe{};
+    if (tcgetattr(fd, &probe) != 0) {
+      const int error = errno;
+      return error == ENOTTY ? line + ": not a terminal" : Reason(line, error);
+    }
+    tty_fd_ = fd;
+  }
+  read_is_tty_ = tty_fd_ >= 0 && tty_fd_ == read_fd_;
+  struct stat st {};
+  write_is_socket_ = fstat(write_fd_, &st) == 0 && S_ISSOCK(st.st_mode);
+  return {};
+}
+
+std::string TtyLine::SetUp(int data_bits, int parity, int32_t speed, int flow_control) {
+  if (tty_fd_ < 0) return {};  // a socket or a pipe: no settings, the far end is the carrier
+  if (tcgetattr(tty_fd_, &original_) != 0) return Reason(name_, errno);
+  have_original_ = true;
+  int lines = 0;
+  modem_lines_ = ioctl(tty_fd_, TIOCMGET, &lines) == 0;
+
+  termios raw = original_;
+  StageRawSettings(raw, data_bits, parity, flow_control, modem_lines_);
+  std::optional<speed_t> code;
+  if (speed != 0) {
+    code = SpeedCode(speed);
+    if (!code) return name_ + ": speed " + std::to_string(speed) + " is not supported";
+    cfsetispeed(&raw, *code);
+    cfsetospeed(&raw, *code);
+  }
+  if (SetAttrs(tty_fd_, raw) != 0) return Reason(name_, errno);
+  // tcsetattr succeeds when any part was taken: read back what the line got.
+  termios taken{};
+  if (tcgetattr(tty_fd_, &taken) != 0) return Reason(name_, errno);
+  if (code && cfgetospeed(&taken) != *code) {
+    return name_ + ": speed " + std::to_string(speed) + " was not taken";
+  }
+
+  // After the settings, so the modem sees DTR only on a line that is ready.
+  // A pseudo-terminal has no such lines and says so; that is no failure.
+  int up = TIOCM_DTR | TIOCM_RTS;
+  (void)ioctl(tty_fd_, TIOCMBIS, &up);
+  if (modem_lines_) {
+    if (ioctl(tty_fd_, TIOCMGET, &lines) == 0) last_status_lines_ = lines;
+    dcd_low_ = (lines & TIOCM_CAR) == 0;
+  }
+  next_probe_ = Steady::now() + kCarrierCacheTime;
+  return {};
+}
+
+void TtyLine::ClosePort() {
+  if (read_fd_ >= 0) {
+    const Steady::time_point deadline = Steady::now() + kCloseLimit;
+    WriteOut(deadline);
+    DrainKernel(deadline);
+  }
+  Detach();
+}
+
+void TtyLine::Detach() {
+  if (have_original_) {
+    // As found, except that closing must not hang up the call: the BBS
+    // takes the caller back on the same line.
+    termios back = original_;
+    back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    (void)SetAttrs(tty_fd_, back);
+  }
+  if (own_fd_) {
+    (void)close(read_fd_);
+  } else {
+    if (write_fd_ >= 0 && write_flags_ >= 0) (void)fcntl(write_fd_, F_SETFL, write_flags_);
+    if (read_fd_ >= 0 && read_flags_ >= 0) (void)fcntl(read_fd_, F_SETFL, read_flags_);
+  }
+  name_.clear();
+  read_fd_ = write_fd_ = tty_fd_ = -1;
+  own_fd_ = read_is_tty_ = write_is_socket_ = false;
+  read_flags_ = write_flags_ = -1;
+  have_original_ = false;
+  modem_lines_ = lost_ = dcd_low_ = false;
+  last_status_lines_ = 0;
+  in_head_ = in_tail_ = 0;
+  out_.clear();
+}
+
+// Reads what the kernel holds into the free part of the receive buffer.
+void TtyLine::Fill() {
+  if (lost_) return;
+  if (in_head_ == in_tail_) in_head_ = in_tail_ = 0;
+  if (in_head_ > 0) {
+    std::memmove(in_, in_ + in_head_, in_tail_ - in_head_);
+    in_tail_ -= in_head_;
+    in_head_ = 0;
+  }
+  if (in_tail_ == kReceiveSize) return;
+  for (;;) {
+    const ssize_t n = read(read_fd_, in_ + in_tail_, kReceiveSize - in_tail_);
+    if (n > 0) {
+      in_tail_ += static_cast<size_t>(n);
+      return;
+    }
+    if (n == 0) {
+      // End of input on a socket or a pipe: the caller has gone. On a tty it
+      // is as often a quiet line.
+      if (!read_is_tty_ || HungUp(read_fd_)) lost_ = true;
+      return;
+    }
+    if (errno == EINTR) continue;
+    // EAGAIN is a quiet line, never a lost caller.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+    lost_ = true;  // EIO, ECONNRESET: the line is gone
+    return;
+  }
+}
+
+bool TtyLine::DataWaiting() {
+  if (read_fd_ < 0) return false;
+  if (in_head_ == in_tail_) Fill();
+  return in_head_ < in_tail_;
+}
+
+uint8_t TtyLine::ReadByte() {
+  if (!DataWaiting()) return 0;
+  return in_[in_head_++];
+}
+
+void TtyLine::Probe() {
+  if (lost_) return;
+  if (!modem_lines_) {
+    ProbeFarEnd();
+    return;
+  }
+  int lines = 0;
+  if (ioctl(tty_fd_, TIOCMGET, &lines) == 0) {
+    dcd_low_ = (lines & TIOCM_CAR) == 0;
+  } else if (errno != EINTR) {
+    lost_ = true;  // a hung-up tty answers EIO
+  }
+}
+
+void TtyLine::ProbeFarEnd() {
+  pollfd fds[2] = {{read_fd_, POLLIN | POLLRDHUP, 0}, {write_fd_, 0, 0}};
+  const nfds_t count = write_fd_ != read_fd_ ? 2 : 1;
+  if (poll(fds, count, 0) <= 0) return;  // nothing to say, or a signal: ask again next time
+  if (count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    lost_ = true;
+    return;
+  }
+  const short events = fds[0].revents;
+  if ((events & POLLNVAL) != 0) {
+    lost_ = true;
+    return;
+  }
+  if ((events & (POLLHUP | POLLERR | POLLRDHUP)) == 0) return;
+  // The far end has gone or is going. What it sent before it went is read
+  // first; the read that meets the end (0, EIO, ECONNRESET) marks the loss.
+  if ((events & POLLIN) != 0) {
+    Fill();
+  } else {
+    lost_ = true;
+  }
+}
+
+bool TtyLine::CarrierLost() {
+  if (read_fd_ < 0) return false;
+  if (!lost_) {
+    const Steady::time_point now = Steady::now();
+    if (now >= next_probe_) {
+      next_probe_ = now + kCarrierCacheTime;
+      Probe();
+    }
+  }
+  return lost_ || dcd_low_;
+}
+
+// Whether a wait for a backed-up line should end: the caller is gone, by
+// the carrier (whatever the carrier mode) or by a hang-up signal.
+bool TtyLine::GoneNow() {
+  if (HangupSignalled()) return true;
+  next_probe_ = Steady::now() + kCarrierCacheTime;
+  Probe();
+  return lost_ || dcd_low_;
+}
+
+void TtyLine::WriteOut(std::optional<Steady::time_point> deadline) {
+  size_t done = 0;
+  while (done < out_.size() && !lost_) {
+    const char* data = out_.data() + done;
+    const size_t size = out_.size() - done;
+    const ssize_t n =
+        write_is_socket_ ? send(write_fd_, data, size, MSG_NOSIGNAL) : write(write_fd_, data, size);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      // The line is held off (XOFF, CTS low) or the far end reads slowly:
+      // wait for room while the caller is there, never longer.
+      if (GoneNow()) break;
+      if (deadline && Steady::now() >= *deadline) break;
+      pollfd pfd{write_fd_, POLLOUT, 0};
+      if (poll(&pfd, 1, kWaitSliceMs) > 0 && (pfd.revents & POLLOUT) == 0) {
+        lost_ = true;  // POLLHUP, POLLERR: the line went while we waited
+        break;
+      }
+      continue;
+    }
+    lost_ = true;  // EIO, EPIPE, ECONNRESET: the caller is gone
+  }
+  // What a gone caller did not take is dropped.
+  out_.clear();
+}
+
+// Waits, within the close limit, until the kernel has sent what it holds,
+// so restoring the line's old speed does not garble the last bytes.
+void TtyLine::DrainKernel(Steady::time_point deadline) {
+  if (tty_fd_ < 0) return;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(write_fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;  // not a tty, or empty
+    if (GoneNow() || Steady::now() >= deadline) return;
+    pollfd none{-1, 0, 0};
+    (void)poll(&none, 1, 10);
+  }
+}
+
+bool TtyLine::SendByte(uint8_t byte) {
+  if (read_fd_ < 0) return true;  // no line: the byte goes nowhere
+  if (carrier_mode_ != 0 && CarrierLost()) return false;
+  out_.push_back(static_cast<char>(byte));
+  if (out_.size() >= kSendBlock) WriteOut(std::nullopt);
+  return true;
+}
+
+void TtyLine::SetDtr(int on) {
+  if (tty_fd_ < 0) return;
+  int dtr = TIOCM_DTR;
+  (void)ioctl(tty_fd_, on ? TIOCMBIS : TIOCMBIC, &dtr);
+}
+
+int TtyLine::ModemStatus() {
+  if (read_fd_ < 0) return 0;
+  if (!modem_lines_) return CarrierLost() ? 0 : 0x80;  // only "the far end is there" is known
+  int lines = 0;
+  if (ioctl(tty_fd_, TIOCMGET, &lines) != 0) return 0;
+  const int status = ModemStatusByte(lines, last_status_lines_);
+  last_status_lines_ = lines;
+  return status;
+}
+
+}  // namespace
+
+std::string PortDevice(int port) {
+  const char* line = std::getenv("DOOR_LINE");
+  if (line && *line) return line;
+  const int com = ComNumber(port);
+  if (com == 0) return {};
+  const std::string variable = "DOOR_COM" + std::to_string(com);
+  const char* device = std::getenv(variable.c_str());
+  if (device && *device) return device;
+  return "/dev/ttyS" + std::to_string(com - 1);
+}
+
+std::unique_ptr<SerialDriver> MakeTtySerialDriver() {
+  return std::make_unique<TtyLine>();
+}
+
+void StageRawSettings(termios& settings, int data_bits, int parity, int flow_control,
+                      bool modem_lines) {
+  // Every byte passes as sent: no echo, no line editing, no signals from
+  // the caller's keys, no CR/LF translation either way.
+  cfmakeraw(&settings);
+  settings.c_cflag &=
+      ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL | CLOCAL);
+  switch (data_bits) {
+    case 5:
+      settings.c_cflag |= CS5;
+      break;
+    case 6:
+      settings.c_cflag |= CS6;
+      break;
+    case 7:
+      settings.c_cflag |= CS7;
+      break;
+    default:
+      settings.c_cflag |= CS8;
+      break;
+  }
+  if (parity == 1) settings.c_cflag |= PARENB | PARODD;
+  if (parity == 2) settings.c_cflag |= PARENB;
+  settings.c_cflag |= CREAD;
+  // Without modem lines there is no DCD to wait for; with them, a dropped
+  // DCD must hang the line up so the door hears of it.
+  if (!modem_lines) settings.c_cflag |= CLOCAL;
+  if (flow_control == 2 || flow_control == 3) settings.c_cflag |= CRTSCTS;
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+  if (flow_control == 1 || flow_control == 3) {
+    settings.c_iflag |= IXON | IXOFF;
+    settings.c_cc[VSTART] = 0x11;  // XON, Ctrl-Q
+    settings.c_cc[VSTOP] = 0x13;   // XOFF, Ctrl-S
+  }
+  // A read returns at once with what is there.
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+}
+
+int ModemStatusByte(int lines_now, int lines_before) {
+  const int changed = lines_now ^ lines_before;
+  int status = 0;
+  if (lines_now & TIOCM_CAR) status |= 0x80;
+  if (lines_now & TIOCM_RNG) status |= 0x40;
+  if (lines_now & TIOCM_DSR) status |= 0x20;
+  if (lines_now & TIOCM_CTS) status |= 0x10;
+  if (changed & TIOCM_CAR) status |= 0x08;
+  // Ring counts when it ends, as a UART reports it.
+  if ((lines_before & TIOCM_RNG) && !(lines_now & TIOCM_RNG)) status |= 0x04;
+  if (changed & TIOCM_DSR) status |= 0x02;
+  if (changed & TIOCM_CTS) status |= 0x01;
+  return status;
+}
+
+std::string MemoryLine::OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
+                                 int flow_control, int use_fossil) {
+  (void)irq;
+  (void)use_fossil;
+  opened_port = port;
+  opened_speed = speed;
+  opened_flow = flow_control;
+  opened_data_bits = data_bits;
+  opened_parity = parity;
+  if (!open_error.empty()) return open_error;
+  open = true;
+  return {};
+}
+
+uint8_t MemoryLine::ReadByte() {
+  if (input.empty()) return 0;
+  const uint8_t byte = input.front();
+  input.pop_front();
+  return byte;
+}
+
+bool MemoryLine::SendByte(uint8_t byte) {
+  if (send_failures > 0) {
+    --send_failures;
+    return false;
+  }
+  if (carrier_mode != 0 && !carrier) return false;
+  sent.push_back(static_cast<char>(byte));
+  return true;
+}
+
+}  // namespace door::platform

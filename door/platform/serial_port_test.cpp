@@ -1,0 +1,1067 @@
+#include "door/platform/serial_port.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/platform/process.h"
+
+namespace door::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+std::string AllByteValues() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  return bytes;
+}
+
+// A byte string of `size` bytes in which no short run repeats, so a lost or
+// doubled block shows.
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+// Sets and puts back the environment variables that name lines.
+class LineEnvironment {
+ public:
+  LineEnvironment() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+  }
+  ~LineEnvironment() {
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) {
+        setenv(kNames[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+  }
+  void Set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+ private:
+  static constexpr const char* kNames[] = {"DOOR_LINE", "DOOR_COM1", "DOOR_COM2", "DOOR_COM3",
+                                           "DOOR_COM4"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+// A pseudo-terminal pair: the driver opens the slave by its path as it would
+// a serial port; the test is the caller on the master. A second descriptor on
+// the slave reads the line's settings back and keeps the line up while the
+// driver has it closed.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const char* name = ptsname(master_);
+    if (!name) return;
+    path_ = name;
+    (void)fcntl(master_, F_SETFL, O_NONBLOCK);
+    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    CloseMaster();
+    if (slave_ >= 0) close(slave_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  const std::string& path() const { return path_; }
+  int slave() const { return slave_; }
+
+  // The caller hangs up.
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+  termios Settings() const {
+    termios settings{};
+    EXPECT_EQ(tcgetattr(slave_, &settings), 0);
+    return settings;
+  }
+  void Apply(const termios& settings) const { EXPECT_EQ(tcsetattr(slave_, TCSANOW, &settings), 0); }
+
+  // The caller types.
+  void Write(const std::string& bytes) const {
+    size_t done = 0;
+    const Steady::time_point limit = Steady::now() + 5s;
+    while (done < bytes.size() && Steady::now() < limit) {
+      const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else {
+        pollfd pfd{master_, POLLOUT, 0};
+        (void)poll(&pfd, 1, 10);
+      }
+    }
+  }
+
+  // What the caller receives: up to `count` bytes, waiting at most `limit`.
+  std::string Read(size_t count, std::chrono::milliseconds limit = 2000ms) const {
+    std::string bytes;
+    const Steady::time_point end = Steady::now() + limit;
+    char buffer[8192];
+    while (bytes.size() < count) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
+      if (left <= 0) break;
+      pollfd pfd{master_, POLLIN, 0};
+      if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
+      const size_t want = std::min(sizeof buffer, count - bytes.size());
+      const ssize_t n = read(master_, buffer, want);
+      if (n > 0) bytes.append(buffer, static_cast<size_t>(n));
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+    }
+    return bytes;
+  }
+
+  // true when nothing reaches the caller for `wait`.
+  bool Quiet(std::chrono::milliseconds wait) const {
+    pollfd pfd{master_, POLLIN, 0};
+    return poll(&pfd, 1, static_cast<int>(wait.count())) == 0;
+  }
+
+  // The caller sends XOFF; returns once the line has stopped sending.
+  bool HoldOff() const {
+    Write("\x13");
+    const Steady::time_point end = Steady::now() + 1s;
+    while (Steady::now() < end) {
+      pollfd pfd{slave_, POLLOUT, 0};
+      if (poll(&pfd, 1, 0) == 0) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+};
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+std::string Open(SerialDriver& driver, int port, int32_t speed = 38400, int flow = 0,
+                 int data_bits = 8, int parity = 0) {
+  int16_t irq = 0;
+  return driver.OpenPort(port, irq, data_bits, parity, speed, flow, 0);
+}
+
+// Sends bytes; the count of SendByte calls that said no.
+int Send(SerialDriver& driver, const std::string& bytes) {
+  int refused = 0;
+  for (char c : bytes) {
+    if (!driver.SendByte(static_cast<uint8_t>(c))) ++refused;
+  }
+  return refused;
+}
+
+// What the driver has received: up to `count` bytes within two seconds.
+std::string Receive(SerialDriver& driver, size_t count) {
+  std::string bytes;
+  const Steady::time_point end = Steady::now() + 2s;
+  while (bytes.size() < count && Steady::now() < end) {
+    if (driver.DataWaiting()) {
+      bytes.push_back(static_cast<char>(driver.ReadByte()));
+    } else {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  return bytes;
+}
+
+bool CarrierLostWithin(SerialDriver& driver, std::chrono::milliseconds limit) {
+  const Steady::time_point end = Steady::now() + limit;
+  while (Steady::now() < end) {
+    if (driver.CarrierLost()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return driver.CarrierLost();
+}
+
+// A driver on COM1, which is the slave of a fresh pseudo-terminal.
+class TtyLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok()) << std::strerror(errno);
+    env.Set("DOOR_COM1", pty.path());
+  }
+  std::string Open(int32_t speed = 38400, int flow = 0, int data_bits = 8, int parity = 0) {
+    return platform::Open(*driver, 1, speed, flow, data_bits, parity);
+  }
+
+  LineEnvironment env;
+  Pty pty;
+  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+};
+
+TEST(PortDevice, NamesTheLineForEachPortNumberAndBaseAddress) {
+  LineEnvironment env;
+  struct Case {
+    int port;
+    const char* device;
+  };
+  const Case defaults[] = {
+      {1, "/dev/ttyS0"},
+      {2, "/dev/ttyS1"},
+      {3, "/dev/ttyS2"},
+      {4, "/dev/ttyS3"},
+      {0x3F8, "/dev/ttyS0"},
+      {0x2F8, "/dev/ttyS1"},
+      {0x3E8, "/dev/ttyS2"},
+      {0x2E8, "/dev/ttyS3"},
+      {0, ""},
+      {5, ""},
+      {-1, ""},
+      {0x3F9, ""},
+      {0x2F0, ""},
+      {65535, ""},
+  };
+  for (const Case& c : defaults) EXPECT_EQ(PortDevice(c.port), c.device) << "port " << c.port;
+
+  env.Set("DOOR_COM2", "/dev/ttyUSB0");
+  env.Set("DOOR_COM4", "fd:7");
+  env.Set("DOOR_COM3", "");  // empty is unset
+  EXPECT_EQ(PortDevice(2), "/dev/ttyUSB0");
+  EXPECT_EQ(PortDevice(0x2F8), "/dev/ttyUSB0");
+  EXPECT_EQ(PortDevice(4), "fd:7");
+  EXPECT_EQ(PortDevice(0x2E8), "fd:7");
+  EXPECT_EQ(PortDevice(3), "/dev/ttyS2");
+  EXPECT_EQ(PortDevice(1), "/dev/ttyS0");
+
+  env.Set("DOOR_LINE", "");  // empty is unset
+  EXPECT_EQ(PortDevice(0), "");
+  env.Set("DOOR_LINE", "stdio");
+  for (int port : {0, 1, 2, 0x3F8, 5, -1}) EXPECT_EQ(PortDevice(port), "stdio") << port;
+}
+
+TEST_F(TtyLineTest, OpensRawAtTheRequestedSpeedAndFlowControl) {
+  struct Case {
+    int32_t speed;
+    speed_t code;
+    int flow;
+  };
+  const Case cases[] = {
+      {300, B300, 0},     {1200, B1200, 1},   {2400, B2400, 2},   {9600, B9600, 3},
+      {19200, B19200, 0}, {38400, B38400, 3}, {57600, B57600, 1}, {115200, B115200, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("speed " + std::to_string(c.speed) + " flow " + std::to_string(c.flow));
+    ASSERT_EQ(Open(c.speed, c.flow), "");
+    const termios t = pty.Settings();
+    EXPECT_EQ(cfgetospeed(&t), c.code);
+    EXPECT_EQ(cfgetispeed(&t), c.code);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | IXANY), 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+    EXPECT_NE(t.c_cflag & CREAD, 0u);
+    // A pseudo-terminal has no modem lines, so DCD is not waited for.
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.flow == 2 || c.flow == 3);
+    EXPECT_EQ((t.c_iflag & IXON) != 0, c.flow == 1 || c.flow == 3);
+    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.flow == 1 || c.flow == 3);
+    driver->ClosePort();
+  }
+}
+
+TEST(StageRawSettings, SetsDataBitsParityAndOneStopBit) {
+  struct Case {
+    int data_bits;
+    int parity;
+    tcflag_t size;
+    tcflag_t parity_bits;
+  };
+  const Case cases[] = {
+      {5, 0, CS5, 0},   {6, 1, CS6, PARENB | PARODD}, {7, 2, CS7, PARENB},
+      {8, 0, CS8, 0},   {8, 1, CS8, PARENB | PARODD}, {7, 1, CS7, PARENB | PARODD},
+      {4, 0, CS8, 0},   {9, 2, CS8, PARENB},          {0, 3, CS8, 0},
+      {-8, -1, CS8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("data bits " + std::to_string(c.data_bits) + " parity " +
+                 std::to_string(c.parity));
+    // Every bit set to start with: the line's old settings must not leak in.
+    termios t;
+    std::memset(&t, 0xFF, sizeof t);
+    StageRawSettings(t, c.data_bits, c.parity, 0, true);
+    EXPECT_EQ(t.c_cflag & CSIZE, c.size);
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), c.parity_bits);
+    EXPECT_EQ(t.c_cflag & (CSTOPB | HUPCL | CLOCAL | CRTSCTS), 0u);
+    EXPECT_NE(t.c_cflag & CREAD, 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | INPCK | ICRNL | ISTRIP), 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+  }
+}
+
+TEST(StageRawSettings, FlowControlAndModemLines) {
+  for (int flow : {0, 1, 2, 3, 4, -1}) {
+    for (bool modem_lines : {false, true}) {
+      SCOPED_TRACE("flow " + std::to_string(flow) + (modem_lines ? " modem" : " no modem"));
+      termios t;
+      std::memset(&t, 0xFF, sizeof t);
+      StageRawSettings(t, 8, 0, flow, modem_lines);
+      EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, flow == 2 || flow == 3);
+      EXPECT_EQ((t.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), flow == 1 || flow == 3);
+      EXPECT_EQ(t.c_iflag & (IXON | IXOFF) & ~(IXON | IXOFF), 0u);
+      if (flow == 1 || flow == 3) {
+        EXPECT_EQ(t.c_cc[VSTART], 0x11);
+        EXPECT_EQ(t.c_cc[VSTOP], 0x13);
+      } else {
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+      }
+      EXPECT_EQ((t.c_cflag & CLOCAL) != 0, !modem_lines);
+    }
+  }
+}
+
+TEST_F(TtyLineTest, SpeedZeroKeepsThePresentSpeed) {
+  termios before = pty.Settings();
+  cfsetispeed(&before, B4800);
+  cfsetospeed(&before, B4800);
+  pty.Apply(before);
+  ASSERT_EQ(Open(0), "");
+  const termios t = pty.Settings();
+  EXPECT_EQ(cfgetospeed(&t), B4800);
+  EXPECT_EQ(t.c_lflag & ICANON, 0u);  // raw all the same
+}
+
+TEST_F(TtyLineTest, AnUnknownSpeedIsRefusedAndTheLineLeftAsFound) {
+  const termios before = pty.Settings();
+  for (int32_t speed : {14400, 110, -300, 2147483647}) {
+    EXPECT_EQ(Open(speed), pty.path() + ": speed " + std::to_string(speed) + " is not supported");
+    EXPECT_TRUE(SameSettings(pty.Settings(), before)) << speed;
+    EXPECT_EQ(driver->WaitFd(), -1);
+    EXPECT_FALSE(driver->CarrierLost());
+  }
+}
+
+TEST_F(TtyLineTest, GathersOutputUntilFlush) {
+  ASSERT_EQ(Open(), "");
+  driver->SetCarrierMode(1);
+  EXPECT_EQ(Send(*driver, "ABC"), 0);
+  EXPECT_TRUE(pty.Quiet(30ms));
+  driver->Flush();
+  EXPECT_EQ(pty.Read(3), "ABC");
+  driver->Flush();  // nothing left: nothing more sent
+  EXPECT_TRUE(pty.Quiet(30ms));
+}
+
+TEST_F(TtyLineTest, WritesAFullBlockWithoutWaitingForFlush) {
+  ASSERT_EQ(Open(), "");
+  const std::string block = Pattern(4096);
+  EXPECT_EQ(Send(*driver, block.substr(0, 4095)), 0);
+  EXPECT_TRUE(pty.Quiet(30ms));
+  EXPECT_EQ(Send(*driver, block.substr(4095)), 0);
+  EXPECT_EQ(pty.Read(4096), block);
+  EXPECT_EQ(Send(*driver, "z"), 0);
+  EXPECT_TRUE(pty.Quiet(30ms));
+}
+
+TEST_F(TtyLineTest, SendsEveryByteValueUnchanged) {
+  ASSERT_EQ(Open(), "");
+  driver->SetCarrierMode(1);
+  const std::string bytes = AllByteValues() + AllByteValues();
+  EXPECT_EQ(Send(*driver, bytes), 0);
+  driver->Flush();
+  EXPECT_EQ(pty.Read(bytes.size()), bytes);
+}
+
+TEST_F(TtyLineTest, ReceivesEveryByteValueInOrder) {
+  ASSERT_EQ(Open(), "");
+  EXPECT_FALSE(driver->DataWaiting());
+  // NUL, Ctrl-C, CR, XOFF, DEL and 0xFF included: none is a signal, a line
+  // end or flow control on a line without XON/XOFF.
+  const std::string bytes = AllByteValues();
+  pty.Write(bytes);
+  EXPECT_EQ(Receive(*driver, bytes.size()), bytes);
+  EXPECT_FALSE(driver->DataWaiting());
+  EXPECT_FALSE(driver->CarrierLost());
+}
+
+TEST_F(TtyLineTest, ReceivesMoreThanOneBufferfulInOrder) {
+  ASSERT_EQ(Open(), "");
+  const std::string bytes = Pattern(20000);
+  std::thread caller([&] { pty.Write(bytes); });
+  const std::string got = Receive(*driver, bytes.size());
+  caller.join();
+  EXPECT_EQ(got.size(), bytes.size());
+  EXPECT_TRUE(got == bytes);
+}
+
+TEST_F(TtyLineTest, WaitFdWakesWhenTheCallerTypes) {
+  ASSERT_EQ(Open(), "");
+  const int fd = driver->WaitFd();
+  ASSERT_GE(fd, 0);
+  pollfd pfd{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&pfd, 1, 0), 0);
+  pty.Write("k");
+  pfd.revents = 0;
+  EXPECT_EQ(poll(&pfd, 1, 2000), 1);
+  EXPECT_EQ(Receive(*driver, 1), "k");
+}
+
+TEST_F(TtyLineTest, QuietLineKeepsItsCarrier) {
+  ASSERT_EQ(Open(), "");
+  // Nothing to read is EAGAIN, never a hang-up.
+  const Steady::time_point end = Steady::now() + 30ms;
+  while (Steady::now() < end) {
+    ASSERT_FALSE(driver->DataWaiting());
+    ASSERT_FALSE(driver->CarrierLost());
+  }
+  EXPECT_EQ(driver->ModemStatus(), 0x80);
+}
+
+TEST_F(TtyLineTest, CallerHangingUpIsCarrierLoss) {
+  ASSERT_EQ(Open(), "");
+  EXPECT_FALSE(driver->CarrierLost());
+  EXPECT_EQ(driver->ModemStatus(), 0x80);
+  pty.CloseMaster();
+  EXPECT_TRUE(CarrierLostWithin(*driver, 2000ms));
+  EXPECT_EQ(driver->ModemStatus(), 0);
+  EXPECT_FALSE(driver->DataWaiting());
+
+  driver->SetCarrierMode(1);
+  EXPECT_FALSE(driver->SendByte('x'));
+  // Carrier mode 0 sends regardless, and a line with nobody on it must not
+  // hold the door.
+  driver->SetCarrierMode(0);
+  const Steady::time_point start = Steady::now();
+  EXPECT_EQ(Send(*driver, Pattern(10000)), 0);
+  driver->Flush();
+  EXPECT_LT(Steady::now() - start, 1s);
+  EXPECT_TRUE(driver->CarrierLost());  // once lost, lost
+  driver->ClosePort();
+  EXPECT_FALSE(driver->CarrierLost());
+}
+
+TEST_F(TtyLineTest, ClosePortHandsTheLineBackAsFoundWithoutHangUp) {
+  termios found = pty.Settings();
+  // A cooked line at another speed that would hang up on close.
+  found.c_cflag |= HUPCL;
+  found.c_lflag |= ICANON | ECHO | ISIG;
+  found.c_iflag |= ICRNL;
+  found.c_oflag |= OPOST | ONLCR;
+  found.c_cc[VMIN] = 1;
+  cfsetispeed(&found, B1200);
+  cfsetospeed(&found, B1200);
+  pty.Apply(found);
+  found = pty.Settings();
+
+  ASSERT_EQ(Open(115200, 3), "");
+  ASSERT_FALSE(SameSettings(pty.Settings(), found));
+  EXPECT_EQ(Send(*driver, "bye"), 0);
+  driver->ClosePort();
+  EXPECT_EQ(pty.Read(3), "bye");  // gathered output goes out before the line is handed back
+
+  termios expected = found;
+  expected.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  EXPECT_TRUE(SameSettings(pty.Settings(), expected));
+  EXPECT_EQ(driver->WaitFd(), -1);
+
+  driver->ClosePort();  // a second close changes nothing
+  EXPECT_TRUE(SameSettings(pty.Settings(), expected));
+  EXPECT_FALSE(driver->CarrierLost());
+  EXPECT_TRUE(driver->SendByte('x'));
+  EXPECT_TRUE(pty.Quiet(30ms));
+}
+
+TEST_F(TtyLineTest, MissingDeviceIsNamedWithTheReason) {
+  const std::string path = "/nonexistent-zindo-dir/ttyS9";
+  env.Set("DOOR_COM1", path);
+  EXPECT_EQ(Open(), path + ": No such file or directory");
+  EXPECT_EQ(driver->WaitFd(), -1);
+  EXPECT_FALSE(driver->CarrierLost());
+  EXPECT_TRUE(driver->SendByte('x'));
+}
+
+TEST_F(TtyLineTest, AFileIsNotATerminal) {
+  char path[] = "/tmp/zindo-line-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  env.Set("DOOR_COM1", path);
+  EXPECT_EQ(Open(), std::string(path) + ": not a terminal");
+  EXPECT_EQ(driver->WaitFd(), -1);
+  unlink(path);
+}
+
+TEST_F(TtyLineTest, PortThatNamesNoLineOpensNothing) {
+  for (int port : {0, 5, -1, 0x3F9}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(platform::Open(*driver, port), "");
+    EXPECT_EQ(driver->WaitFd(), -1);
+    driver->SetCarrierMode(1);
+    EXPECT_TRUE(driver->SendByte('x'));
+    driver->Flush();
+    EXPECT_FALSE(driver->CarrierLost());
+    EXPECT_FALSE(driver->DataWaiting());
+    EXPECT_EQ(driver->ModemStatus(), 0);
+    driver->SetDtr(0);
+    driver->ClosePort();
+  }
+  EXPECT_TRUE(pty.Quiet(30ms));  // COM1 heard nothing
+}
+
+TEST_F(TtyLineTest, BaseAddressOpensItsComPort) {
+  env.Set("DOOR_COM1", "/nonexistent-zindo-dir/com1");
+  env.Set("DOOR_COM2", pty.path());
+  ASSERT_EQ(platform::Open(*driver, 0x2F8), "");
+  EXPECT_EQ(Send(*driver, "2"), 0);
+  driver->Flush();
+  EXPECT_EQ(pty.Read(1), "2");
+}
+
+TEST_F(TtyLineTest, DoorLineServesPortZeroAndOverridesTheComPorts) {
+  env.Set("DOOR_COM1", "/nonexistent-zindo-dir/com1");
+  env.Set("DOOR_LINE", pty.path());
+  for (int port : {0, 1, 0x3F8}) {
+    SCOPED_TRACE(port);
+    ASSERT_EQ(platform::Open(*driver, port, 38400), "");
+    EXPECT_EQ(Send(*driver, "L"), 0);
+    driver->Flush();
+    EXPECT_EQ(pty.Read(1), "L");
+    driver->ClosePort();
+  }
+}
+
+TEST_F(TtyLineTest, XoffFromTheCallerHoldsOutputUntilXon) {
+  ASSERT_EQ(Open(38400, 1), "");
+  driver->SetCarrierMode(1);
+  ASSERT_TRUE(pty.HoldOff());
+  std::atomic<bool> held{false};
+  std::thread caller([&] {
+    held = pty.Quiet(100ms);
+    pty.Write("\x11");
+  });
+  EXPECT_EQ(Send(*driver, "held"), 0);
+  driver->Flush();  // returns only once XON let the bytes go
+  caller.join();
+  EXPECT_TRUE(held);
+  EXPECT_EQ(pty.Read(4), "held");
+  EXPECT_FALSE(driver->CarrierLost());
+}
+
+TEST_F(TtyLineTest, SlowCallerMakesFlushWaitThenComplete) {
+  ASSERT_EQ(Open(), "");
+  driver->SetCarrierMode(1);
+  // Far more than the pseudo-terminal holds, so the line backs up.
+  const std::string art = Pattern(256 * 1024);
+  std::atomic<bool> reading{false};
+  std::string got;
+  std::thread caller([&] {
+    std::this_thread::sleep_for(100ms);
+    reading = true;
+    got = pty.Read(art.size(), 10000ms);
+  });
+  EXPECT_EQ(Send(*driver, art), 0);
+  driver->Flush();
+  const bool caller_was_reading = reading;
+  caller.join();
+  EXPECT_TRUE(caller_was_reading);
+  EXPECT_EQ(got.size(), art.size());
+  EXPECT_TRUE(got == art);
+  EXPECT_FALSE(driver->CarrierLost());
+}
+
+TEST(TtyLine, HangUpWhileHeldOffEndsTheWait) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE("carrier mode " + std::to_string(mode));
+    LineEnvironment env;
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    env.Set("DOOR_COM1", pty.path());
+    std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+    ASSERT_EQ(Open(*driver, 1, 38400, 1), "");
+    driver->SetCarrierMode(mode);
+    ASSERT_TRUE(pty.HoldOff());
+    std::thread caller([&] {
+      std::this_thread::sleep_for(100ms);
+      pty.CloseMaster();
+    });
+    const Steady::time_point start = Steady::now();
+    const int refused = Send(*driver, "lost");
+    driver->Flush();
+    const auto waited = Steady::now() - start;
+    caller.join();
+    EXPECT_EQ(refused, 0);  // the carrier was there when they were handed over
+    EXPECT_LT(waited, 2s);
+    EXPECT_TRUE(driver->CarrierLost());
+  }
+}
+
+TEST_F(TtyLineTest, HangUpSignalEndsAWaitForAHeldOffLine) {
+  ASSERT_EQ(Open(38400, 1), "");
+  ASSERT_TRUE(pty.HoldOff());
+  EXPECT_EQ(Send(*driver, "x"), 0);
+  RaiseHangupFlagForTest();
+  // A driver that ignored the signal would wait for XON for ever: this
+  // caller sends one after three seconds so the test fails instead.
+  std::atomic<bool> flushed{false};
+  std::thread caller([&] {
+    const Steady::time_point end = Steady::now() + 3s;
+    while (!flushed && Steady::now() < end) std::this_thread::sleep_for(1ms);
+    if (!flushed) pty.Write("\x11");
+  });
+  const Steady::time_point start = Steady::now();
+  driver->Flush();
+  const auto waited = Steady::now() - start;
+  flushed = true;
+  caller.join();
+  ClearSignalFlags();
+  EXPECT_LT(waited, 1s);
+}
+
+TEST_F(TtyLineTest, ClosePortGivesUpOnALineHeldOffTooLong) {
+  const termios found = pty.Settings();
+  ASSERT_EQ(Open(38400, 1), "");
+  ASSERT_TRUE(pty.HoldOff());
+  EXPECT_EQ(Send(*driver, "stuck"), 0);
+  const Steady::time_point start = Steady::now();
+  driver->ClosePort();
+  EXPECT_LT(Steady::now() - start, 4s);
+  termios expected = found;
+  expected.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  EXPECT_TRUE(SameSettings(pty.Settings(), expected));
+}
+
+// A caller on an inherited socket, as BBS packages hand a telnet caller over.
+class SocketLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    env.Set("DOOR_LINE", "fd:" + std::to_string(fds[0]));
+  }
+  void TearDown() override {
+    driver->ClosePort();
+    for (int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void ClosePeer() {
+    close(fds[1]);
+    fds[1] = -1;
+  }
+  std::string PeerRead(size_t count) {
+    std::string bytes;
+    char buffer[512];
+    while (bytes.size() < count) {
+      pollfd pfd{fds[1], POLLIN, 0};
+      if (poll(&pfd, 1, 2000) <= 0) break;
+      const ssize_t n = read(fds[1], buffer, std::min(sizeof buffer, count - bytes.size()));
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+  }
+
+  LineEnvironment env;
+  int fds[2] = {-1, -1};
+  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+};
+
+TEST_F(SocketLineTest, CarriesEveryByteBothWays) {
+  ASSERT_EQ(Open(*driver, 1), "");
+  driver->SetCarrierMode(1);
+  const std::string bytes = AllByteValues();
+  EXPECT_EQ(Send(*driver, bytes), 0);
+  driver->Flush();
+  EXPECT_EQ(PeerRead(bytes.size()), bytes);
+  ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), 256);
+  EXPECT_EQ(Receive(*driver, bytes.size()), bytes);
+  EXPECT_FALSE(driver->CarrierLost());
+  EXPECT_EQ(driver->ModemStatus(), 0x80);
+}
+
+TEST_F(SocketLineTest, PeerClosingIsCarrierLossAfterItsLastBytes) {
+  ASSERT_EQ(Open(*driver, 0), "");
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  ClosePeer();
+  EXPECT_TRUE(CarrierLostWithin(*driver, 2000ms));
+  // What the caller typed before hanging up is still there to read.
+  ASSERT_TRUE(driver->DataWaiting());
+  EXPECT_EQ(driver->ReadByte(), 'k');
+  EXPECT_FALSE(driver->DataWaiting());
+  EXPECT_EQ(driver->ModemStatus(), 0);
+
+  driver->SetCarrierMode(1);
+  EXPECT_FALSE(driver->SendByte('x'));
+  // In carrier mode 0 the bytes go out into nothing: EPIPE, no signal, no hang.
+  driver->SetCarrierMode(0);
+  EXPECT_EQ(Send(*driver, Pattern(9000)), 0);
+  driver->Flush();
+  EXPECT_TRUE(driver->CarrierLost());
+}
+
+TEST_F(SocketLineTest, WritingToAGoneCallerRaisesNoSignal) {
+  ASSERT_EQ(Open(*driver, 1), "");
+  driver->SetCarrierMode(0);
+  ClosePeer();
+  // At once, before any carrier check could have seen the close: the write
+  // itself meets the closed socket (SIGPIPE would end the test process).
+  EXPECT_EQ(Send(*driver, "gone"), 0);
+  driver->Flush();
+  EXPECT_TRUE(driver->CarrierLost());
+}
+
+TEST_F(SocketLineTest, PeerResetIsCarrierLoss) {
+  ASSERT_EQ(Open(*driver, 1), "");
+  EXPECT_EQ(Send(*driver, "never read"), 0);
+  driver->Flush();
+  // Closing with unread bytes resets the connection.
+  std::this_thread::sleep_for(5ms);
+  ClosePeer();
+  EXPECT_TRUE(CarrierLostWithin(*driver, 2000ms));
+  EXPECT_FALSE(driver->DataWaiting());
+}
+
+TEST_F(SocketLineTest, ClosePortLeavesTheDescriptorOpenAsFound) {
+  const int flags = fcntl(fds[0], F_GETFL);
+  ASSERT_EQ(flags & O_NONBLOCK, 0);
+  ASSERT_EQ(Open(*driver, 1), "");
+  EXPECT_NE(fcntl(fds[0], F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(Send(*driver, "a"), 0);
+  driver->ClosePort();
+  EXPECT_EQ(PeerRead(1), "a");
+  EXPECT_EQ(fcntl(fds[0], F_GETFL), flags);
+  // Still the BBS's connection: it carries on after the door.
+  ASSERT_EQ(write(fds[0], "b", 1), 1);
+  EXPECT_EQ(PeerRead(1), "b");
+}
+
+TEST_F(SocketLineTest, DescriptorNumberMustBeAnOpenDescriptor) {
+  const int spare = dup(fds[0]);
+  ASSERT_GE(spare, 0);
+  close(spare);
+  const std::string lines[] = {
+      "fd:",
+      "fd:x",
+      "fd:-1",
+      "fd:+3",
+      "fd: 3",
+      "fd:3 ",
+      "fd:3x",
+      "fd:0x3",
+      "fd:2147483648",
+      "fd:99999999999999999999",
+      "fd:" + std::to_string(spare),
+  };
+  for (const std::string& line : lines) {
+    env.Set("DOOR_LINE", line);
+    EXPECT_EQ(Open(*driver, 1), line + ": Bad file descriptor");
+    EXPECT_EQ(driver->WaitFd(), -1);
+  }
+}
+
+TEST(TcpLine, CallerHangingUpIsCarrierLoss) {
+  LineEnvironment env;
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int caller = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int line = accept(listener, nullptr, nullptr);
+  ASSERT_GE(line, 0);
+  close(listener);
+
+  env.Set("DOOR_LINE", "fd:" + std::to_string(line));
+  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+  ASSERT_EQ(Open(*driver, 1), "");
+  ASSERT_EQ(write(caller, "y\r", 2), 2);
+  EXPECT_EQ(Receive(*driver, 2), "y\r");
+  EXPECT_FALSE(driver->CarrierLost());
+  // A closed TCP connection says only "no more input", never POLLHUP.
+  close(caller);
+  EXPECT_TRUE(CarrierLostWithin(*driver, 2000ms));
+  driver->ClosePort();
+  close(line);
+}
+
+// Puts the given descriptors on standard input and output while it lives.
+// Nothing may print meanwhile, since standard output is the caller's line:
+// tests keep their results and check them once the scope has ended.
+class StdioSwap {
+ public:
+  StdioSwap(int in, int out) {
+    std::fflush(stdout);
+    saved_in_ = dup(0);
+    saved_out_ = dup(1);
+    dup2(in, 0);
+    dup2(out, 1);
+  }
+  ~StdioSwap() {
+    dup2(saved_in_, 0);
+    dup2(saved_out_, 1);
+    close(saved_in_);
+    close(saved_out_);
+  }
+  StdioSwap(const StdioSwap&) = delete;
+  StdioSwap& operator=(const StdioSwap&) = delete;
+
+ private:
+  int saved_in_ = -1;
+  int saved_out_ = -1;
+};
+
+TEST(StdioLine, CallerOnStandardInputAndOutput) {
+  LineEnvironment env;
+  env.Set("DOOR_LINE", "stdio");
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const int in_flags = fcntl(0, F_GETFL);
+  const int out_flags = fcntl(1, F_GETFL);
+  const int socket_flags = fcntl(pair[0], F_GETFL);
+
+  std::string opened, got_out, got_in;
+  int wait_fd = -2, refused = -1, flags_after = -1;
+  ssize_t typed = -1;
+  bool in_still_open = false, out_still_open = false, lost_after_close = true;
+  {
+    StdioSwap swap(pair[0], pair[0]);
+    std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+    opened = Open(*driver, 0);
+    wait_fd = driver->WaitFd();
+    refused = Send(*driver, "out");
+    driver->Flush();
+    char buffer[3] = {};
+    pollfd pfd{pair[1], POLLIN, 0};
+    if (poll(&pfd, 1, 2000) == 1) {
+      const ssize_t n = read(pair[1], buffer, sizeof buffer);
+      if (n > 0) got_out.assign(buffer, static_cast<size_t>(n));
+    }
+    typed = write(pair[1], "in", 2);
+    got_in = Receive(*driver, 2);
+    driver->ClosePort();
+    in_still_open = fcntl(0, F_GETFD) >= 0;
+    out_still_open = fcntl(1, F_GETFD) >= 0;
+    flags_after = fcntl(0, F_GETFL);
+    close(pair[1]);
+    lost_after_close = driver->CarrierLost();
+  }
+  close(pair[0]);
+
+  EXPECT_EQ(opened, "");
+  EXPECT_EQ(wait_fd, 0);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(got_out, "out");
+  EXPECT_EQ(typed, 2);
+  EXPECT_EQ(got_in, "in");
+  EXPECT_TRUE(in_still_open);
+  EXPECT_TRUE(out_still_open);
+  EXPECT_EQ(flags_after, socket_flags);  // the BBS's descriptor as found
+  EXPECT_FALSE(lost_after_close);        // closed: no port, no carrier loss
+  EXPECT_EQ(fcntl(0, F_GETFL), in_flags);
+  EXPECT_EQ(fcntl(1, F_GETFL), out_flags);
+}
+
+TEST(StdioLine, PseudoTerminalIsSetRawAndHandedBack) {
+  LineEnvironment env;
+  env.Set("DOOR_LINE", "stdio");
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const termios found = pty.Settings();
+  const int line = open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(line, 0);
+
+  std::string opened, got;
+  bool raw = false, waiting = true, lost_while_quiet = true, lost = false;
+  {
+    StdioSwap swap(line, line);
+    std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+    opened = Open(*driver, 0, 57600);
+    const termios set = pty.Settings();
+    raw = (set.c_lflag & ICANON) == 0 && cfgetospeed(&set) == B57600;
+    // Someone sharing the descriptor turns O_NONBLOCK off: a read with
+    // nothing there then gives 0, which must not count as a hang-up.
+    (void)fcntl(0, F_SETFL, fcntl(0, F_GETFL) & ~O_NONBLOCK);
+    waiting = driver->DataWaiting();
+    lost_while_quiet = CarrierLostWithin(*driver, 20ms);
+    pty.Write("x");
+    got = Receive(*driver, 1);
+    driver->ClosePort();
+  }
+  const termios back = pty.Settings();
+  {
+    StdioSwap swap(line, line);
+    std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+    (void)Open(*driver, 0);
+    pty.CloseMaster();
+    lost = CarrierLostWithin(*driver, 2000ms);
+    driver->ClosePort();
+  }
+  close(line);
+
+  EXPECT_EQ(opened, "");
+  EXPECT_TRUE(raw);
+  EXPECT_FALSE(waiting);
+  EXPECT_FALSE(lost_while_quiet);
+  EXPECT_EQ(got, "x");
+  termios expected = found;
+  expected.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  EXPECT_TRUE(SameSettings(back, expected));
+  EXPECT_TRUE(lost);
+}
+
+TEST(StdioLine, PipesEndWithTheirInputOrTheirReader) {
+  LineEnvironment env;
+  env.Set("DOOR_LINE", "stdio");
+  for (bool input_ends : {true, false}) {
+    SCOPED_TRACE(input_ends ? "end of input" : "reader of output gone");
+    int to_door[2], from_door[2];
+    ASSERT_EQ(pipe(to_door), 0);
+    ASSERT_EQ(pipe(from_door), 0);
+    ASSERT_EQ(write(to_door[1], "abc", 3), 3);
+    std::string opened, got;
+    bool lost_early = true, lost = false;
+    {
+      StdioSwap swap(to_door[0], from_door[1]);
+      std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+      opened = Open(*driver, 1);
+      lost_early = CarrierLostWithin(*driver, 20ms);
+      if (input_ends) {
+        close(to_door[1]);
+        to_door[1] = -1;
+        got = Receive(*driver, 3);
+      } else {
+        close(from_door[0]);
+        from_door[0] = -1;
+      }
+      lost = CarrierLostWithin(*driver, 2000ms);
+      driver->ClosePort();
+    }
+    for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) {
+      if (fd >= 0) close(fd);
+    }
+    EXPECT_EQ(opened, "");
+    EXPECT_FALSE(lost_early);
+    if (input_ends) {
+      EXPECT_EQ(got, "abc");  // read to its end first
+    }
+    EXPECT_TRUE(lost);
+  }
+}
+
+TEST(ModemStatusByte, LinesAndTheirChanges) {
+  struct Case {
+    int now;
+    int before;
+    int status;
+  };
+  const Case cases[] = {
+      {0, 0, 0x00},
+      {TIOCM_CAR, TIOCM_CAR, 0x80},  // DCD steady
+      {TIOCM_CAR, 0, 0x88},          // DCD came
+      {0, TIOCM_CAR, 0x08},          // DCD went
+      {TIOCM_RNG, 0, 0x40},          // ring starts
+      {0, TIOCM_RNG, 0x04},          // ring ends
+      {TIOCM_DSR, 0, 0x22},          // DSR came
+      {0, TIOCM_CTS, 0x01},          // CTS went
+      {TIOCM_CAR | TIOCM_RNG | TIOCM_DSR | TIOCM_CTS, TIOCM_CAR | TIOCM_RNG | TIOCM_DSR | TIOCM_CTS,
+       0xF0},                                       // all up
+      {TIOCM_DTR | TIOCM_RTS | TIOCM_LE, 0, 0x00},  // our own lines
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ModemStatusByte(c.now, c.before), c.status) << c.now << " after " << c.before;
+  }
+}
+
+TEST(MemoryLine, OpenPortRecordsTheSettings) {
+  MemoryLine line;
+  int16_t irq = 4;
+  EXPECT_EQ(line.OpenPort(2, irq, 7, 1, 57600, 3, 0), "");
+  EXPECT_TRUE(line.open);
+  EXPECT_EQ(line.opened_port, 2);
+  EXPECT_EQ(line.opened_data_bits, 7);
+  EXPECT_EQ(line.opened_parity, 1);
+  EXPECT_EQ(line.opened_speed, 57600);
+  EXPECT_EQ(line.opened_flow, 3);
+  EXPECT_EQ(irq, 4);
+  EXPECT_FALSE(line.CarrierLost());
+  line.carrier = false;
+  EXPECT_TRUE(line.CarrierLost());
+}
+
+TEST(MemoryLine, OpenErrorLeavesTheLineClosed) {
+  MemoryLine line;
+  line.open_error = "/dev/ttyS0: No such file or directory";
+  line.carrier = false;
+  int16_t irq = 0;
+  EXPECT_EQ(line.OpenPort(1, irq, 8, 0, 38400, 0, 0), "/dev/ttyS0: No such file or directory");
+  EXPECT_FALSE(line.open);
+  EXPECT_EQ(line.opened_speed, 38400);
+  EXPECT_FALSE(line.CarrierLost());
+}
+
+TEST(MemoryLine, SendFailuresFirstThenTheCarrierMode) {
+  MemoryLine line;
+  int16_t irq = 0;
+  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
+  line.send_failures = 2;
+  EXPECT_FALSE(line.SendByte('a'));
+  EXPECT_FALSE(line.SendByte('b'));
+  EXPECT_TRUE(line.SendByte('c'));
+  EXPECT_EQ(line.send_failures, 0);
+  line.carrier = false;
+  EXPECT_TRUE(line.SendByte('d'));  // carrier mode 0 sends regardless
+  line.SetCarrierMode(1);
+  EXPECT_FALSE(line.SendByte('e'));
+  line.carrier = true;
+  EXPECT_TRUE(line.SendByte('\xff'));
+  EXPECT_EQ(line.sent, "cd\xff");
+}
+
+TEST(MemoryLine, ReadBytePopsTypedBytesInOrder) {
+  MemoryLine line;
+  line.Type(std::string("a\0\xff", 3));
+  std::string got;
+  for (int i = 0; i < 10 && line.DataWaiting(); ++i)
+    got.push_back(static_cast<char>(line.ReadByte()));
+  EXPECT_EQ(got, std::string("a\0\xff", 3));
+  EXPECT_FALSE(line.DataWaiting());
+  EXPECT_EQ(line.ReadByte(), 0);
+}
+
+}  // namespace
+}  // namespace door::platform

@@ -1,0 +1,140 @@
+#include "door/platform/terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/platform/process.h"
+#include "door/platform/renderer.h"
+#include "door/platform/write_all.h"
+
+namespace door::platform {
+namespace {
+
+double MonotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// What the exit path needs to put the terminal back. Shared with the exit
+// step, which may run after the terminal object is gone (or never be run).
+struct RestoreState {
+  int in_fd = -1;
+  int out_fd = -1;
+  bool have_termios = false;
+  termios original{};
+  bool done = false;
+
+  void Run() {
+    if (done) return;
+    done = true;
+    // Plain colours, the cursor back, and the shell's prompt below the
+    // door's last screen. On a terminal of 25 rows or fewer the line end
+    // would scroll the top row away: the prompt takes the status row
+    // (blanked on the way out) instead.
+    std::string bytes = "\x1b[0m\x1b[?25h\x1b[25;1H";
+    winsize size{};
+    if (ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > kScreenRows) bytes += "\r\n";
+    (void)WriteAll(out_fd, bytes, 1.0);
+    if (have_termios) {
+      while (tcsetattr(in_fd, TCSANOW, &original) < 0 && errno == EINTR) {
+      }
+    }
+  }
+};
+
+}  // namespace
+
+struct SysopTerminal::Saved {
+  std::shared_ptr<RestoreState> state = std::make_shared<RestoreState>();
+};
+
+SysopTerminal::SysopTerminal(int in_fd, int out_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), saved_(std::make_unique<Saved>()) {}
+
+std::unique_ptr<SysopTerminal> SysopTerminal::Open(int in_fd, int out_fd) {
+  if (!isatty(out_fd)) return nullptr;
+  std::unique_ptr<SysopTerminal> terminal(new SysopTerminal(in_fd, out_fd));
+  RestoreState& state = *terminal->saved_->state;
+  state.in_fd = in_fd;
+  state.out_fd = out_fd;
+  if (isatty(in_fd) && tcgetattr(in_fd, &state.original) == 0) {
+    termios raw = state.original;
+    // Every key reaches the door as typed: no echo, no line editing, and
+    // Ctrl-C, Ctrl-Z, Ctrl-S are keys, not signals or flow control.
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    // A read returns at once with what is there. O_NONBLOCK is never set:
+    // standard input and output share one open file description, and the
+    // sysop's screen would then fail its writes with EAGAIN.
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(in_fd, TCSANOW, &raw) == 0) state.have_termios = true;
+  }
+  std::shared_ptr<RestoreState> shared = terminal->saved_->state;
+  AtExitRestore([shared] { shared->Run(); });
+  return terminal;
+}
+
+SysopTerminal::~SysopTerminal() {
+  Restore();
+}
+
+void SysopTerminal::Present(const Frame& frame) {
+  if (restored_) return;  // the terminal belongs to the shell again
+  if (last_ && *last_ == frame) return;
+  const std::string bytes = RenderFrame(last_ ? &*last_ : nullptr, frame);
+  if (WriteAll(out_fd_, bytes)) {
+    last_ = frame;
+  } else {
+    // Part of the frame may be on the screen: draw all of the next one.
+    last_.reset();
+  }
+}
+
+std::string SysopTerminal::ReadKey() {
+  double now = MonotonicSeconds();
+  std::string key = decoder_.Next(now);
+  if (!key.empty() || in_fd_ < 0) return key;
+  pollfd pfd{in_fd_, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&pfd, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return key;
+  if (pfd.revents & POLLIN) {
+    char buffer[256];
+    ssize_t n;
+    do {
+      n = read(in_fd_, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      now = MonotonicSeconds();
+      decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), now);
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      // Readable but nothing to read: the end of a redirected input, or a
+      // terminal that has gone. No more local keys, and no busy wait on a
+      // descriptor that is always ready.
+      in_fd_ = -1;
+    }
+  } else if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    in_fd_ = -1;
+  }
+  return decoder_.Next(now);
+}
+
+void SysopTerminal::Restore() {
+  restored_ = true;
+  saved_->state->Run();
+}
+
+}  // namespace door::platform

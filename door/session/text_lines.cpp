@@ -1,0 +1,179 @@
+#include "door/session/text_lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+#include "door/platform/files.h"
+
+namespace door {
+namespace {
+
+// One read's worth. The file is taken in pieces of this size and no more, so
+// asking for the first lines of a huge file reads little more than them.
+constexpr size_t kReadChunk = 8192;
+
+// Past this the value is far beyond any field and the remaining digits
+// change nothing: stop looking instead of walking a line of digits.
+constexpr double kNumberCeiling = 1e18;
+// Fraction digits beyond what a double can tell apart are not looked at.
+constexpr int kMaxFractionDigits = 15;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A name without a directory is looked up in the current directory; a path
+// has each of its components matched without regard to case.
+std::string Locate(const std::string& name) {
+  if (name.find('/') == std::string::npos) return platform::FindFile(name);
+  return platform::ResolvePath(name);
+}
+
+// Adds to a line without letting its buffer grow past the line's bound.
+void AppendBounded(std::string& line, const char* bytes, size_t count, size_t max_bytes) {
+  size_t room = max_bytes - line.size();
+  if (count > room) count = room;
+  if (count == 0) return;
+  size_t needed = line.size() + count;
+  if (needed > line.capacity()) {
+    size_t grown = line.capacity() * 2;
+    if (grown < needed) grown = needed;
+    if (grown > max_bytes) grown = max_bytes;
+    // A fresh buffer of exactly that size: one grown in place may be
+    // rounded up to twice its old size, past the bound.
+    std::string bigger;
+    bigger.reserve(grown);
+    bigger.append(line);
+    line.swap(bigger);
+  }
+  line.append(bytes, count);
+}
+
+double RoundHalfEven(double value) {
+  double floor = std::floor(value);
+  double diff = value - floor;
+  if (diff < 0.5) return floor;
+  if (diff > 0.5) return floor + 1.0;
+  return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+
+template <typename T>
+T RoundInto(double value) {
+  if (std::isnan(value)) return 0;
+  double rounded = RoundHalfEven(value);
+  constexpr double kLow = static_cast<double>(std::numeric_limits<T>::min());
+  constexpr double kHigh = static_cast<double>(std::numeric_limits<T>::max());
+  if (rounded <= kLow) return std::numeric_limits<T>::min();
+  if (rounded >= kHigh) return std::numeric_limits<T>::max();
+  return static_cast<T>(rounded);
+}
+
+}  // namespace
+
+std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines,
+                                       size_t max_line_bytes) {
+  std::vector<std::string> lines;
+  if (name.empty() || max_lines == 0) return lines;
+
+  // Read-only and shared: the BBS may still hold the file open.
+  int fd;
+  do {
+    fd = open(Locate(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return lines;
+  // Only a plain file has lines; a FIFO or a device left under the name
+  // would hold the door waiting for bytes that never come.
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return lines;
+  }
+
+  std::array<char, kReadChunk> chunk;
+  std::string line;
+  bool line_started = false;  // bytes of a line without its end yet
+  bool after_cr = false;      // a CR ended the last line; an LF now belongs to it
+  bool done = false;
+  while (!done) {
+    ssize_t got = read(fd, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    const char* p = chunk.data();
+    const char* end = p + got;
+    while (p < end) {
+      if (after_cr) {
+        after_cr = false;
+        if (*p == '\n') {
+          ++p;
+          continue;
+        }
+      }
+      const char* stop = p;
+      while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+      if (stop > p) {
+        line_started = true;
+        AppendBounded(line, p, static_cast<size_t>(stop - p), max_line_bytes);
+      }
+      if (stop == end) break;  // the line goes on in the next piece
+      lines.push_back(std::move(line));
+      line = std::string();
+      line_started = false;
+      after_cr = *stop == '\r';
+      p = stop + 1;
+      if (lines.size() >= max_lines) {
+        done = true;
+        break;
+      }
+    }
+  }
+  close(fd);
+  // A last line that the file does not end still counts.
+  if (!done && line_started) lines.push_back(std::move(line));
+  return lines;
+}
+
+double LeadingNumber(const std::string& text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  double value = 0.0;
+  // Leading zeros add nothing and cannot reach the ceiling; every other
+  // digit multiplies by ten, so at most 19 of them are looked at.
+  while (i < n && IsDigit(text[i])) {
+    if (value >= kNumberCeiling) return negative ? -kNumberCeiling : kNumberCeiling;
+    value = value * 10.0 + (text[i] - '0');
+    ++i;
+  }
+  if (i < n && text[i] == '.') {
+    ++i;
+    double scale = 0.1;
+    for (int d = 0; d < kMaxFractionDigits && i < n && IsDigit(text[i]); ++d, ++i) {
+      value += (text[i] - '0') * scale;
+      scale /= 10.0;
+    }
+  }
+  return negative ? -value : value;
+}
+
+int16_t ToInt16(double value) {
+  return RoundInto<int16_t>(value);
+}
+int32_t ToInt32(double value) {
+  return RoundInto<int32_t>(value);
+}
+
+}  // namespace door

@@ -1,0 +1,262 @@
+#include "door/session/text_lines.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "testing/fake_machine.h"
+
+namespace door {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  Lines lines;
+};
+
+TEST(ReadTextLines, EveryLineEndPackagesWrite) {
+  const LineCase cases[] = {
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"LF alone", "one\ntwo\n", {"one", "two"}},
+      {"CR alone", "one\rtwo\r", {"one", "two"}},
+      {"mixed in one file", "one\ntwo\r\nthree\rfour\n", {"one", "two", "three", "four"}},
+      {"last line without an end", "one\r\ntwo", {"one", "two"}},
+      {"only a last line", "solo", {"solo"}},
+      {"empty lines kept", "one\r\n\r\n\nfour\r\r", {"one", "", "", "four", ""}},
+      {"LF then CR is two ends", "a\n\rb", {"a", "", "b"}},
+      {"CR CR LF is two ends", "a\r\r\nb", {"a", "", "b"}},
+      {"a file of one line end", "\r\n", {""}},
+      {"nothing at all", "", {}},
+      {"bytes of every kind kept",
+       std::string("\x00\xff\x1b[0m\t \x03", 9) + "\n",
+       {std::string("\x00\xff\x1b[0m\t \x03", 9)}},
+  };
+  for (const LineCase& c : cases) {
+    testing::TempDir dir;
+    dir.Write("FILE.TXT", c.bytes);
+    EXPECT_EQ(ReadTextLines("FILE.TXT", 100), c.lines) << c.what;
+  }
+}
+
+TEST(ReadTextLines, CrLfSplitAcrossReadsIsOneEnd) {
+  // The door reads in pieces; a CR at the end of one piece and its LF at
+  // the start of the next must still be one line end, wherever they fall.
+  for (size_t first : {size_t{4095}, size_t{8191}, size_t{8192}, size_t{16383}}) {
+    testing::TempDir dir;
+    dir.Write("FILE.TXT", std::string(first, 'x') + "\r\nnext\r\n");
+    Lines lines = ReadTextLines("FILE.TXT", 10, 20000);
+    ASSERT_EQ(lines.size(), 2u) << "first line of " << first;
+    EXPECT_EQ(lines[0], std::string(first, 'x'));
+    EXPECT_EQ(lines[1], "next");
+  }
+}
+
+TEST(ReadTextLines, StopsAtMaxLines) {
+  testing::TempDir dir;
+  dir.Write("FILE.TXT", "1\r\n2\r\n3\r\n4\r\n5\r\n");
+  EXPECT_EQ(ReadTextLines("FILE.TXT", 3), (Lines{"1", "2", "3"}));
+  EXPECT_EQ(ReadTextLines("FILE.TXT", 0), Lines{});
+  EXPECT_EQ(ReadTextLines("FILE.TXT", 99).size(), 5u);
+}
+
+TEST(ReadTextLines, LongLineCutAndItsRestSkipped) {
+  testing::TempDir dir;
+  dir.Write("FILE.TXT", "abcdefgh\r\nxy\r\n" + std::string(50000, 'z') + "\nafter");
+  Lines lines = ReadTextLines("FILE.TXT", 10, 3);
+  EXPECT_EQ(lines, (Lines{"abc", "xy", "zzz", "aft"}));
+}
+
+TEST(ReadTextLines, LongLineBufferStaysWithinTheBound) {
+  testing::TempDir dir;
+  dir.Write("FILE.TXT", std::string(3 * 1024 * 1024, 'q'));
+  Lines lines = ReadTextLines("FILE.TXT", 1, 100);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], std::string(100, 'q'));
+  EXPECT_LE(lines[0].capacity(), 100u);
+
+  // A line that starts near the end of one read and goes on in the next
+  // grows its buffer twice; the second growth too stops at the bound.
+  dir.Write("FILE.TXT", std::string(8131, 'a') + "\n" + std::string(3 * 1024 * 1024, 'q'));
+  lines = ReadTextLines("FILE.TXT", 2, 100);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], std::string(100, 'q'));
+  EXPECT_LE(lines[1].capacity(), 100u);
+}
+
+// Bytes this process has read from files so far.
+uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+TEST(ReadTextLines, HugeFileCostsOnlyTheLinesAskedFor) {
+  if (!std::filesystem::exists("/proc/self/io")) GTEST_SKIP() << "no /proc/self/io to count reads";
+  testing::TempDir dir;
+  std::string head;
+  for (int i = 1; i <= 40; ++i) head += "line " + std::to_string(i) + "\r\n";
+  dir.Write("HUGE.SYS", head);
+  // 100 MiB that takes no disk: the part after the lines is a hole.
+  ASSERT_EQ(truncate((dir.path() + "/HUGE.SYS").c_str(), 100L * 1024 * 1024), 0);
+
+  uint64_t before = BytesRead();
+  Lines lines = ReadTextLines("HUGE.SYS", 29);
+  uint64_t cost = BytesRead() - before;
+
+  ASSERT_EQ(lines.size(), 29u);
+  EXPECT_EQ(lines[28], "line 29");
+  EXPECT_LT(cost, 64u * 1024) << "read " << cost << " bytes for 29 short lines";
+}
+
+TEST(ReadTextLines, NameFoundWithoutRegardToCase) {
+  testing::TempDir dir;
+  dir.Write("door.sys", "lower\r\n");
+  dir.Write("Board.Dat", "mixed\r\n");
+  EXPECT_EQ(ReadTextLines("DOOR.SYS", 5), Lines{"lower"});
+  EXPECT_EQ(ReadTextLines("BOARD.DAT", 5), Lines{"mixed"});
+}
+
+TEST(ReadTextLines, PathComponentsFoundWithoutRegardToCase) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.path() + "/Node1");
+  dir.Write("Node1/Zindo.Cfg", "DOOR.SYS\r\n1\r\n");
+  EXPECT_EQ(ReadTextLines("NODE1/ZINDO.CFG", 5), (Lines{"DOOR.SYS", "1"}));
+  EXPECT_EQ(ReadTextLines(dir.path() + "/NODE1/ZINDO.CFG", 5), (Lines{"DOOR.SYS", "1"}));
+}
+
+TEST(ReadTextLines, WhatIsNoFileGivesNoLines) {
+  testing::TempDir dir;
+  EXPECT_EQ(ReadTextLines("MISSING.TXT", 5), Lines{});
+  EXPECT_EQ(ReadTextLines("", 5), Lines{});
+  std::filesystem::create_directory(dir.path() + "/ADIR");
+  EXPECT_EQ(ReadTextLines("ADIR", 5), Lines{});
+  // A FIFO under the name would block a reader for good.
+  ASSERT_EQ(mkfifo((dir.path() + "/PIPE.SYS").c_str(), 0600), 0);
+  EXPECT_EQ(ReadTextLines("PIPE.SYS", 5), Lines{});
+}
+
+struct NumberCase {
+  std::string text;
+  double value;
+};
+
+TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
+  const NumberCase cases[] = {
+      {"42", 42},
+      {"38400", 38400},
+      {"  8", 8},           // packages that pad their values
+      {"\t 19200", 19200},  // tabs are blanks too
+      {"-5", -5},
+      {"+7", 7},
+      {"2700.00", 2700},
+      {"   2735.50", 2735.5},
+      {"-0.75", -0.75},
+      {".5", 0.5},
+      {"12abc", 12},
+      {"38400 BAUD,N,8,1", 38400},
+      {"1e5", 1},  // no exponents: the letter ends the number
+      {"1,2,3", 1},
+      {"0042", 42},
+      {std::string(60, '0') + "7", 7},  // leading zeros are not digits that saturate
+      {"", 0},
+      {"N", 0},
+      {" N", 0},
+      {"-", 0},
+      {"- 5", 0},  // a blank after the sign ends it
+      {"KB", 0},
+      {"COM1:", 0},
+      {std::string(1, '\0') + "5", 0},
+  };
+  for (const NumberCase& c : cases) {
+    EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(LeadingNumber, HugeNumbersSaturate) {
+  std::string forty(40, '9');
+  double big = LeadingNumber(forty);
+  EXPECT_TRUE(std::isfinite(big));
+  EXPECT_GE(big, 1e18);
+  double small = LeadingNumber("-" + forty);
+  EXPECT_TRUE(std::isfinite(small));
+  EXPECT_LE(small, -1e18);
+  EXPECT_EQ(ToInt32(big), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(ToInt16(small), std::numeric_limits<int16_t>::min());
+  // A megabyte of digits (and of fraction digits) still gives a finite value.
+  EXPECT_TRUE(std::isfinite(LeadingNumber(std::string(1 << 20, '7'))));
+  EXPECT_DOUBLE_EQ(LeadingNumber("3." + std::string(1 << 20, '0')), 3.0);
+}
+
+TEST(ToInt16, RoundsHalfToEvenAndClamps) {
+  struct Case {
+    double value;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {0.0, 0},
+      {2.4, 2},
+      {2.5, 2},
+      {2.6, 3},
+      {3.5, 4},
+      {-2.5, -2},
+      {-3.5, -4},
+      {-2.6, -3},
+      {0.5, 0},
+      {1.5, 2},
+      {32767.0, 32767},
+      {32767.4, 32767},
+      {32767.5, 32767},
+      {40000.0, 32767},
+      {1e18, 32767},
+      {-32768.0, -32768},
+      {-32768.5, -32768},
+      {-99999.0, -32768},
+      {-1e18, -32768},
+      {std::numeric_limits<double>::infinity(), 32767},
+      {-std::numeric_limits<double>::infinity(), -32768},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToInt16(c.value), c.result) << c.value;
+}
+
+TEST(ToInt32, RoundsHalfToEvenAndClamps) {
+  struct Case {
+    double value;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {36000.5, 36000},
+      {36001.5, 36002},
+      {2147483647.0, 2147483647},
+      {2147483647.5, 2147483647},
+      {3e9, 2147483647},
+      {1e18, 2147483647},
+      {-2147483648.0, std::numeric_limits<int32_t>::min()},
+      {-2147483648.5, std::numeric_limits<int32_t>::min()},
+      {-1e18, std::numeric_limits<int32_t>::min()},
+      {std::numeric_limits<double>::infinity(), 2147483647},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToInt32(c.value), c.result) << c.value;
+}
+
+}  // namespace
+}  // namespace door

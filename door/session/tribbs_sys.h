@@ -1,0 +1,11 @@
+// Reads TRIBBS.SYS from the current directory into DoorSession, for doors
+// started by a BBS that writes that form. Touches only the caller's fields.
+#pragma once
+
+namespace door {
+
+// Fills the caller's fields from TRIBBS.SYS, or ends the door (message on
+// the local screen, a debug-log record) when the file is missing or empty.
+void ReadTribbsSys();
+
+}  // namespace door

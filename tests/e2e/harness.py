@@ -1,0 +1,327 @@
+"""Runs the built door as a BBS runs it: a temporary node directory, the
+sysop's console on one pseudo-terminal, the caller's line on another, keys
+typed as a caller types them, and a real terminal emulator (pyte) showing what
+each side's terminal shows."""
+
+import fcntl
+import os
+import pty
+import shutil
+import signal
+import struct
+import select
+import subprocess
+import threading
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+try:
+    import pyte
+except ImportError:  # the emulator is what the tests look through
+    pyte = None
+
+BIN_DIR = os.environ.get("ZINDO_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build"))
+SOURCE_DIR = os.environ.get("ZINDO_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "../.."))
+BIN_DIR = os.path.abspath(BIN_DIR)
+SOURCE_DIR = os.path.abspath(SOURCE_DIR)
+ZINDO = os.path.join(BIN_DIR, "zindo")
+DEMO_NODE = os.path.join(SOURCE_DIR, "examples", "node")
+
+
+def main():
+    """Runs the tests of the calling module; exit code 77 (skip) without pyte."""
+    if pyte is None:
+        print("SKIP: python3-pyte is not installed (the caller's terminal emulator)")
+        sys.exit(77)
+    unittest.main(module="__main__", verbosity=2)
+
+
+def door_sys(port="COM1:", baud=38400, node=1, dte=38400, name="Dana Kowalski",
+             security=30, seconds=2700, graphics="GR", lines=24):
+    """A DOOR.SYS as BBS packages write it, CR LF line ends."""
+    values = [port, str(baud), "8", str(node), str(dte), "Y", "Y", "Y", "Y", name,
+              "Portland, OR", "503-555-0142", "503-555-0142", "secret", str(security),
+              "14", "01/01/90", str(seconds), str(seconds // 60), graphics, str(lines),
+              "N", "1,2,3", "1", "12/31/99", "7", "Y", "12", "87"]
+    return ("\r\n".join(values) + "\r\n").encode("latin-1")
+
+
+class Node:
+    """A temporary node directory, by default a copy of the demo node."""
+
+    def __init__(self, copy_demo=True):
+        self.path = tempfile.mkdtemp(prefix="zindo-e2e-")
+        if copy_demo:
+            for name in os.listdir(DEMO_NODE):
+                shutil.copy(os.path.join(DEMO_NODE, name), self.path)
+
+    def write(self, name, data):
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        with open(os.path.join(self.path, name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(os.path.join(self.path, name), "rb") as f:
+            return f.read()
+
+    def exists(self, name):
+        return os.path.exists(os.path.join(self.path, name))
+
+    def remove(self, name):
+        if self.exists(name):
+            os.remove(os.path.join(self.path, name))
+
+    def cleanup(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def _set_winsize(fd, rows, cols):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+
+class Side:
+    """One terminal: the master of a pseudo-terminal, every byte read from it,
+    and an emulator drawing them. A thread reads all the time, as a real
+    terminal does, so the door never blocks on a side the test is not
+    looking at."""
+
+    def __init__(self, master, encoding, rows=25):
+        self.master = master
+        self.encoding = encoding  # "utf-8" for the sysop, "cp437" for a caller
+        self.data = b""
+        self.closed = False
+        # History keeps what scrolled off the top, such as the rows the door
+        # leaves above the shell prompt when it restores the terminal.
+        self.screen = pyte.HistoryScreen(80, rows, history=500)
+        self.stream = pyte.Stream(self.screen)
+        self._pending = b""
+        self._lock = threading.Condition()
+        self._stop = False
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        # Never blocked in read(): a read in progress would keep the master
+        # open after close(), and the door would never see the hang-up.
+        while not self._stop:
+            ready, _, _ = select.select([self.master], [], [], 0.02)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                chunk = b""
+            with self._lock:
+                if not chunk:
+                    self.closed = True
+                    self._lock.notify_all()
+                    return
+                self.data += chunk
+                self._feed(chunk)
+                self._lock.notify_all()
+
+    def _feed(self, chunk):
+        if self.encoding == "utf-8":
+            chunk = self._pending + chunk
+            # Keep an incomplete UTF-8 sequence for the next read.
+            cut = len(chunk)
+            for back in range(1, min(4, len(chunk)) + 1):
+                b = chunk[-back]
+                if b & 0xC0 == 0x80:
+                    continue
+                need = 1 if b < 0x80 else 2 if b >> 5 == 6 else 3 if b >> 4 == 14 else 4
+                if need > back:
+                    cut = len(chunk) - back
+                break
+            self._pending = chunk[cut:]
+            self.stream.feed(chunk[:cut].decode("utf-8", errors="replace"))
+        else:
+            self.stream.feed(chunk.decode(self.encoding))
+
+    def _wait(self, done, timeout, what):
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while True:
+                result = done()
+                if result is not None:
+                    return result
+                left = deadline - time.monotonic()
+                if left <= 0 or self.closed:
+                    raise AssertionError(what())
+                self._lock.wait(min(left, 0.2))
+
+    def expect(self, pattern, timeout=10.0, since=0):
+        """Waits until pattern (bytes) is in what arrived after offset since;
+        returns the offset just after it."""
+        if isinstance(pattern, str):
+            pattern = pattern.encode("latin-1")
+
+        def done():
+            at = self.data.find(pattern, since)
+            return at + len(pattern) if at >= 0 else None
+
+        return self._wait(done, timeout,
+                          lambda: "never saw %r; last bytes: %r" % (pattern, self.data[-400:]))
+
+    def text(self):
+        """Everything the terminal shows and has scrolled away, one line a row."""
+        with self._lock:
+            width = self.screen.columns
+            history = ["".join(line[x].data for x in range(width)).rstrip()
+                       for line in self.screen.history.top]
+            return "\n".join(history + [line.rstrip() for line in self.screen.display])
+
+    def expect_text(self, text, timeout=10.0):
+        """Waits until the terminal's screen shows text."""
+        self._wait(lambda: True if text in self.text() else None, timeout,
+                   lambda: "the screen never showed %r; it shows:\n%s" % (text, self.text()))
+
+    def settle(self, quiet=0.3, timeout=10.0):
+        """Waits until nothing has come for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while time.monotonic() < deadline and not self.closed:
+                size = len(self.data)
+                self._lock.wait(quiet)
+                if len(self.data) == size:
+                    return
+
+    def type(self, data, delay=0.0):
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        if delay:
+            for b in data:
+                os.write(self.master, bytes([b]))
+                time.sleep(delay)
+        else:
+            os.write(self.master, data)
+
+    def row(self, row):
+        """Text of a 1-based row, trailing blanks removed."""
+        with self._lock:
+            return self.screen.display[row - 1].rstrip()
+
+    def rows(self, first=1, last=24):
+        return [self.row(r) for r in range(first, last + 1)]
+
+    def cell(self, row, col):
+        with self._lock:
+            return self.screen.buffer[row - 1][col - 1]
+
+    def close(self):
+        self._stop = True
+        self._thread.join()
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+        with self._lock:
+            self.closed = True
+            self._lock.notify_all()
+
+
+def colour_of(char):
+    """(base colour, bright, background) of a pyte cell, however the terminal
+    was told: bold with 30-37, or 90-97."""
+    fg = "white" if char.fg == "default" else char.fg  # the PC's grey
+    bright = char.bold
+    if fg.startswith("bright"):
+        fg = fg[len("bright"):]
+        bright = True
+    bg = "black" if char.bg == "default" else char.bg
+    if bg.startswith("bright"):
+        bg = bg[len("bright"):]
+    if char.reverse:
+        fg, bg = bg, fg
+    return (fg, bright, bg)
+
+
+class Door:
+    """The built zindo running in a node directory."""
+
+    def __init__(self, node, args=("ZINDO.CFG",), remote=True, env=None, caller_encoding="cp437",
+                 caller_rows=24):
+        local_master, local_slave = pty.openpty()
+        _set_winsize(local_slave, 25, 80)
+        self.local = Side(local_master, "utf-8")
+        full_env = dict(os.environ)
+        for key in ("DOOR_LINE", "DOOR_CONSOLE", "DOOR_CHARSET", "DOOR_IDLE_LIMIT",
+                    "DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4"):
+            full_env.pop(key, None)
+        self.caller = None
+        line_slave = None
+        if remote:
+            line_master, line_slave = pty.openpty()
+            self.caller = Side(line_master, caller_encoding, rows=caller_rows)
+            full_env["DOOR_COM1"] = os.ttyname(line_slave)
+        full_env.setdefault("TERM", "xterm")
+        if env:
+            full_env.update(env)
+        self.node = node
+        self.proc = subprocess.Popen(
+            [ZINDO] + list(args), cwd=node.path, stdin=local_slave, stdout=local_slave,
+            stderr=local_slave, env=full_env, start_new_session=True, close_fds=True)
+        os.close(local_slave)
+        # Held open by the test until the caller hangs up: a pseudo-terminal
+        # whose slave nobody holds answers its master's reads with EIO, and
+        # the door opens its end only a moment from now.
+        self._line_slave = line_slave
+
+    def wait(self, timeout=10.0):
+        """The exit code; what both terminals got is read to the end."""
+        try:
+            code = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the door did not end within %s s" % timeout)
+        self.local.settle(0.05, 1.0)
+        if self.caller and not self.caller.closed:
+            self.caller.settle(0.05, 1.0)
+        return code
+
+    def hang_up(self):
+        """The caller's modem drops the line: the far end closes."""
+        self.caller.close()
+        self._close_line_slave()
+
+    def _close_line_slave(self):
+        if self._line_slave is not None:
+            os.close(self._line_slave)
+            self._line_slave = None
+
+    def signal(self, sig):
+        self.proc.send_signal(sig)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def close(self):
+        self.kill()
+        for side in (self.local, self.caller):
+            if side:
+                side.close()
+        self._close_line_slave()
+
+
+class DoorTest(unittest.TestCase):
+    """Base: a fresh node per test, every door killed at the end."""
+
+    copy_demo = True
+
+    def setUp(self):
+        self.node = Node(self.copy_demo)
+        self.doors = []
+
+    def tearDown(self):
+        for door in self.doors:
+            door.close()
+        self.node.cleanup()
+
+    def start(self, node=None, **kwargs):
+        door = Door(node or self.node, **kwargs)
+        self.doors.append(door)
+        return door

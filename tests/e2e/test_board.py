@@ -1,0 +1,388 @@
+"""The whole one-liner board as a caller meets it over a line, and as the
+sysop sees it, from the first art line to the goodbye."""
+
+import os
+import random
+import signal
+import time
+
+from harness import Door, DoorTest, Node, door_sys, main
+
+TOP = b"\x1b[1;33mTOP\x1b[0m\r\n"
+BOT = b"BOT\r\n"
+QUESTION = (b"\r\n" + b" " * 21 + b"Would you like to enter a one-liner\x1b[0;1;37;40m? ")
+FAREWELL_CREDITS = b"\r\n\x1b[0;35;40mZindo v2.0\x1b[0m - the one-liner board\r\n\r\n"
+GOODBYE = b"Please wait while the BBS reloads..."
+TEXT_PROMPT = (b"Enter your one-liner below (Color choices follow): \r\n"
+               b"\x1b[0;1;32;40m(" + b"-" * 78 + b")\x1b[0m\r\n ")
+COLOUR_PROMPT = b"What Color would you like your oneliner to be? "
+CHOICE_PROMPT = b"Accepts\x1b[0;35;40m?\x1b[0m   "
+PAUSE_PROMPT = b"\x1b[0m" + b" " * 25 + b"\x1b[0;32;40mPress (Enter) to continue..."
+
+
+def board_bytes(lines):
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+BLANK_BOARD = board_bytes([b" "] * 10)
+
+
+class BoardTest(DoorTest):
+    copy_demo = False
+
+    def setUp(self):
+        super().setUp()
+        self.make_node(self.node)
+
+    def make_node(self, node, seconds=2700, graphics="GR"):
+        node.write("ZINDO.CFG", "DOOR.SYS\r\n1\r\n0\r\n")
+        node.write("DOOR.SYS", door_sys(seconds=seconds, graphics=graphics))
+        node.write("TOP.ANS", TOP)
+        node.write("BOT.ANS", BOT)
+        node.write("TOP.ASC", b"top\r\n")
+        node.write("BOT.ASC", b"bot\r\n")
+
+    def at_question(self, door):
+        return door.caller.expect(QUESTION, timeout=10)
+
+    def post(self, door, text, colour=b"4", choice=b""):
+        """Answers Y, types text, picks a colour, accepts."""
+        at = self.at_question(door)
+        door.caller.type(b"Y\r")
+        at = door.caller.expect(TEXT_PROMPT, since=at)
+        door.caller.type(text + b"\r")
+        at = door.caller.expect(COLOUR_PROMPT, since=at)
+        door.caller.type(colour + b"\r")
+        at = door.caller.expect(CHOICE_PROMPT, since=at)
+        door.caller.type(choice + b"\r")
+        return at
+
+
+class WithoutAPost(BoardTest):
+    def test_first_run_creates_the_board(self):
+        door = self.start()
+        self.at_question(door)
+        self.assertEqual(self.node.read("ZINDO.DAT"), BLANK_BOARD)
+        door.caller.type(b"N\r")
+        self.assertEqual(door.wait(), 0)
+        self.assertEqual(door.caller.data,
+                         TOP + (b" " * 40 + b"\r\n") * 10 + BOT + QUESTION + b"N\r\n" +
+                         FAREWELL_CREDITS + b"\r\n" + GOODBYE)
+
+    def test_answer_n_or_enter_alone_exact_bytes(self):
+        board = board_bytes([b"\x034hi"] + [b" "] * 9)
+        shown = (b" " * 38 + b"\x1b[0;1;37;44mhi\r\n") + (b" " * 40 + b"\r\n") * 9
+        for answer in (b"N", b"n", b"", b"YY", b"yn"):
+            with self.subTest(answer=answer):
+                self.node.write("ZINDO.DAT", board)
+                door = self.start()
+                self.at_question(door)
+                door.caller.type(answer + b"\r")
+                self.assertEqual(door.wait(), 0)
+                self.assertEqual(door.caller.data,
+                                 TOP + shown + BOT + QUESTION + answer + b"\r\n" +
+                                 FAREWELL_CREDITS + b"\r\n" + GOODBYE)
+                self.assertEqual(self.node.read("ZINDO.DAT"), board)
+
+    def test_question_ignores_other_keys(self):
+        door = self.start()
+        at = self.at_question(door)
+        door.caller.type(b"xQ7 \x1b[A")
+        door.caller.type(b"n\r")
+        self.assertEqual(door.wait(), 0)
+        self.assertTrue(door.caller.data[at:].startswith(b"n\r\n"))
+
+    def test_plain_caller_sees_ascii_art_and_no_escape(self):
+        self.node.write("DOOR.SYS", door_sys(graphics="NG"))
+        self.node.write("ZINDO.DAT", board_bytes([b"\x036red"] + [b" "] * 9))
+        door = self.start()
+        door.caller.expect(b"Would you like to enter a one-liner? ")
+        door.caller.type(b"N\r")
+        self.assertEqual(door.wait(), 0)
+        self.assertTrue(door.caller.data.startswith(b"top\r\n" + b" " * 38 + b"red\r\n"))
+        self.assertIn(b"bot\r\n", door.caller.data)
+        self.assertNotIn(b"\x1b", door.caller.data)
+        self.assertTrue(door.caller.data.endswith(GOODBYE))
+
+    def test_hand_edited_twelve_line_board_shows_every_line(self):
+        lines = [b"line %d" % i for i in range(1, 13)]
+        self.node.write("ZINDO.DAT", b"\n".join(lines))  # LF line ends, no last end
+        door = self.start()
+        self.at_question(door)
+        for line in lines:
+            self.assertIn(b" " * 36 + line + b"\r\n", door.caller.data)
+        self.post(door, b"newest")
+        door.caller.expect(PAUSE_PROMPT)
+        door.caller.type(b"\r")
+        self.assertEqual(door.wait(), 0)
+        self.assertEqual(self.node.read("ZINDO.DAT"),
+                         board_bytes([b"\x034newest"] + lines[:9]))
+
+
+class WithAPost(BoardTest):
+    def test_post_rewrites_the_board_and_shows_it_again(self):
+        self.node.write("ZINDO.DAT", board_bytes([b"\x031old %d" % i for i in range(1, 11)]))
+        door = self.start()
+        at = self.post(door, b"Hello, world!", b"4")
+        at = door.caller.expect(PAUSE_PROMPT, since=at)
+        self.assertEqual(self.node.read("ZINDO.DAT"),
+                         board_bytes([b"\x034Hello, world!"] +
+                                     [b"\x031old %d" % i for i in range(1, 10)]))
+        # The second display: the new line first, centred, in its colour.
+        second = door.caller.data[door.caller.data.rfind(TOP):]
+        self.assertTrue(second.startswith(TOP + b" " * 33 + b"\x1b[0;1;37;44mHello, world!\r\n"))
+        door.caller.type(b"x")
+        self.assertEqual(door.wait(), 0)
+        self.assertTrue(door.caller.data.endswith(
+            PAUSE_PROMPT + b"\x08 \x08" * 53 + FAREWELL_CREDITS + GOODBYE))
+
+    def test_preview_and_the_stored_line(self):
+        door = self.start()
+        at = self.at_question(door)
+        door.caller.type(b"y\r")
+        at = door.caller.expect(TEXT_PROMPT, since=at)
+        door.caller.type(b"hi\r")
+        at = door.caller.expect(b"\x0c", since=at)
+        menu = door.caller.expect(b"Extended Colors....\r\n", since=at)
+        self.assertEqual(door.caller.data[at:menu],
+                         b"      0 = grey on black\r\n      1 = intense cyan on black\r\n"
+                         b"      2 = intense yellow on black\r\n      3 = magenta on black\r\n"
+                         b"      4 = intense white on blue\r\n      5 = green on black\r\n"
+                         b"      6 = flashing red on black\r\n      7 = blue on black\r\n"
+                         b"      8 = intense white on black\r\n      9 = intense green on black\r\n"
+                         b"      10 ~ 36 Extended Colors....\r\n")
+        at = door.caller.expect(b"\r\n" + b" " * 47 + b"\x1b[0;1;32;40m(--)\x1b[0m\r\n" +
+                                COLOUR_PROMPT, since=menu)
+        door.caller.type(b"4\r")
+        at = door.caller.expect(CHOICE_PROMPT, since=at)
+        self.assertIn(b"\x1b[0;1;36;40mThis is an example of what your online will look like: "
+                      b"\r\n\r\n\x1b[0;1;37;44mhi\r\n\r\n", door.caller.data)
+        door.caller.type(b"\r")
+        door.caller.expect(PAUSE_PROMPT, since=at)
+        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x034hi\r\n"))
+
+    def test_extended_and_two_digit_colours(self):
+        for answer, code in ((b"05", b"5"), (b"10", b"A"), (b"36", b"["), (b"4", b"4")):
+            with self.subTest(answer=answer):
+                self.node.write("ZINDO.DAT", BLANK_BOARD)
+                door = self.start()
+                at = self.post(door, b"colour", answer)
+                door.caller.expect(PAUSE_PROMPT, since=at)
+                self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x03" + code + b"colour\r\n"))
+                door.kill()
+
+    def test_empty_or_too_high_colour_asks_again(self):
+        door = self.start()
+        at = self.at_question(door)
+        door.caller.type(b"Y\r")
+        at = door.caller.expect(TEXT_PROMPT, since=at)
+        door.caller.type(b"text\r")
+        at = door.caller.expect(COLOUR_PROMPT, since=at)
+        door.caller.type(b"\r")
+        at = door.caller.expect(COLOUR_PROMPT, since=at)
+        door.caller.type(b"37\r")
+        at = door.caller.expect(COLOUR_PROMPT, since=at)
+        door.caller.type(b"9\r")
+        at = door.caller.expect(CHOICE_PROMPT, since=at)
+        door.caller.type(b"\r")
+        door.caller.expect(PAUSE_PROMPT, since=at)
+        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x039text\r\n"))
+
+    def test_change_text_and_change_colour(self):
+        self.node.write("Bad.wrd", b"dog\r\n")
+        door = self.start()
+        at = self.post(door, b"first", b"1", b"C")
+        at = door.caller.expect(TEXT_PROMPT, since=at)
+        door.caller.type(b"hotdog\r")  # tested again after C
+        at = door.caller.expect(b"dog is not allowed in your one-liner. ", since=at)
+        at = door.caller.expect(PAUSE_PROMPT, since=at)
+        door.caller.type(b" ")
+        at = door.caller.expect(TEXT_PROMPT, since=at)
+        door.caller.type(b"second\r")
+        at = door.caller.expect(COLOUR_PROMPT, since=at)
+        door.caller.type(b"2\r")
+        at = door.caller.expect(CHOICE_PROMPT, since=at)
+        door.caller.type(b"k\r")
+        at = door.caller.expect(COLOUR_PROMPT, since=at)
+        door.caller.type(b"3\r")
+        at = door.caller.expect(CHOICE_PROMPT, since=at)
+        self.assertIn(b"\x1b[0;35;40msecond\r\n", door.caller.data[at - 400:])
+        door.caller.type(b"a\r")
+        door.caller.expect(PAUSE_PROMPT, since=at)
+        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x033second\r\n"))
+
+    def test_empty_text_ends_without_a_post(self):
+        self.node.write("ZINDO.DAT", BLANK_BOARD)
+        door = self.start()
+        at = self.at_question(door)
+        door.caller.type(b"Y\r")
+        at = door.caller.expect(TEXT_PROMPT, since=at)
+        door.caller.type(b"\r")
+        self.assertEqual(door.wait(), 0)
+        self.assertEqual(door.caller.data[at:], b"\r\n" + FAREWELL_CREDITS + b"\r\n" + GOODBYE)
+        self.assertEqual(self.node.read("ZINDO.DAT"), BLANK_BOARD)
+
+
+class ForbiddenWords(BoardTest):
+    def refused(self, words, text):
+        self.node.write("Bad.wrd", words)
+        door = self.start()
+        at = self.at_question(door)
+        door.caller.type(b"Y\r")
+        at = door.caller.expect(TEXT_PROMPT, since=at)
+        door.caller.type(text + b"\r")
+        end = door.caller.expect(PAUSE_PROMPT, since=at)
+        door.kill()
+        return door.caller.data[at:end]
+
+    def test_substring_any_case_first_match_wins(self):
+        cases = (
+            (b"dog\r\n", b"Hotdogs", b"dog"),
+            (b"dog\r\n", b"HOTDOGS", b"dog"),
+            (b"DoG\r\n", b"hotdogs", b"DoG"),
+            (b"cat\r\ndog\r\n", b"dog and cat", b"cat"),
+            (b"cat\n\ndog\n", b"dog", b""),  # an empty line refuses every text
+        )
+        for words, text, word in cases:
+            with self.subTest(words=words, text=text):
+                shown = self.refused(words, text)
+                self.assertTrue(shown.endswith(
+                    b"\r\n\r\n" + word + b" is not allowed in your one-liner. \r\n\r\n" +
+                    PAUSE_PROMPT), shown)
+
+
+class LineEditor(BoardTest):
+    def test_limits_and_ignored_characters(self):
+        door = self.start()
+        at = self.at_question(door)
+        door.caller.type(b"Y\r")
+        at = door.caller.expect(TEXT_PROMPT, since=at)
+        # Ignored: characters outside the set, control keys, a terminal's
+        # cursor-key sequence arrives as ESC (ignored), "[" and "A" (taken).
+        door.caller.type(b"\"/<>`~\x7f\n\t\x03")
+        door.caller.type(b"\x08")  # backspace into an empty line: nothing
+        door.caller.type(b"ab\x08c")
+        door.caller.type(b"x" * 80)  # 78 fit in all
+        door.caller.type(b"\r")
+        at2 = door.caller.expect(COLOUR_PROMPT, since=at)
+        echoed = door.caller.data[at:at2]
+        self.assertTrue(echoed.startswith(b"ab\x08 \x08c" + b"x" * 76 + b"\r\n"), echoed)
+        door.caller.type(b"1\r")
+        at = door.caller.expect(CHOICE_PROMPT, since=at2)
+        door.caller.type(b"\r")
+        door.caller.expect(PAUSE_PROMPT, since=at)
+        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x031ac" + b"x" * 76 + b"\r\n"))
+
+    def test_colour_prompt_takes_two_digits_only(self):
+        door = self.start()
+        at = self.post(door, b"digits", b"1a23")
+        door.caller.expect(PAUSE_PROMPT, since=at)
+        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x03Cdigits\r\n"))
+
+
+class HangUpsAndTimeOuts(BoardTest):
+    def assert_ended_quietly(self, door, board):
+        started = time.monotonic()
+        self.assertEqual(door.wait(timeout=5), 0)
+        self.assertLess(time.monotonic() - started, 1.5)
+        self.assertEqual(self.node.read("ZINDO.DAT"), board)
+        self.assertIn("(**CARRIER DROPPED**)", "\n".join(door.local.rows(1, 24)))
+
+    def reach(self, door, where):
+        at = self.at_question(door)
+        if where == "question":
+            return
+        door.caller.type(b"Y\r")
+        at = door.caller.expect(TEXT_PROMPT, since=at)
+        if where == "editor":
+            door.caller.type(b"half a li")
+            door.caller.expect(b"half a li", since=at)
+            return
+        door.caller.type(b"dog\r")
+        door.caller.expect(PAUSE_PROMPT, since=at)
+
+    def test_carrier_lost_at_each_prompt(self):
+        self.node.write("Bad.wrd", b"dog\r\n")
+        for where in ("question", "editor", "pause"):
+            with self.subTest(where=where):
+                self.node.write("ZINDO.DAT", BLANK_BOARD)
+                door = self.start()
+                self.reach(door, where)
+                door.hang_up()
+                self.assert_ended_quietly(door, BLANK_BOARD)
+
+    def test_sighup_at_the_question(self):
+        self.node.write("ZINDO.DAT", BLANK_BOARD)
+        door = self.start()
+        self.reach(door, "question")
+        door.signal(signal.SIGHUP)
+        self.assert_ended_quietly(door, BLANK_BOARD)
+
+    def test_time_expires_in_the_editor(self):
+        self.node.write("DOOR.SYS", door_sys(seconds=2))
+        self.node.write("ZINDO.DAT", BLANK_BOARD)
+        door = self.start()
+        self.reach(door, "editor")
+        self.assertEqual(door.wait(timeout=10), 0)
+        self.assertTrue(door.caller.data.endswith(
+            b"\r\n\r\n\x1b[0;1;5;31;40mTime Has EXPIRED\x1b[0m\r\n\r\n"))
+        self.assertEqual(self.node.read("ZINDO.DAT"), BLANK_BOARD)
+
+    def test_time_is_not_watched_at_the_question_or_pause(self):
+        # Both wait past the limit; the next watched prompt ends the door.
+        self.node.write("DOOR.SYS", door_sys(seconds=2))
+        self.node.write("Bad.wrd", b"dog\r\n")
+        self.node.write("ZINDO.DAT", BLANK_BOARD)
+        door = self.start()
+        at = self.at_question(door)
+        time.sleep(2.5)
+        self.assertIsNone(door.proc.poll())
+        door.caller.type(b"Y\r")
+        self.assertEqual(door.wait(timeout=10), 0)
+        self.assertIn(b"Time Has EXPIRED", door.caller.data[at:])
+        self.assertEqual(self.node.read("ZINDO.DAT"), BLANK_BOARD)
+
+
+class SharedNodes(BoardTest):
+    def test_nodes_posting_at_once_lose_no_line(self):
+        self.node.write("ZINDO.DAT", BLANK_BOARD)
+        doors = []
+        for n in range(8):
+            door = self.start()
+            doors.append(door)
+        for n, door in enumerate(doors):
+            at = self.at_question(door)
+            door.caller.type(b"Y\r")
+            at = door.caller.expect(TEXT_PROMPT, since=at)
+            door.caller.type(b"node %d\r" % n)
+            at = door.caller.expect(COLOUR_PROMPT, since=at)
+            door.caller.type(b"1\r")
+            door.choice_at = door.caller.expect(CHOICE_PROMPT, since=at)
+        for door in doors:  # all accept at the same moment
+            door.caller.type(b"\r")
+        for door in doors:
+            door.caller.expect(PAUSE_PROMPT, since=door.choice_at)
+        board = self.node.read("ZINDO.DAT").split(b"\r\n")
+        self.assertEqual(board[-1], b"")
+        self.assertEqual(len(board), 11)
+        self.assertEqual(sorted(board[:8]), sorted(b"\x031node %d" % n for n in range(8)))
+
+    def test_node_killed_while_saving_leaves_a_whole_board(self):
+        rng = random.Random(7)
+        for attempt in range(25):
+            before = self.node.read("ZINDO.DAT") if self.node.exists("ZINDO.DAT") else None
+            door = self.start()
+            at = self.post(door, b"attempt %d" % attempt, b"2")
+            time.sleep(rng.uniform(0, 0.01))
+            door.kill()
+            board = self.node.read("ZINDO.DAT")
+            lines = board.split(b"\r\n")
+            self.assertEqual(len(lines), 11, board)
+            self.assertEqual(lines[-1], b"")
+            if before is not None:
+                self.assertIn(board, (before, board_bytes([b"\x032attempt %d" % attempt] +
+                                                          before.split(b"\r\n")[:9])))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,156 @@
+"""Start-up as the BBS meets it: the command tail, the configuration file,
+the drop file, the line, and every refusal on the way."""
+
+import os
+import re
+import termios
+import time
+
+from harness import DoorTest, door_sys, main
+
+DATE_TIME = rb" Date >\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n"
+
+
+class Refusals(DoorTest):
+    def local_text(self, door):
+        return door.local.text()
+
+    def assert_refused(self, door, *rows):
+        self.assertEqual(door.wait(), 0)
+        for text in rows:
+            self.assertIn(text, self.local_text(door))
+        self.assertEqual(door.caller.data, b"", "nothing may reach the caller")
+
+    def test_empty_or_blank_command_line(self):
+        for args in ((), ("   ",)):
+            with self.subTest(args=args):
+                door = self.start(args=args)
+                self.assert_refused(door, "Config file not found.")
+
+    def test_missing_configuration_file(self):
+        door = self.start(args=("NOSUCH.CFG",))
+        self.assert_refused(door, "Config file not found.")
+
+    def test_empty_configuration_file_is_deleted(self):
+        self.node.write("EMPTY.CFG", b"")
+        door = self.start(args=("EMPTY.CFG",))
+        self.assert_refused(door, "Config file not found.")
+        self.assertFalse(self.node.exists("EMPTY.CFG"))
+
+    def test_drop_file_other_than_door_sys(self):
+        self.node.write("ZINDO.CFG", b"C:\\BBS\\DORINFO1.DEF\r\n1\r\n0\r\n")
+        door = self.start()
+        self.assert_refused(door, "Unsupported drop file, C:\\BBS\\DORINFO1.DEF\nDOOR.SYS ONLY!")
+
+    def test_door_sys_missing(self):
+        self.node.remove("DOOR.SYS")
+        door = self.start()
+        self.assert_refused(door, "DOOR.SYS not found Error!")
+        log = self.node.read("DEBUG.MUL")
+        self.assertRegex(log, rb"\ADOOR.SYS not found Error!" + DATE_TIME + rb"\Z")
+
+    def test_unaccepted_speed(self):
+        self.node.write("DOOR.SYS", door_sys(baud=14400, dte=14400))
+        door = self.start()
+        self.assert_refused(door, "Error Initializing Port!")
+        self.assertRegex(self.node.read("DEBUG.MUL"),
+                         rb"\AInvalid Baudrate Error!  Zindo v2.00b" + DATE_TIME + rb"\Z")
+
+    def test_port_that_cannot_be_opened(self):
+        self.node.write("DOOR.SYS", door_sys())
+        door = self.start(env={"DOOR_COM1": "/dev/zindo-no-such-line"})
+        self.assertEqual(door.wait(), 0)
+        self.assertIn("Error Initializing Port!", door.local.text())
+        log = self.node.read("DEBUG.MUL")
+        self.assertIn(b"/dev/zindo-no-such-line: No such file or directory", log)
+        self.assertRegex(log, rb"Zindo v2.00b" + DATE_TIME + rb"\Z")
+
+    def test_unwritable_debug_log_still_ends_cleanly(self):
+        self.node.remove("DOOR.SYS")
+        os.mkdir(os.path.join(self.node.path, "DEBUG.MUL"))
+        door = self.start()
+        self.assertEqual(door.wait(), 0)
+        self.assertIn("DOOR.SYS not found Error!", door.local.text())
+
+
+class StartedSessions(DoorTest):
+    def setUp(self):
+        super().setUp()
+        # Art that does not clear the screen, so the local debug line stays.
+        self.node.write("TOP.ANS", b"\x1b[1;33mtop\r\n")
+        self.node.write("TOP.ASC", b"top\r\n")
+    def test_lower_case_command_line_finds_mixed_case_file(self):
+        os.rename(os.path.join(self.node.path, "ZINDO.CFG"),
+                  os.path.join(self.node.path, "Zindo.Cfg"))
+        door = self.start(args=("zindo.cfg",), remote=False)
+        door.local.expect_text("Would you like to enter a one-liner")
+        door.kill()
+
+    def test_path_resolved_without_regard_to_case(self):
+        sub = os.path.join(self.node.path, "Node1")
+        os.mkdir(sub)
+        os.rename(os.path.join(self.node.path, "ZINDO.CFG"), os.path.join(sub, "zindo.cfg"))
+        door = self.start(args=(os.path.join(self.node.path, "NODE1", "ZINDO.CFG"),), remote=False)
+        door.local.expect_text("Would you like to enter a one-liner")
+        door.kill()
+
+    def test_local_session_debug_line_and_status_line(self):
+        door = self.start(remote=False)
+        door.local.expect_text("Would you like to enter a one-liner")
+        door.local.settle()
+        self.assertIn("DEBUG: Luseransi = -1", door.local.text())
+        status = door.local.row(25)
+        self.assertTrue(status.startswith("Sysop \u2502 (LOCAL) \u2502 59 Min. \u2502")
+                        or status.startswith("Sysop \u2502 (LOCAL) \u2502 60 Min. \u2502"), status)
+        self.assertTrue(status.endswith("Zindo v2.00b"), status)
+
+    def test_remote_caller_line_opened_at_locked_speed(self):
+        self.node.write("DOOR.SYS", door_sys(baud=38400, dte=57600))
+        door = self.start()
+        door.caller.expect("Would you like to enter a one-liner")
+        attrs = termios.tcgetattr(door.caller.master)
+        self.assertEqual(attrs[4], termios.B57600)
+        self.assertTrue(attrs[2] & termios.CRTSCTS)
+        door.local.expect_text("DEBUG: Luseransi = -1")
+        self.assertNotIn(b"DEBUG", door.caller.data)
+
+    def test_unlocked_speed_opens_at_connect_speed(self):
+        # Line 5 written as the letter N reads 0.
+        data = door_sys(baud=38400, dte=0).replace(b"\r\n0\r\nY\r\n", b"\r\nN\r\nY\r\n", 1)
+        self.node.write("DOOR.SYS", data)
+        door = self.start()
+        door.caller.expect("Would you like to enter a one-liner")
+        self.assertEqual(termios.tcgetattr(door.caller.master)[4], termios.B38400)
+
+    def test_connect_speed_zero_is_local_even_with_a_port(self):
+        self.node.write("DOOR.SYS", door_sys(port="COM2:", baud=0, dte=19200))
+        door = self.start(env={"DOOR_COM2": "/dev/zindo-no-such-line"})
+        door.local.expect_text("Would you like to enter a one-liner")
+        self.assertEqual(door.caller.data, b"")
+        self.assertFalse(self.node.exists("DEBUG.MUL"))
+
+    def test_port_zero_with_a_speed_runs_for_the_sysop(self):
+        self.node.write("DOOR.SYS", door_sys(port="COM0:", baud=38400, dte=38400))
+        door = self.start()
+        door.local.expect_text("Would you like to enter a one-liner")
+        self.assertEqual(door.caller.data, b"")
+        self.assertFalse(self.node.exists("DEBUG.MUL"))
+
+    def test_door_sys_from_a_linux_package(self):
+        # LF line ends, COM1 without a colon, lower-case file name.
+        self.node.remove("DOOR.SYS")
+        self.node.write("door.sys", door_sys(port="COM1").replace(b"\r\n", b"\n"))
+        door = self.start()
+        door.caller.expect("Would you like to enter a one-liner")
+
+    def test_plain_caller_gets_no_escape_byte(self):
+        self.node.write("DOOR.SYS", door_sys(graphics="NG"))
+        door = self.start()
+        door.caller.expect("Would you like to enter a one-liner")
+        door.caller.settle()
+        self.assertNotIn(b"\x1b", door.caller.data)
+        door.local.expect_text("DEBUG: Luseransi =  0")
+
+
+if __name__ == "__main__":
+    main()
