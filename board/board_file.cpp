@@ -32,11 +32,37 @@ constexpr const char* kTempPrefix = "ZINDO.DAT.new.";
 constexpr size_t kMaxShownLines = 10000;
 constexpr size_t kMaxLineBytes = 4096;
 
+// The board's real place. Nodes that each run in their own directory share
+// one board through a symbolic link named ZINDO.DAT: the save must replace
+// the file the link points to, in that file's directory, or the first save
+// would turn the link into a private copy.
+std::string BoardPath() {
+  std::string board = door::platform::FindFile(kBoardName);
+  char target[4096];
+  ssize_t n = readlink(board.c_str(), target, sizeof target - 1);
+  if (n <= 0) return board;
+  target[n] = '\0';
+  std::string path(target);
+  if (path[0] != '/') {
+    size_t slash = board.rfind('/');
+    if (slash != std::string::npos) path = board.substr(0, slash + 1) + path;
+  }
+  return path;
+}
+
+// The directory part of a path, with its slash; empty for a bare name.
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // Holds the nodes' exclusive lock for as long as it lives.
 class BoardLock {
  public:
   BoardLock() {
-    fd_ = open(door::platform::FindFile(kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    std::string dir = DirectoryOf(BoardPath());
+    std::string lock = dir.empty() ? door::platform::FindFile(kLockName) : dir + kLockName;
+    fd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) return;  // a directory we cannot write: the save will say so
     while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -67,11 +93,12 @@ bool WriteAll(int fd, const std::string& bytes) {
 // Only the lock holder writes temporary boards, so any found now were left
 // by a node killed in the middle of a save.
 void RemoveStaleTemporaries() {
-  DIR* dir = opendir(".");
+  std::string where = DirectoryOf(BoardPath());
+  DIR* dir = opendir(where.empty() ? "." : where.c_str());
   if (!dir) return;
   while (dirent* entry = readdir(dir)) {
     if (std::strncmp(entry->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0) {
-      unlink(entry->d_name);
+      unlink((where + entry->d_name).c_str());
     }
   }
   closedir(dir);
@@ -80,8 +107,9 @@ void RemoveStaleTemporaries() {
 // Replaces the board whole: a temporary file in the same directory, flushed
 // to disk, renamed over the old board. Returns an error text, empty on success.
 std::string ReplaceBoard(const std::string& contents) {
-  std::string board = door::platform::FindFile(kBoardName);
-  std::string temp = kTempPrefix + std::to_string(getpid());
+  std::string board = BoardPath();
+  std::string dir_name = DirectoryOf(board);
+  std::string temp = dir_name + kTempPrefix + std::to_string(getpid());
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return temp + ": " + std::strerror(errno);
   struct stat old {};
@@ -97,7 +125,7 @@ std::string ReplaceBoard(const std::string& contents) {
     unlink(temp.c_str());
     return board + ": " + std::strerror(saved_errno);
   }
-  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = open(dir_name.empty() ? "." : dir_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);
@@ -148,7 +176,7 @@ void SaveBoard(const std::string& stored_line) {
   BoardLock lock;
   EnsureBoardFileLocked();
   RemoveStaleTemporaries();
-  auto old = door::ReadTextLines(door::platform::FindFile(kBoardName), kBoardLines, kMaxLineBytes);
+  auto old = door::ReadTextLines(BoardPath(), kBoardLines, kMaxLineBytes);
   // A board cut short by hand gets single blanks for its missing lines, so
   // the file again holds ten.
   while (old.size() < kBoardLines) old.push_back(" ");

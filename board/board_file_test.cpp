@@ -1,6 +1,7 @@
 #include "board/board_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,23 @@ TEST(SaveBoard, HandEditedBoardsComeBackAsTenLines) {
   dir.Write("zindo.dat", "a\nb\nc");
   SaveBoard("new");
   EXPECT_EQ(dir.Read("zindo.dat"), Lines({"new", "a", "b", "c", " ", " ", " ", " ", " ", " "}));
+}
+
+TEST(SaveBoard, ReplacesTheSharedBoardBehindALink) {
+  door::testing::FakeMachine m;
+  door::testing::TempDir dir;
+  mkdir("shared", 0755);
+  mkdir("node1", 0755);
+  dir.Write("shared/ZINDO.DAT", kBlankBoard);
+  ASSERT_EQ(symlink("../shared/ZINDO.DAT", "node1/ZINDO.DAT"), 0);
+  ASSERT_EQ(chdir("node1"), 0);
+  SaveBoard("from node 1");
+  ASSERT_EQ(chdir(".."), 0);
+  EXPECT_EQ(dir.Read("shared/ZINDO.DAT"),
+            Lines({"from node 1", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
+  char target[64] = {};
+  EXPECT_GT(readlink("node1/ZINDO.DAT", target, sizeof target - 1), 0) << "still a link";
+  EXPECT_TRUE(dir.Exists("shared/ZINDO.LCK"));
 }
 
 TEST(SaveBoard, LeftoversOfAKilledSaveAreRemoved) {
