@@ -20,8 +20,25 @@ using door::DoorSession;
 // comment after them costs no more than this.
 constexpr size_t kConfigLinesRead = 64;
 
-[[noreturn]] void ConfigNotFound() {
+constexpr const char* kUsage[] = {
+    "",
+    "usage: zindo CONFIGPATH   (run in the node directory that holds DOOR.SYS)",
+    "  DOOR_COM1..DOOR_COM4  device of COM1..COM4 (default /dev/ttyS0..3)",
+    "  DOOR_LINE             line for any port, COM0: too: a tty, stdio or fd:N",
+    "  DOOR_CONSOLE          terminal for the local screen; zindo-watch attaches",
+    "  DOOR_CHARSET=utf8     the caller's terminal speaks UTF-8",
+    "  DOOR_IDLE_LIMIT=secs  send an idle caller back after that long",
+};
+
+[[noreturn]] void ConfigNotFound(bool show_usage) {
   door::PrintText("Config file not found.");
+  if (show_usage) {
+    // Called with nothing at all: a sysop trying the program by hand.
+    for (const char* line : kUsage) {
+      door::NewLine();
+      door::PrintText(line);
+    }
+  }
   door::platform::Present();
   door::platform::Proc().Exit(0);
   std::abort();  // not reached: the exit above never returns
@@ -106,8 +123,8 @@ void StartUp() {
   door::platform::Present();
 
   std::string config_path = ConfigPathFromTail(door::platform::GetCommandTail());
-  if (config_path.empty()) ConfigNotFound();
-  if (!door::FileExists(config_path)) ConfigNotFound();
+  if (config_path.empty()) ConfigNotFound(door::platform::GetCommandTail().empty());
+  if (!door::FileExists(config_path)) ConfigNotFound(false);
   Config config = ReadConfig(config_path);
 
   std::string drop_file = UpperAscii(config.drop_file_path);
