@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "door/input/keys.h"
 #include "door/link/errors.h"
 #include "door/output/ansi_emulator.h"
 #include "door/session/door_session.h"
@@ -18,6 +19,9 @@ FakeMachine::FakeMachine() {
   DoorSession = DoorSessionRecord{};
   AnsiEmulator = AnsiState{};
   ResetErrors();
+  // A limit in the developer's environment must not reach the tests.
+  SetIdleLimitForTest(0);
+  platform::SetCommandTail("");
   platform::ClearSignalFlags();
   platform::Screen().Reset();
   platform::InstallKeyboard(&keyboard);

@@ -93,14 +93,18 @@ void EditLine(const std::string& mask, const std::string& prompt, std::string& r
   const int limit = guide != 0 ? guide : kUnlimitedLength;
   std::string buffer;
 
+  IdleCount idle;
   for (;;) {
     if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
     const std::string key = GetKey();
     if (watched) TimeCheck();
     if (key.empty()) {
+      idle.Check();
       IdleForKey();
       continue;
     }
+    // Refused or not, a key shows someone is there.
+    idle.KeyCame();
     // Refused keys give no echo, no bell, no message.
     if (!KeyAllowed(key, allowed)) continue;
     if (watched) DrawStatusLine();
@@ -139,6 +143,7 @@ std::string TimedInput(const std::string& mask, int16_t timeout, int16_t& length
   // The clock does not start again at midnight (it counts on past 86400), so
   // a time-out that spans midnight ends like any other.
   int32_t start = WholeSeconds(platform::Time().SecondsSinceMidnight());
+  IdleCount idle;
   for (;;) {
     const double now = platform::Time().SecondsSinceMidnight();
     const double deadline = static_cast<double>(start) + timeout;
@@ -147,9 +152,12 @@ std::string TimedInput(const std::string& mask, int16_t timeout, int16_t& length
     if (CarrierCheck(DoorSession.TrapErrors) == 0) return {};
     const std::string key = GetKey();
     if (key.empty()) {
+      // The sysop's limit ends the door; the time-out above only the input.
+      idle.Check();
       platform::Idle(std::min(kLongestNap, deadline - now));
       continue;
     }
+    idle.KeyCame();
 
     if (key.size() != 1) {
       Beep();

@@ -32,11 +32,13 @@ void Pause() {
   if (DoorSession.PausePrompt.empty()) DoorSession.PausePrompt = kDefaultPausePrompt;
   // Colour 0 first, so the centring blanks are plain on both screens.
   PrintText(kPlainColor + CenterText(DoorSession.PausePrompt));
+  IdleCount idle;
   for (;;) {
     // A resumed carrier loss leaves the prompt where it is.
     if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
     // Any key at all ends the wait, and is used up: no later prompt sees it.
     if (GetKey().empty()) {
+      idle.Check();
       IdleForKey();
       continue;
     }

@@ -19,14 +19,18 @@ void OneKey(const std::string& mask, const std::string& prompt, std::string& res
             std::string& allowed, bool watched) {
   CompleteAllowedKeys(allowed, false);
   PrintText(prompt + " ");
+  IdleCount idle;
   for (;;) {
     if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
     const std::string key = GetKey();
     if (watched) TimeCheck();
     if (key.empty()) {
+      idle.Check();
       IdleForKey();
       continue;
     }
+    // Refused or not, a key shows someone is there.
+    idle.KeyCame();
     // Refused keys are dropped without a sound: no echo, no bell.
     if (!KeyAllowed(key, allowed)) continue;
     if (watched) DrawStatusLine();

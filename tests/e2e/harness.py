@@ -28,6 +28,7 @@ SOURCE_DIR = os.environ.get("ZINDO_SOURCE_DIR", os.path.join(os.path.dirname(__f
 BIN_DIR = os.path.abspath(BIN_DIR)
 SOURCE_DIR = os.path.abspath(SOURCE_DIR)
 ZINDO = os.path.join(BIN_DIR, "zindo")
+CARD_DOOR = os.path.join(BIN_DIR, "examples", "card_door", "card_door")
 DEMO_NODE = os.path.join(SOURCE_DIR, "examples", "node")
 
 
@@ -240,10 +241,10 @@ def colour_of(char):
 
 
 class Door:
-    """The built zindo running in a node directory."""
+    """A built door running in a node directory: zindo, or the program given."""
 
     def __init__(self, node, args=("ZINDO.CFG",), remote=True, env=None, caller_encoding="cp437",
-                 caller_rows=24):
+                 caller_rows=24, pass_fds=(), line_env=None, program=ZINDO):
         local_master, local_slave = pty.openpty()
         _set_winsize(local_slave, 25, 80)
         self.local = Side(local_master, "utf-8")
@@ -256,14 +257,15 @@ class Door:
         if remote:
             line_master, line_slave = pty.openpty()
             self.caller = Side(line_master, caller_encoding, rows=caller_rows)
-            full_env["DOOR_COM1"] = os.ttyname(line_slave)
+            full_env[line_env or "DOOR_COM1"] = os.ttyname(line_slave)
         full_env.setdefault("TERM", "xterm")
         if env:
             full_env.update(env)
         self.node = node
         self.proc = subprocess.Popen(
-            [ZINDO] + list(args), cwd=node.path, stdin=local_slave, stdout=local_slave,
-            stderr=local_slave, env=full_env, start_new_session=True, close_fds=True)
+            [program] + list(args), cwd=node.path, stdin=local_slave, stdout=local_slave,
+            stderr=local_slave, env=full_env, start_new_session=True, close_fds=True,
+            pass_fds=pass_fds)
         os.close(local_slave)
         # Held open by the test until the caller hangs up: a pseudo-terminal
         # whose slave nobody holds answers its master's reads with EIO, and
@@ -325,3 +327,95 @@ class DoorTest(unittest.TestCase):
         door = Door(node or self.node, **kwargs)
         self.doors.append(door)
         return door
+
+
+ZINDO_WATCH = os.path.join(BIN_DIR, "zindo-watch")
+
+
+class StdioDoor(Door):
+    """zindo started as BBS packages on Linux start a native door: the
+    caller's pseudo-terminal is its standard input, output and error, and
+    DOOR_LINE is stdio. With console=True the sysop's screen is a terminal of
+    its own, named by DOOR_CONSOLE (self.local); else self.local is None."""
+
+    def __init__(self, node, args=("ZINDO.CFG",), env=None, console=False,
+                 caller_encoding="cp437", caller_rows=24):
+        full_env = dict(os.environ)
+        for key in ("DOOR_LINE", "DOOR_CONSOLE", "DOOR_CHARSET", "DOOR_IDLE_LIMIT",
+                    "DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4"):
+            full_env.pop(key, None)
+        full_env["DOOR_LINE"] = "stdio"
+        full_env.setdefault("TERM", "xterm")
+        self.local = None
+        self._console_slave = None
+        if console:
+            local_master, self._console_slave = pty.openpty()
+            _set_winsize(self._console_slave, 25, 80)
+            self.local = Side(local_master, "utf-8")
+            full_env["DOOR_CONSOLE"] = os.ttyname(self._console_slave)
+        if env:
+            full_env.update(env)
+        line_master, line_slave = pty.openpty()
+        _set_winsize(line_slave, caller_rows, 80)
+        self.caller = Side(line_master, caller_encoding, rows=caller_rows)
+        self.node = node
+        self.proc = subprocess.Popen(
+            [ZINDO] + list(args), cwd=node.path, stdin=line_slave, stdout=line_slave,
+            stderr=line_slave, env=full_env, start_new_session=True, close_fds=True)
+        # The door holds the line from here: the caller's hang-up is the
+        # master closing.
+        os.close(line_slave)
+        self._line_slave = None
+
+    def wait(self, timeout=10.0):
+        try:
+            code = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the door did not end within %s s" % timeout)
+        if self.local:
+            self.local.settle(0.05, 1.0)
+        if not self.caller.closed:
+            self.caller.settle(0.05, 1.0)
+        return code
+
+    def close(self):
+        super().close()
+        # Held by the test for as long as the door may open it: a console
+        # nobody holds answers the sysop's terminal with EIO.
+        if self._console_slave is not None:
+            os.close(self._console_slave)
+            self._console_slave = None
+
+
+class Watcher:
+    """zindo-watch run on a pseudo-terminal of its own, as a sysop runs it on
+    a second terminal: self.screen shows what it draws (its messages too)."""
+
+    def __init__(self, *args, rows=25):
+        master, slave = pty.openpty()
+        _set_winsize(slave, rows, 80)
+        self.screen = Side(master, "utf-8", rows=rows)
+        env = dict(os.environ)
+        env.setdefault("TERM", "xterm")
+        self.proc = subprocess.Popen(
+            [ZINDO_WATCH] + [str(a) for a in args], stdin=slave, stdout=slave, stderr=slave,
+            env=env, start_new_session=True, close_fds=True)
+        os.close(slave)
+
+    def type(self, data):
+        self.screen.type(data)
+
+    def wait(self, timeout=10.0):
+        """The exit code, once everything it wrote has been read."""
+        try:
+            code = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("zindo-watch did not end within %s s" % timeout)
+        self.screen.settle(0.05, 1.0)
+        return code
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.screen.close()

@@ -1,0 +1,23 @@
+// A caller whose terminal speaks UTF-8: wraps the caller's line so the door
+// still sends and reads code page 437 bytes. Glyphs go out as UTF-8, control
+// bytes and ANSI sequences go out as they are; typed UTF-8 comes back as
+// code page 437 bytes. It changes nothing else about the line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "door/platform/serial_port.h"
+
+namespace door::platform {
+
+// Whether the sysop asked for UTF-8 callers: DOOR_CHARSET is "utf8" or
+// "utf-8", in any case.
+bool Utf8CallerWanted();
+
+// The line `line` as a UTF-8 caller sees it. Carrier, flush, the wait
+// descriptor, DTR, the modem status and opening and closing pass through.
+std::unique_ptr<SerialDriver> MakeUtf8Line(std::unique_ptr<SerialDriver> line);
+
+}  // namespace door::platform
