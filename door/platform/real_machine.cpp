@@ -1,26 +1,158 @@
 #include "door/platform/real_machine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "door/platform/charset_line.h"
+#include "door/platform/console_device.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/platform/serial_port.h"
 #include "door/platform/terminal.h"
+#include "door/platform/watch_server.h"
+#include "door/platform/write_all.h"
 
 namespace door::platform {
+namespace {
+
+// The console device on the sysop's own terminal, or nowhere (-1) when the
+// local screen lives in memory only.
+class DescriptorConsole : public ConsoleDevice {
+ public:
+  void Write(std::string_view bytes) override {
+    if (fd >= 0) (void)WriteAll(fd, bytes);
+  }
+  int fd = -1;
+};
+
+// More digits than any descriptor: "fd:" and a longer run names none.
+constexpr size_t kMaxFdDigits = 9;
+
+// The descriptor in "fd:N", or -1.
+int DescriptorOfLine(std::string_view line) {
+  if (line.substr(0, 3) != "fd:") return -1;
+  const std::string_view digits = line.substr(3);
+  if (digits.empty() || digits.size() > kMaxFdDigits) return -1;
+  int fd = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    fd = fd * 10 + (c - '0');
+  }
+  return fd;
+}
+
+// The files that a caller's line may be, whatever port the session uses.
+std::vector<struct stat> CallerLines() {
+  std::vector<struct stat> files;
+  auto add_fd = [&files](int fd) {
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0) files.push_back(st);
+  };
+  for (int port = 0; port <= 4; ++port) {
+    const std::string line = PortDevice(port);
+    if (line.empty()) continue;
+    if (line == "stdio") {
+      add_fd(STDIN_FILENO);
+      add_fd(STDOUT_FILENO);
+    } else if (line.rfind("fd:", 0) == 0) {
+      add_fd(DescriptorOfLine(line));
+    } else {
+      struct stat st {};
+      if (stat(line.c_str(), &st) == 0) files.push_back(st);
+    }
+  }
+  return files;
+}
+
+// Whether `fd` reaches one of those files: a terminal by its device,
+// anything else by its inode, however it was opened.
+bool IsCallerLine(int fd, const std::vector<struct stat>& lines) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  for (const struct stat& line : lines) {
+    if (S_ISCHR(st.st_mode) && S_ISCHR(line.st_mode)) {
+      if (st.st_rdev == line.st_rdev) return true;
+    } else if (st.st_dev == line.st_dev && st.st_ino == line.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where the sysop's side of the door lives for the rest of the process.
+struct LocalSide {
+  std::unique_ptr<SysopTerminal> terminal;
+  DescriptorConsole console_device;
+  bool own_console_device = false;  // else standard output, as it always was
+  std::unique_ptr<WatchServer> watchers;
+  std::unique_ptr<LocalConsole> console;
+};
+
+void OpenSysopTerminal(LocalSide& side) {
+  const std::vector<struct stat> lines = CallerLines();
+  const char* wanted = std::getenv("DOOR_CONSOLE");
+  if (wanted && *wanted) {
+    // The sysop names a terminal of their own. One that cannot be opened
+    // leaves the screen in memory: the caller's session goes on regardless.
+    // Non-blocking, so that neither a serial console without carrier nor one
+    // that stopped reading can hold the door up.
+    side.own_console_device = true;
+    const int fd = open(wanted, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    if (!IsCallerLine(fd, lines)) side.terminal = SysopTerminal::Open(fd, fd);
+    if (side.terminal) {
+      side.console_device.fd = fd;
+    } else {
+      close(fd);
+    }
+    return;
+  }
+  if (IsCallerLine(STDOUT_FILENO, lines)) {
+    // The caller is on standard output: the local screen stays in memory,
+    // and the console device must not hand the caller every byte twice.
+    side.own_console_device = true;
+    return;
+  }
+  // Keys are read from standard input only when it is not the caller's.
+  const int in = IsCallerLine(STDIN_FILENO, lines) ? -1 : STDIN_FILENO;
+  side.terminal = SysopTerminal::Open(in, STDOUT_FILENO);
+}
+
+}  // namespace
 
 void InstallRealMachine() {
   InstallSignalHandlers();
-  // Both live until the process ends; the terminal restores itself from the
-  // exit path, so its destructor never has to run.
-  static std::unique_ptr<SysopTerminal> terminal = SysopTerminal::Open(STDIN_FILENO, STDOUT_FILENO);
-  if (terminal) {
-    InstallDisplay(terminal.get());
-    InstallKeyboard(terminal.get());
+  // Everything lives until the process ends; the terminal restores itself
+  // and the watch socket goes away from the exit path, so no destructor has
+  // to run.
+  static LocalSide side;
+  static bool opened = false;
+  if (!opened) {
+    opened = true;
+    OpenSysopTerminal(side);
+    // Every door listens for watchers: it costs nothing until one comes.
+    side.watchers = WatchServer::Start(".");
+    if (side.terminal || side.watchers) {
+      side.console = std::make_unique<LocalConsole>(side.terminal.get(), side.terminal.get(),
+                                                    side.watchers.get());
+    }
   }
-  static std::unique_ptr<SerialDriver> serial = MakeTtySerialDriver();
+  if (side.own_console_device) InstallConsole(&side.console_device);
+  if (side.console) {
+    InstallDisplay(side.console.get());
+    InstallKeyboard(side.console.get());
+  }
+  // A caller whose terminal speaks UTF-8 gets code page 437 turned into it
+  // on the way out and back on the way in.
+  static std::unique_ptr<SerialDriver> serial =
+      Utf8CallerWanted() ? MakeUtf8Line(MakeTtySerialDriver()) : MakeTtySerialDriver();
   InstallSerial(serial.get());
 }
 

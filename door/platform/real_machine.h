@@ -1,6 +1,7 @@
-// Puts the real devices under the door library: the sysop's terminal (when
-// standard output is one) as local screen and keyboard, the tty serial
-// driver for the caller's line, and the signal flags. Door programs call it
+// Puts the real devices under the door library: the sysop's terminal
+// (DOOR_CONSOLE, else standard output when it is a terminal and not the
+// caller's line), the watch socket, the caller's line (UTF-8 when
+// DOOR_CHARSET asks for it) and the signal flags. Door programs call it
 // once, first thing in main().
 #pragma once
 

@@ -32,6 +32,16 @@ CARD_DOOR = os.path.join(BIN_DIR, "examples", "card_door", "card_door")
 DEMO_NODE = os.path.join(SOURCE_DIR, "examples", "node")
 
 
+# A PC caller's terminal draws the control range as glyphs (the card suits
+# among them), all but the bytes it acts on: NUL, BEL, BS, TAB, LF, FF, CR, ESC.
+PC_GLYPHS = {code: glyph for code, glyph in zip(
+    range(0x20),
+    " \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c"
+    "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
+    if code not in (0, 7, 8, 9, 10, 12, 13, 27)}
+PC_GLYPHS[0x7F] = "\u2302"
+
+
 def main():
     """Runs the tests of the calling module; exit code 77 (skip) without pyte."""
     if pyte is None:
@@ -140,6 +150,8 @@ class Side:
                 break
             self._pending = chunk[cut:]
             self.stream.feed(chunk[:cut].decode("utf-8", errors="replace"))
+        elif self.encoding == "cp437":
+            self.stream.feed(chunk.decode("cp437").translate(PC_GLYPHS))
         else:
             self.stream.feed(chunk.decode(self.encoding))
 

@@ -1,0 +1,167 @@
+"""The door as today's Linux BBS packages start it: the caller on standard
+input and output, on an inherited socket, or on a COM0: line named by
+DOOR_LINE; a caller whose terminal speaks UTF-8; and the idle limit."""
+
+import os
+import socket
+import time
+
+from harness import Door, DoorTest, Side, StdioDoor, door_sys, main
+
+QUESTION = b"Would you like to enter a one-liner"
+TEXT_PROMPT = b"\x1b[0;1;32;40m(" + b"-" * 78 + b")\x1b[0m\r\n "
+COLOUR_PROMPT = b"What Color would you like your oneliner to be? "
+CHOICE_PROMPT = b"Accepts\x1b[0;35;40m?\x1b[0m   "
+PAUSE_PROMPT = b"\x1b[0;32;40mPress (Enter) to continue..."
+GOODBYE = b"Please wait while the BBS reloads..."
+BLANK_BOARD = b" \r\n" * 10
+IDLE_MESSAGE = b"\r\n\x1b[0;1;5;31;40mIdle time limit reached; returning you to the BBS.\x1b[0m\r\n"
+
+
+class SocketDoor(Door):
+    """The caller on a connected socket the BBS passes as descriptor N."""
+
+    def __init__(self, node, env=None):
+        ours, theirs = socket.socketpair()
+        os.set_inheritable(theirs.fileno(), True)
+        env = dict(env or {}, DOOR_LINE="fd:%d" % theirs.fileno())
+        super().__init__(node, remote=False, env=env, pass_fds=(theirs.fileno(),))
+        theirs.close()
+        self.caller = Side(ours.detach(), "cp437", rows=24)
+
+
+class NodeTest(DoorTest):
+    copy_demo = False
+
+    def setUp(self):
+        super().setUp()
+        self.node.write("ZINDO.CFG", "DOOR.SYS\r\n1\r\n0\r\n")
+        self.node.write("TOP.ANS", b"\x1b[1;33mTOP \xdb\xb1\x03\x06\x1b[0m\r\n")
+        self.node.write("BOT.ANS", b"BOT \xc9\xcd\xbb\r\n")
+        self.node.write("ZINDO.DAT", BLANK_BOARD)
+
+    def door(self, kind, env=None):
+        self.node.write("DOOR.SYS", door_sys(port="COM0:" if kind == "com0" else "COM1:"))
+        if kind == "stdio":
+            door = StdioDoor(self.node, env=env, console=True)
+        elif kind == "socket":
+            door = SocketDoor(self.node, env=env)
+        else:
+            door = Door(self.node, env=env, line_env="DOOR_LINE")
+        self.doors.append(door)
+        return door
+
+    def post(self, door, text):
+        at = door.caller.expect(QUESTION)
+        door.caller.type(b"Y\r")
+        at = door.caller.expect(TEXT_PROMPT, since=at)
+        door.caller.type(text + b"\r")
+        at = door.caller.expect(COLOUR_PROMPT, since=at)
+        door.caller.type(b"9\r")
+        at = door.caller.expect(CHOICE_PROMPT, since=at)
+        door.caller.type(b"\r")
+        at = door.caller.expect(PAUSE_PROMPT, since=at)
+        door.caller.type(b"\r")
+        self.assertEqual(door.wait(), 0)
+        self.assertTrue(door.caller.data.endswith(GOODBYE))
+
+
+class Lines(NodeTest):
+    def test_a_whole_post_on_each_line(self):
+        for kind in ("stdio", "socket", "com0"):
+            with self.subTest(line=kind):
+                door = self.door(kind)
+                self.post(door, b"posted over %s" % kind.encode())
+                self.assertTrue(self.node.read("ZINDO.DAT").startswith(
+                    b"\x039posted over %s\r\n" % kind.encode()))
+                # The sysop's screen is not the caller's line.
+                self.assertNotIn(b"Baud", door.caller.data)
+                door.local.expect_text("Dana Kowalski")
+
+    def test_hang_up_at_a_prompt_on_each_line(self):
+        for kind in ("stdio", "socket", "com0"):
+            with self.subTest(line=kind):
+                self.node.write("ZINDO.DAT", BLANK_BOARD)
+                door = self.door(kind)
+                at = door.caller.expect(QUESTION)
+                door.caller.type(b"Y\r")
+                door.caller.expect(TEXT_PROMPT, since=at)
+                door.hang_up()
+                started = time.monotonic()
+                self.assertEqual(door.wait(timeout=5), 0)
+                self.assertLess(time.monotonic() - started, 1.0)
+                self.assertEqual(self.node.read("ZINDO.DAT"), BLANK_BOARD)
+
+    def test_stdio_line_without_a_console_sends_the_caller_nothing_of_the_sysops(self):
+        self.node.write("DOOR.SYS", door_sys())
+        door = StdioDoor(self.node, console=False)
+        self.doors.append(door)
+        door.caller.expect(QUESTION)
+        door.caller.type(b"N\r")
+        self.assertEqual(door.wait(), 0)
+        self.assertNotIn(b"DEBUG", door.caller.data)
+        self.assertNotIn(b"Baud", door.caller.data)
+        self.assertTrue(door.caller.data.startswith(b"\x1b[1;33mTOP"))
+
+
+class Utf8Caller(NodeTest):
+    def test_utf8_terminal_shows_what_a_code_page_437_terminal_shows(self):
+        self.node.write("DOOR.SYS", door_sys())
+        self.node.write("ZINDO.DAT", b"\x034cards \x03" + b"9ok\r\n" + b" \r\n" * 9)
+        plain = self.start()
+        plain.caller.expect(QUESTION)
+        plain.caller.settle()
+        utf8 = self.start(env={"DOOR_CHARSET": "utf8"}, caller_encoding="utf-8")
+        utf8.caller.expect(QUESTION)
+        utf8.caller.settle()
+        self.assertIn("TOP \u2588\u2592\u2665\u2660", utf8.caller.text())
+        self.assertIn("\u2554\u2550\u2557", utf8.caller.text())
+        for row in range(1, 25):
+            self.assertEqual(utf8.caller.row(row), plain.caller.row(row), "row %d" % row)
+            for col in range(1, 81):
+                self.assertEqual(utf8.caller.cell(row, col).fg, plain.caller.cell(row, col).fg)
+        # The UTF-8 caller types into the same dialogue.
+        utf8.caller.type(b"Y\r")
+        at = utf8.caller.expect(TEXT_PROMPT)
+        utf8.caller.type("caf\u00e9 ok\r".encode("utf-8"))  # é has no place in the line's set
+        at = utf8.caller.expect(COLOUR_PROMPT, since=at)
+        utf8.caller.type(b"2\r")
+        at = utf8.caller.expect(CHOICE_PROMPT, since=at)
+        utf8.caller.type(b"\r")
+        utf8.caller.expect(PAUSE_PROMPT, since=at)
+        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x032caf ok\r\n"))
+
+
+class IdleLimit(NodeTest):
+    def test_idle_caller_is_sent_back(self):
+        self.node.write("DOOR.SYS", door_sys())
+        door = self.start(env={"DOOR_IDLE_LIMIT": "1"})
+        door.caller.expect(QUESTION)
+        started = time.monotonic()
+        self.assertEqual(door.wait(timeout=5), 0)
+        self.assertLess(time.monotonic() - started, 2.0)
+        self.assertTrue(door.caller.data.endswith(IDLE_MESSAGE))
+        self.assertIn("Idle time limit reached", door.local.text())
+        self.assertEqual(self.node.read("ZINDO.DAT"), BLANK_BOARD)
+
+    def test_typing_caller_is_never_sent_back(self):
+        self.node.write("DOOR.SYS", door_sys())
+        door = self.start(env={"DOOR_IDLE_LIMIT": "1"})
+        at = door.caller.expect(QUESTION)
+        door.caller.type(b"Y\r")
+        door.caller.expect(TEXT_PROMPT, since=at)
+        for _ in range(6):  # three seconds of slow typing
+            time.sleep(0.5)
+            door.caller.type(b"a")
+        self.assertIsNone(door.proc.poll())
+        door.caller.type(b"\r")
+        door.caller.expect(COLOUR_PROMPT)
+        door.caller.type(b"1\r")
+        door.caller.expect(CHOICE_PROMPT)
+        door.caller.type(b"\r")
+        door.caller.expect(PAUSE_PROMPT)
+        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x031aaaaaa\r\n"))
+
+
+if __name__ == "__main__":
+    main()

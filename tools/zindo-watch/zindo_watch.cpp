@@ -1,0 +1,156 @@
+// zindo-watch: the sysop's view of a running door from another terminal.
+// It shows the door's local screen, status line included, as it changes,
+// and the sysop's keys act as the door's local keys. Ctrl-] leaves the door
+// running and ends the watch; it never ends the caller's session itself.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/platform/process.h"
+#include "door/platform/screen.h"
+#include "door/platform/terminal.h"
+#include "door/platform/watch_server.h"
+
+namespace {
+
+using door::platform::WatchClient;
+
+constexpr char kDetachKey = '\x1d';  // Ctrl-]: the sysop leaves, the door goes on
+// More digits than any pid.
+constexpr size_t kMaxPidDigits = 9;
+
+void Usage() {
+  std::fputs(
+      "usage: zindo-watch NODEDIR [PID]   watch the door running in NODEDIR\n"
+      "       zindo-watch PID             watch the door with that process id\n"
+      "Ctrl-] ends the watch; the door goes on.\n",
+      stderr);
+}
+
+// The pid an argument of all digits names, or 0.
+int PidOf(std::string_view text) {
+  if (text.empty() || text.size() > kMaxPidDigits) return 0;
+  int pid = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// The directory a process runs in: a door's node directory.
+bool WorkingDirectoryOf(int pid, std::string& directory) {
+  const std::string link = "/proc/" + std::to_string(pid) + "/cwd";
+  char buffer[4096];
+  const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return false;
+  directory.assign(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+// The door to watch in `directory`: the only one there, or 0 after saying why not.
+int OnlyDoorIn(const std::string& directory) {
+  const std::vector<int> pids = door::platform::WatchedDoors(directory);
+  if (pids.empty()) {
+    std::fprintf(stderr, "zindo-watch: no door is running in %s\n", directory.c_str());
+    return 0;
+  }
+  if (pids.size() > 1) {
+    std::fprintf(stderr, "zindo-watch: several doors are running in %s:\n", directory.c_str());
+    for (int pid : pids) std::fprintf(stderr, "  %d\n", pid);
+    std::fprintf(stderr, "choose one: zindo-watch %s PID\n", directory.c_str());
+    return 0;
+  }
+  return pids.front();
+}
+
+enum class End { kDoorEnded, kDetached, kBusy };
+
+// Shows the door's frames and sends it the sysop's keys until one side ends.
+End Watch(WatchClient& client, door::platform::SysopTerminal& terminal) {
+  door::platform::Frame frame;
+  for (;;) {
+    // A terminal that closed, or a kill: the watch ends, the door goes on.
+    if (door::platform::HangupSignalled()) return End::kDetached;
+    switch (client.Read(frame)) {
+      case WatchClient::Got::kFrame:
+        terminal.Present(frame);
+        break;
+      case WatchClient::Got::kBusy:
+        return End::kBusy;
+      case WatchClient::Got::kEnded:
+        return End::kDoorEnded;
+      case WatchClient::Got::kNothing:
+        break;
+    }
+    for (std::string key = terminal.ReadKey(); !key.empty(); key = terminal.ReadKey()) {
+      if (key.size() == 1 && key[0] == kDetachKey) return End::kDetached;
+      if (!client.SendKey(key)) return End::kDoorEnded;
+    }
+    // Woken by the door or a key; the short wait lets a lone ESC become a key.
+    client.Wait(terminal.WaitFd(), 0.05);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    Usage();
+    return 1;
+  }
+  std::string directory;
+  int pid = 0;
+  if (argc == 3) {
+    directory = argv[1];
+    pid = PidOf(argv[2]);
+    if (pid == 0) {
+      Usage();
+      return 1;
+    }
+  } else if ((pid = PidOf(argv[1])) != 0) {
+    if (!WorkingDirectoryOf(pid, directory)) {
+      std::fprintf(stderr, "zindo-watch: no process %d that this user may watch\n", pid);
+      return 1;
+    }
+  } else {
+    directory = argv[1];
+    pid = OnlyDoorIn(directory);
+    if (pid == 0) return 1;
+  }
+
+  std::string error;
+  std::unique_ptr<WatchClient> client = WatchClient::Connect(directory, pid, error);
+  if (!client) {
+    std::fprintf(stderr, "zindo-watch: cannot watch door %d: %s\n", pid, error.c_str());
+    return 1;
+  }
+  // SIGHUP and SIGTERM only set a flag (the loop ends cleanly on it), and a
+  // door that goes away mid-send is a failed send, not a killed watcher.
+  door::platform::InstallSignalHandlers();
+  std::unique_ptr<door::platform::SysopTerminal> terminal =
+      door::platform::SysopTerminal::Open(STDIN_FILENO, STDOUT_FILENO);
+  if (!terminal) {
+    std::fputs("zindo-watch: standard output is not a terminal\n", stderr);
+    return 1;
+  }
+  const End end = Watch(*client, *terminal);
+  door::platform::RestoreAll();
+  switch (end) {
+    case End::kDoorEnded:
+      std::fprintf(stderr, "zindo-watch: door %d has ended\n", pid);
+      return 0;
+    case End::kDetached:
+      std::fprintf(stderr, "zindo-watch: left door %d running\n", pid);
+      return 0;
+    case End::kBusy:
+      std::fprintf(stderr, "zindo-watch: door %d has no room for another watcher\n", pid);
+      return 1;
+  }
+  return 0;
+}
