@@ -93,21 +93,9 @@ void EditLine(const std::string& mask, const std::string& prompt, std::string& r
   const int limit = guide != 0 ? guide : kUnlimitedLength;
   std::string buffer;
 
-  IdleCount idle;
   for (;;) {
-    if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
-    const std::string key = GetKey();
-    if (watched) TimeCheck();
-    if (key.empty()) {
-      idle.Check();
-      IdleForKey();
-      continue;
-    }
-    // Refused or not, a key shows someone is there.
-    idle.KeyCame();
-    // Refused keys give no echo, no bell, no message.
-    if (!KeyAllowed(key, allowed)) continue;
-    if (watched) DrawStatusLine();
+    const std::string key = WaitForAllowedKey(allowed, watched);
+    if (key.empty()) return;  // a trapped carrier loss: the result stays as it was
 
     // A two-byte local key (a cursor key the set happens to hold) edits nothing.
     if (key.size() != 1) continue;

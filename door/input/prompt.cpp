@@ -19,26 +19,11 @@ void OneKey(const std::string& mask, const std::string& prompt, std::string& res
             std::string& allowed, bool watched) {
   CompleteAllowedKeys(allowed, false);
   PrintText(prompt + " ");
-  IdleCount idle;
-  for (;;) {
-    if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
-    const std::string key = GetKey();
-    if (watched) TimeCheck();
-    if (key.empty()) {
-      idle.Check();
-      IdleForKey();
-      continue;
-    }
-    // Refused or not, a key shows someone is there.
-    idle.KeyCame();
-    // Refused keys are dropped without a sound: no echo, no bell.
-    if (!KeyAllowed(key, allowed)) continue;
-    if (watched) DrawStatusLine();
-    result = key;
-    PrintText(mask.empty() ? key : mask);
-    NewLine();
-    return;
-  }
+  const std::string key = WaitForAllowedKey(allowed, watched);
+  if (key.empty()) return;
+  result = key;
+  PrintText(mask.empty() ? key : mask);
+  NewLine();
 }
 
 void Prompted(const std::string& mask, const std::string& prompt, std::string& result,
@@ -51,6 +36,25 @@ void Prompted(const std::string& mask, const std::string& prompt, std::string& r
 }
 
 }  // namespace
+
+std::string WaitForAllowedKey(const std::string& allowed, bool watched) {
+  IdleCount idle;
+  for (;;) {
+    if (CarrierCheck(DoorSession.TrapErrors) == 0) return {};
+    std::string key = GetKey();
+    if (watched) TimeCheck();
+    if (key.empty()) {
+      idle.Check();
+      IdleForKey();
+      continue;
+    }
+    // Refused or not, a key shows someone is there.
+    idle.KeyCame();
+    if (!KeyAllowed(key, allowed)) continue;
+    if (watched) DrawStatusLine();
+    return key;
+  }
+}
 
 void CompleteAllowedKeys(std::string& allowed, bool line_mode) {
   if (allowed.empty()) {

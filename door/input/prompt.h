@@ -17,6 +17,11 @@ void CompleteAllowedKeys(std::string& allowed, bool line_mode);
 // Whether a key is in a completed set: not empty and found in it as a whole,
 // so a two-byte local key needs its two bytes side by side in the set.
 bool KeyAllowed(const std::string& key, const std::string& allowed);
+// The wait of both modes: polls until a key of the allowed set comes, the
+// carrier checked on every pass and, when watched, the time after every poll
+// and the status line redrawn for the key taken. Keys not in the set are
+// dropped without a sound. Empty when a trapped carrier loss ended the wait.
+std::string WaitForAllowedKey(const std::string& allowed, bool watched);
 
 void GetInput(const std::string& mask, const std::string& prompt, std::string& result,
               int16_t& length, std::string& allowed);

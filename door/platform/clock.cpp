@@ -11,12 +11,6 @@ double Seconds(const timespec& ts) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-double MonotonicSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return Seconds(ts);
-}
-
 // The local wall time now, and its fraction of a second.
 tm LocalNow(double* fraction = nullptr) {
   timespec ts{};
@@ -28,6 +22,12 @@ tm LocalNow(double* fraction = nullptr) {
 }
 
 }  // namespace
+
+double MonotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return Seconds(ts);
+}
 
 SystemClock::SystemClock() {
   double fraction = 0;

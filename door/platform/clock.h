@@ -8,6 +8,10 @@
 
 namespace door::platform {
 
+// Seconds on the kernel's monotonic clock, for the platform's own waits and
+// timeouts (never the door's time limit, which goes through Clock).
+double MonotonicSeconds();
+
 class Clock {
  public:
   virtual ~Clock() = default;

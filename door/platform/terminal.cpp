@@ -8,18 +8,13 @@
 
 #include <cerrno>
 
+#include "door/platform/clock.h"
 #include "door/platform/process.h"
 #include "door/platform/renderer.h"
 #include "door/platform/write_all.h"
 
 namespace door::platform {
 namespace {
-
-double MonotonicSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // What the exit path needs to put the terminal back. Shared with the exit
 // step, which may run after the terminal object is gone (or never be run).

@@ -19,17 +19,12 @@
 #include <deque>
 #include <optional>
 
+#include "door/platform/clock.h"
 #include "door/platform/process.h"
 #include "door/platform/write_all.h"
 
 namespace door::platform {
 namespace {
-
-double MonotonicSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 std::string Message(std::string_view body) {
   const auto size = static_cast<uint32_t>(body.size());

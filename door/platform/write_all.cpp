@@ -6,17 +6,9 @@
 
 #include <cerrno>
 
+#include "door/platform/clock.h"
+
 namespace door::platform {
-namespace {
-
-double MonotonicSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-}  // namespace
-
 bool WriteAll(int fd, std::string_view bytes, double stall_seconds) {
   double stalled_since = -1;
   while (!bytes.empty()) {
