@@ -60,6 +60,17 @@ constexpr size_t kSendBlock = 4096;
 // The carrier is read at most this often: the door asks before every byte it
 // sends, and a system call per byte would cost more than the sending.
 constexpr auto kCarrierCacheTime = std::chrono::milliseconds(5);
+// Even reading the clock costs more than gathering a byte, so it is read once
+// in this many questions. Every wait flushes the line first, which starts the
+// count again: the first question after a wait always looks at the clock,
+// and during output the reading is late by at most this many bytes' work.
+constexpr int kCarrierQuestionsPerClock = 64;
+// After a read that found nothing the kernel is asked again only once in
+// this many questions: the door asks for a key before every line of art it
+// shows, and a system call per line costs more than sending the line. Every
+// wait flushes the line first, which starts the count again, so a key that
+// wakes a waiting door is read at once.
+constexpr int kQuestionsPerEmptyRead = 64;
 // A backed-up line is waited on in slices of this length, the carrier looked
 // at between them, so a caller who hangs up never leaves the door stuck.
 constexpr int kWaitSliceMs = 100;
@@ -115,7 +126,7 @@ bool HungUp(int fd) {
   return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-class TtyLine : public SerialDriver {
+class TtyLine final : public SerialDriver {
  public:
   ~TtyLine() override { ClosePort(); }
 
@@ -130,7 +141,9 @@ class TtyLine : public SerialDriver {
   void SetDtr(int on) override;
   int ModemStatus() override;
   void Flush() override {
-    if (read_fd_ >= 0 && !out_.empty()) WriteOut(std::nullopt);
+    questions_until_clock_ = 0;
+    questions_until_read_ = 0;
+    if (read_fd_ >= 0 && out_size_ != 0) WriteOut(std::nullopt);
   }
   int WaitFd() const override { return read_fd_; }
 
@@ -139,6 +152,8 @@ class TtyLine : public SerialDriver {
   std::string SetUp(int data_bits, int parity, int32_t speed, int flow_control);
   void Detach();
   void Fill();
+  // CarrierLost for an open line, cheap enough to ask before every byte.
+  inline bool CarrierLostCached();
   void Probe();
   void ProbeFarEnd();
   bool GoneNow();
@@ -163,13 +178,16 @@ class TtyLine : public SerialDriver {
   bool lost_ = false;     // the line is gone for good (hung up, closed, reset)
   bool dcd_low_ = false;  // the last DCD reading
   Steady::time_point next_probe_{};
+  int questions_until_clock_ = 0;  // carrier questions left before the clock is read again
+  int questions_until_read_ = 0;   // questions left before an empty line is read again
   int carrier_mode_ = 0;
   int last_status_lines_ = 0;
 
   uint8_t in_[kReceiveSize] = {};
   size_t in_head_ = 0;
   size_t in_tail_ = 0;
-  std::string out_;
+  char out_[kSendBlock] = {};  // gathered output, written when full and at every flush
+  size_t out_size_ = 0;
 };
 
 std::string TtyLine::OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
@@ -294,7 +312,7 @@ void TtyLine::Detach() {
   modem_lines_ = lost_ = dcd_low_ = false;
   last_status_lines_ = 0;
   in_head_ = in_tail_ = 0;
-  out_.clear();
+  out_size_ = 0;
 }
 
 // Reads what the kernel holds into the free part of the receive buffer.
@@ -329,7 +347,10 @@ void TtyLine::Fill() {
 
 bool TtyLine::DataWaiting() {
   if (read_fd_ < 0) return false;
-  if (in_head_ == in_tail_) Fill();
+  if (in_head_ == in_tail_ && --questions_until_read_ <= 0) {
+    Fill();
+    if (in_head_ == in_tail_) questions_until_read_ = kQuestionsPerEmptyRead;
+  }
   return in_head_ < in_tail_;
 }
 
@@ -377,7 +398,12 @@ void TtyLine::ProbeFarEnd() {
 
 bool TtyLine::CarrierLost() {
   if (read_fd_ < 0) return false;
-  if (!lost_) {
+  return CarrierLostCached();
+}
+
+bool TtyLine::CarrierLostCached() {
+  if (!lost_ && --questions_until_clock_ <= 0) {
+    questions_until_clock_ = kCarrierQuestionsPerClock;
     const Steady::time_point now = Steady::now();
     if (now >= next_probe_) {
       next_probe_ = now + kCarrierCacheTime;
@@ -398,9 +424,9 @@ bool TtyLine::GoneNow() {
 
 void TtyLine::WriteOut(std::optional<Steady::time_point> deadline) {
   size_t done = 0;
-  while (done < out_.size() && !lost_) {
-    const char* data = out_.data() + done;
-    const size_t size = out_.size() - done;
+  while (done < out_size_ && !lost_) {
+    const char* data = out_ + done;
+    const size_t size = out_size_ - done;
     const ssize_t n =
         write_is_socket_ ? send(write_fd_, data, size, MSG_NOSIGNAL) : write(write_fd_, data, size);
     if (n > 0) {
@@ -423,7 +449,7 @@ void TtyLine::WriteOut(std::optional<Steady::time_point> deadline) {
     lost_ = true;  // EIO, EPIPE, ECONNRESET: the caller is gone
   }
   // What a gone caller did not take is dropped.
-  out_.clear();
+  out_size_ = 0;
 }
 
 // Waits, within the close limit, until the kernel has sent what it holds,
@@ -441,9 +467,9 @@ void TtyLine::DrainKernel(Steady::time_point deadline) {
 
 bool TtyLine::SendByte(uint8_t byte) {
   if (read_fd_ < 0) return true;  // no line: the byte goes nowhere
-  if (carrier_mode_ != 0 && CarrierLost()) return false;
-  out_.push_back(static_cast<char>(byte));
-  if (out_.size() >= kSendBlock) WriteOut(std::nullopt);
+  if (carrier_mode_ != 0 && CarrierLostCached()) return false;
+  out_[out_size_++] = static_cast<char>(byte);
+  if (out_size_ == kSendBlock) WriteOut(std::nullopt);
   return true;
 }
 

@@ -261,7 +261,8 @@ class Noise(FaultTest):
         peak = self.feed(door, noise)
         if not enter:
             self.assertIsNone(door.proc.poll(), "the prompt still waits for Enter")
-        self.assertLess(peak, 16 * 1024, "resident memory stays bounded")
+        if not os.environ.get("ZINDO_SANITIZED"):  # the sanitizer's own memory is no measure
+            self.assertLess(peak, 16 * 1024, "resident memory stays bounded")
         door.hang_up()
         self.assertEqual(door.wait(timeout=10), 0)
         lines = self.node.read("ZINDO.DAT").split(b"\r\n")

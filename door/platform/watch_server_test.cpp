@@ -1,0 +1,635 @@
+#include "door/platform/watch_server.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/platform/process.h"
+#include "testing/fake_machine.h"
+
+namespace door::platform {
+namespace {
+
+void SleepSeconds(double seconds) {
+  timespec ts{
+      static_cast<time_t>(seconds),
+      static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
+  nanosleep(&ts, nullptr);
+}
+
+bool Readable(int fd, int ms = 0) {
+  pollfd pfd{fd, POLLIN, 0};
+  return poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLIN);
+}
+
+// A screen with something on every row, in several colours, so that a frame
+// that lost or shifted a cell cannot pass.
+Frame Sample(int seed = 0) {
+  Frame frame;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      Cell& cell = frame.at(r, c);
+      cell.ch = static_cast<uint8_t>((r * kScreenCols + c + seed) & 0xff);
+      cell.fore = static_cast<uint8_t>((r + c + seed) % 32);
+      cell.back = static_cast<uint8_t>((r * 3 + c + seed) % 8);
+    }
+  }
+  frame.row = 25;
+  frame.col = 1 + seed % 80;
+  frame.cursor_visible = seed % 2 == 0;
+  return frame;
+}
+
+void ExpectSameFrame(const Frame& got, const Frame& want) {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      ASSERT_EQ(got.at(r, c), want.at(r, c)) << "row " << r << " column " << c;
+    }
+  }
+  EXPECT_EQ(got.row, want.row);
+  EXPECT_EQ(got.col, want.col);
+  EXPECT_EQ(got.cursor_visible, want.cursor_visible);
+}
+
+// A plain socket to the door's, for bytes no watcher of ours would send.
+int RawConnect(const std::string& name) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the door hung up on a raw socket (everything sent before skipped).
+bool HungUp(int fd) {
+  char buffer[65536];
+  for (int pass = 0; pass < 200; ++pass) {
+    if (!Readable(fd, 10)) continue;
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN)) return true;
+  }
+  return false;
+}
+
+// A pid that is certainly gone: a child that has ended and been reaped.
+int DeadPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return static_cast<int>(child);
+}
+
+// Leaves a socket file behind, as a killed door does.
+void LeaveSocket(const std::string& name) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+bool Exists(const std::string& name) {
+  struct stat st {};
+  return lstat(name.c_str(), &st) == 0;
+}
+
+// A door's listening end in a temporary node directory, and watchers of it.
+class WatchServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = WatchServer::Start(".", 0.2);
+    ASSERT_NE(server, nullptr);
+  }
+
+  std::unique_ptr<WatchClient> Watch() {
+    std::string error;
+    auto client = WatchClient::Connect(".", getpid(), error);
+    EXPECT_NE(client, nullptr) << error;
+    return client;
+  }
+
+  // The newest frame the watcher has once the door has sent it, the door's
+  // Poll run in between so that a frame waiting on a full socket goes on.
+  bool NextFrame(WatchClient& client, Frame& frame, int passes = 200) {
+    for (int pass = 0; pass < passes; ++pass) {
+      const WatchClient::Got got = client.Read(frame);
+      if (got == WatchClient::Got::kFrame) return true;
+      if (got != WatchClient::Got::kNothing) return false;
+      server->Poll();
+      client.Wait(-1, 0.01);
+    }
+    return false;
+  }
+
+  // The last frame of all the watcher gets, once nothing more comes.
+  Frame Newest(WatchClient& client) {
+    Frame got;
+    Frame newest;
+    while (NextFrame(client, got, 20)) newest = got;
+    return newest;
+  }
+
+  // The key that comes out of the door once what was sent has arrived.
+  std::string KeyWithin(Keyboard& keyboard) {
+    for (int pass = 0; pass < 200; ++pass) {
+      std::string key = keyboard.ReadKey();
+      if (!key.empty()) return key;
+      SleepSeconds(0.005);
+    }
+    return {};
+  }
+
+  testing::TempDir dir;
+  std::unique_ptr<WatchServer> server;
+};
+
+TEST(WatchMessages, FrameRoundTripsCellByCell) {
+  const Frame want = Sample(7);
+  const std::string message = EncodeWatchFrame(want);
+  ASSERT_EQ(message.size(), 4 + kWatchFrameBody);
+  // The length, most significant byte first: 6004 is 0x1774.
+  EXPECT_EQ(message.substr(0, 4), std::string("\0\0\x17\x74", 4));
+  EXPECT_EQ(message[4], 'F');
+  EXPECT_EQ(message.substr(5, 3),
+            std::string({static_cast<char>(want.at(1, 1).ch), static_cast<char>(want.at(1, 1).fore),
+                         static_cast<char>(want.at(1, 1).back)}));
+  EXPECT_EQ(message.substr(message.size() - 3), std::string("\x19\x08\x00", 3));
+  Frame got;
+  ASSERT_TRUE(DecodeWatchFrame(std::string_view(message).substr(4), got));
+  ExpectSameFrame(got, want);
+}
+
+TEST(WatchMessages, FrameBodiesThatAreNoWholeFrameAreRefused) {
+  const std::string body = EncodeWatchFrame(Sample()).substr(4);
+  Frame frame;
+  EXPECT_FALSE(DecodeWatchFrame(body.substr(0, body.size() - 1), frame));
+  EXPECT_FALSE(DecodeWatchFrame(body + "x", frame));
+  EXPECT_FALSE(DecodeWatchFrame("K" + body.substr(1), frame));
+  EXPECT_FALSE(DecodeWatchFrame("", frame));
+}
+
+TEST(WatchMessages, CursorOffTheScreenIsClamped) {
+  std::string body = EncodeWatchFrame(Frame{}).substr(4);
+  body[body.size() - 3] = static_cast<char>(200);
+  body[body.size() - 2] = 0;
+  Frame frame;
+  ASSERT_TRUE(DecodeWatchFrame(body, frame));
+  EXPECT_EQ(frame.row, 25);
+  EXPECT_EQ(frame.col, 1);
+}
+
+TEST(WatchMessages, KeyBodiesHoldOnePcKey) {
+  struct Case {
+    std::string body;
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {"Ka", "a"},                                      // a key with a character code
+      {std::string("K\0", 2), std::string("\0", 1)},    // Ctrl-@
+      {std::string("K\0;", 3), std::string("\0;", 2)},  // F1
+      {"K", ""},                                        // no key
+      {"Kab", ""},                                      // two keys in one body
+      {std::string("K\0;x", 4), ""},                    // too long
+      {"Fa", ""},                                       // not a key at all
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeWatchKey(c.body), c.key) << "body of " << c.body.size() << " bytes";
+  }
+  EXPECT_EQ(EncodeWatchKey(std::string("\0H", 2)), std::string("\0\0\0\x03K\0H", 7));
+}
+
+TEST(WatchReader, MessagesComeWholeHoweverTheBytesArrive) {
+  const std::string stream =
+      EncodeWatchKey("a") + EncodeWatchKey(std::string("\0P", 2)) + EncodeWatchKey("z");
+  WatchReader reader(kWatchMaxKeyBody);
+  std::vector<std::string> bodies;
+  std::string body;
+  for (char byte : stream) {
+    reader.Feed(std::string_view(&byte, 1));
+    while (reader.Take(body) == WatchReader::Next::kMessage) bodies.push_back(body);
+  }
+  EXPECT_EQ(bodies, (std::vector<std::string>{"Ka", std::string("K\0P", 3), "Kz"}));
+  EXPECT_EQ(reader.Take(body), WatchReader::Next::kNothing);
+}
+
+TEST(WatchReader, ZeroOrOversizedLengthBreaksTheStreamForGood) {
+  for (const std::string& bad : {std::string("\0\0\0\0", 4), std::string("\0\0\0\x11", 4),
+                                 std::string("\xff\xff\xff\xff", 4)}) {
+    WatchReader reader(kWatchMaxKeyBody);
+    reader.Feed(bad);
+    std::string body;
+    EXPECT_EQ(reader.Take(body), WatchReader::Next::kBroken);
+    reader.Feed(EncodeWatchKey("a"));
+    EXPECT_EQ(reader.Take(body), WatchReader::Next::kBroken);
+  }
+}
+
+TEST(WatchSocket, NameCarriesThePid) {
+  EXPECT_EQ(WatchSocketName(4242), "zindo-4242.watch");
+}
+
+TEST_F(WatchServerTest, SocketIsTheDoorUsersAloneWhateverTheUmask) {
+  server.reset();
+  const mode_t old_mask = umask(0);
+  server = WatchServer::Start(".");
+  umask(old_mask);
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(server->SocketName(), WatchSocketName(getpid()));
+  struct stat st {};
+  ASSERT_EQ(lstat(server->SocketName().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(WatchedDoors("."), std::vector<int>{getpid()});
+}
+
+TEST_F(WatchServerTest, AFrameArrivesAfterPresentAndEqualsTheScreen) {
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  LocalScreen screen;
+  screen.SetColor(14, 1);
+  screen.Write("Would you like to enter a one-liner? \xdb\xb1");
+  screen.Locate(25, 1);
+  screen.SetColor(0, 7);
+  screen.Write("Dana Kowalski");
+  screen.ShowCursor(false);
+  server->Present(screen.frame());
+  EXPECT_EQ(server->Watchers(), 1);
+  Frame got;
+  ASSERT_TRUE(NextFrame(*client, got));
+  ExpectSameFrame(got, screen.frame());
+}
+
+TEST_F(WatchServerTest, OnlyAChangedScreenIsSentAgain) {
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  const Frame first = Sample(1);
+  server->Present(first);
+  Frame got;
+  ASSERT_TRUE(NextFrame(*client, got));
+  server->Present(first);
+  server->Present(first);
+  client->Wait(-1, 0.05);
+  EXPECT_EQ(client->Read(got), WatchClient::Got::kNothing);
+  Frame moved = first;
+  moved.col = 40;  // a cursor move alone is a change the sysop must see
+  server->Present(moved);
+  ASSERT_TRUE(NextFrame(*client, got));
+  ExpectSameFrame(got, moved);
+}
+
+TEST_F(WatchServerTest, AWatcherThatComesLaterGetsTheScreenAtOnce) {
+  server->Present(Sample(3));
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  Frame got;
+  ASSERT_TRUE(NextFrame(*client, got));  // Poll alone, no new Present
+  ExpectSameFrame(got, Sample(3));
+}
+
+TEST_F(WatchServerTest, KeysSentComeOutOfReadKeyInOrder) {
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(client->SendKey("N"));
+  ASSERT_TRUE(client->SendKey(std::string("\0D", 2)));
+  ASSERT_TRUE(client->SendKey("\r"));
+  EXPECT_EQ(KeyWithin(*server), "N");
+  EXPECT_EQ(server->ReadKey(), std::string("\0D", 2));
+  EXPECT_EQ(server->ReadKey(), "\r");
+  EXPECT_EQ(server->ReadKey(), "");
+}
+
+TEST_F(WatchServerTest, WaitFdWakesForAWatcherAndForItsKeys) {
+  EXPECT_FALSE(Readable(server->WaitFd()));
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  EXPECT_TRUE(Readable(server->WaitFd(), 1000));
+  server->Poll();
+  EXPECT_FALSE(Readable(server->WaitFd()));  // taken in: the door may sleep again
+  ASSERT_TRUE(client->SendKey("x"));
+  EXPECT_TRUE(Readable(server->WaitFd(), 1000));
+  EXPECT_EQ(server->ReadKey(), "x");
+  EXPECT_FALSE(Readable(server->WaitFd()));
+}
+
+TEST_F(WatchServerTest, AWatcherSendingGarbageIsDroppedAndTheOthersStay) {
+  auto good = Watch();
+  ASSERT_NE(good, nullptr);
+  const int bad = RawConnect(server->SocketName());
+  ASSERT_GE(bad, 0);
+  server->Poll();
+  ASSERT_EQ(server->Watchers(), 2);
+  // A frame is far longer than any key: no watcher of ours sends one.
+  const std::string garbage = EncodeWatchFrame(Sample());
+  ASSERT_EQ(write(bad, garbage.data(), garbage.size()), static_cast<ssize_t>(garbage.size()));
+  EXPECT_EQ(KeyWithin(*server), "");
+  EXPECT_TRUE(HungUp(bad));
+  EXPECT_EQ(server->Watchers(), 1);
+  ASSERT_TRUE(good->SendKey("y"));
+  EXPECT_EQ(KeyWithin(*server), "y");
+  close(bad);
+}
+
+TEST_F(WatchServerTest, AWatcherThatLeavesIsForgotten) {
+  {
+    auto client = Watch();
+    ASSERT_NE(client, nullptr);
+    server->Poll();
+    EXPECT_EQ(server->Watchers(), 1);
+  }
+  EXPECT_TRUE(Readable(server->WaitFd(), 1000));
+  server->Poll();
+  EXPECT_EQ(server->Watchers(), 0);
+  EXPECT_FALSE(Readable(server->WaitFd()));  // no busy wait on a closed watcher
+}
+
+TEST_F(WatchServerTest, AWatcherBeyondTheLimitIsToldAndHungUpOn) {
+  std::vector<std::unique_ptr<WatchClient>> clients;
+  for (int i = 0; i < WatchServer::kMaxWatchers; ++i) {
+    clients.push_back(Watch());
+    server->Poll();
+  }
+  EXPECT_EQ(server->Watchers(), WatchServer::kMaxWatchers);
+  auto extra = Watch();
+  ASSERT_NE(extra, nullptr);
+  server->Poll();
+  EXPECT_EQ(server->Watchers(), WatchServer::kMaxWatchers);
+  Frame frame;
+  WatchClient::Got got = WatchClient::Got::kNothing;
+  for (int pass = 0; pass < 100 && got == WatchClient::Got::kNothing; ++pass) {
+    extra->Wait(-1, 0.01);
+    got = extra->Read(frame);
+  }
+  EXPECT_EQ(got, WatchClient::Got::kBusy);
+  EXPECT_FALSE(Readable(server->WaitFd()));
+}
+
+TEST_F(WatchServerTest, AStalledWatcherIsDroppedWithoutHoldingTheDoorUp) {
+  auto stalled = Watch();
+  auto reading = Watch();
+  ASSERT_NE(stalled, nullptr);
+  ASSERT_NE(reading, nullptr);
+  // Far more than the sockets hold: a door that waited on the stalled
+  // watcher would never get through this loop.
+  Frame got;
+  Frame last;
+  for (int i = 0; i < 400; ++i) {
+    last = Sample(i);
+    server->Present(last);
+    if (i % 50 == 0) (void)reading->Read(got);
+  }
+  EXPECT_EQ(server->Watchers(), 2);  // behind is not yet stalled
+  // The reader catches up and ends with the newest screen.
+  ExpectSameFrame(Newest(*reading), last);
+  SleepSeconds(0.3);
+  server->Present(last);
+  EXPECT_EQ(server->Watchers(), 1);
+  // The stalled one finds the door hung up once it reads what had come.
+  WatchClient::Got result = WatchClient::Got::kNothing;
+  for (int pass = 0; pass < 1000 && result != WatchClient::Got::kEnded; ++pass) {
+    result = stalled->Read(got);
+  }
+  EXPECT_EQ(result, WatchClient::Got::kEnded);
+}
+
+TEST_F(WatchServerTest, ALaggingWatcherGetsTheNewestScreenNotEveryOne) {
+  server.reset();
+  server = WatchServer::Start(".", 60.0);  // never stalled for long enough
+  ASSERT_NE(server, nullptr);
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  Frame last;
+  for (int i = 0; i < 300; ++i) {
+    last = Sample(i);
+    server->Present(last);
+  }
+  int frames = 0;
+  Frame got;
+  Frame newest;
+  while (NextFrame(*client, got, 20)) {
+    newest = got;
+    ++frames;
+  }
+  ExpectSameFrame(newest, last);
+  EXPECT_LT(frames, 300);
+  EXPECT_EQ(server->Watchers(), 1);
+}
+
+TEST_F(WatchServerTest, RestoreAllHangsUpAndRemovesTheSocket) {
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  server->Poll();
+  const std::string name = server->SocketName();
+  ASSERT_TRUE(Exists(name));
+  RestoreAll();
+  EXPECT_FALSE(Exists(name));
+  Frame frame;
+  WatchClient::Got got = WatchClient::Got::kNothing;
+  for (int pass = 0; pass < 100 && got == WatchClient::Got::kNothing; ++pass) {
+    client->Wait(-1, 0.01);
+    got = client->Read(frame);
+  }
+  EXPECT_EQ(got, WatchClient::Got::kEnded);
+  EXPECT_FALSE(client->SendKey("x"));
+  // Nothing is left to wait on or draw to.
+  EXPECT_EQ(server->WaitFd(), -1);
+  server->Present(Sample());
+  EXPECT_EQ(server->ReadKey(), "");
+}
+
+TEST_F(WatchServerTest, StartRemovesSocketsOfDoorsNoLongerAlive) {
+  server.reset();
+  const std::string dead = WatchSocketName(DeadPid());
+  const std::string alive = WatchSocketName(1);  // init never ends
+  const std::string mine = WatchSocketName(getpid());
+  const std::string file = WatchSocketName(DeadPid());
+  LeaveSocket(dead);
+  LeaveSocket(alive);
+  LeaveSocket(mine);  // an earlier process with this pid
+  dir.Write(file, "not a socket");
+  dir.Write("zindo-x.watch", "");
+  EXPECT_EQ(WatchedDoors("."), (std::vector<int>{1, getpid()}));
+  server = WatchServer::Start(".");
+  ASSERT_NE(server, nullptr);
+  EXPECT_FALSE(Exists(dead));
+  EXPECT_TRUE(Exists(alive));
+  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(Exists("zindo-x.watch"));
+  auto client = Watch();  // the door's own socket is a fresh one
+  ASSERT_NE(client, nullptr);
+  server->Poll();
+  EXPECT_EQ(server->Watchers(), 1);
+}
+
+TEST(WatchServerStart, ADirectoryWithoutRoomMeansNoWatcher) {
+  testing::TempDir dir;
+  EXPECT_EQ(WatchServer::Start(dir.path() + "/missing"), nullptr);
+  if (geteuid() != 0) {  // root writes anywhere
+    ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+    EXPECT_EQ(WatchServer::Start("."), nullptr);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
+  }
+}
+
+TEST(WatchClientConnect, NoDoorThereIsAnError) {
+  testing::TempDir dir;
+  std::string error;
+  EXPECT_EQ(WatchClient::Connect(".", 12345, error), nullptr);
+  EXPECT_EQ(error, "zindo-12345.watch: No such file or directory");
+  EXPECT_EQ(WatchClient::Connect(dir.path() + "/missing", 12345, error), nullptr);
+  EXPECT_EQ(error, dir.path() + "/missing: No such file or directory");
+}
+
+TEST(WatchServerStart, AVeryLongNodeDirectoryStillWorks) {
+  testing::TempDir dir;
+  std::string path = dir.path();
+  while (path.size() < 200) {
+    path += "/node-directory-with-a-long-name";
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+  }
+  auto server = WatchServer::Start(path);
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(WatchedDoors(path), std::vector<int>{getpid()});
+  std::string error;
+  auto client = WatchClient::Connect(path, getpid(), error);
+  ASSERT_NE(client, nullptr) << error;
+  ASSERT_TRUE(client->SendKey("k"));
+  std::string key;
+  for (int pass = 0; pass < 200 && key.empty(); ++pass) {
+    key = server->ReadKey();
+    if (key.empty()) SleepSeconds(0.005);
+  }
+  EXPECT_EQ(key, "k");
+  server->Stop();
+  EXPECT_TRUE(WatchedDoors(path).empty());
+}
+
+// A keyboard whose keys wake a pipe, as a terminal's wake its descriptor.
+class PipeKeyboard : public Keyboard {
+ public:
+  PipeKeyboard() { EXPECT_EQ(pipe(fds), 0); }
+  ~PipeKeyboard() override {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  void Press(const std::string& key) {
+    keys.Push(key);
+    ASSERT_EQ(write(fds[1], "!", 1), 1);
+  }
+  std::string ReadKey() override { return keys.ReadKey(); }
+  int WaitFd() const override { return gone ? -1 : fds[0]; }
+
+  QueuedKeyboard keys;
+  int fds[2] = {-1, -1};
+  bool gone = false;
+};
+
+class RecordingDisplay : public Display {
+ public:
+  void Present(const Frame& frame) override { frames.push_back(frame); }
+  std::vector<Frame> frames;
+};
+
+TEST_F(WatchServerTest, LocalConsoleTakesTerminalKeysFirstThenWatchers) {
+  PipeKeyboard keyboard;
+  LocalConsole console(nullptr, &keyboard, server.get());
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(client->SendKey("w"));
+  keyboard.Press("t");
+  SleepSeconds(0.05);
+  EXPECT_EQ(console.ReadKey(), "t");
+  EXPECT_EQ(console.ReadKey(), "w");
+  EXPECT_EQ(console.ReadKey(), "");
+}
+
+TEST_F(WatchServerTest, LocalConsolePresentsOnTheTerminalAndToWatchers) {
+  RecordingDisplay display;
+  LocalConsole console(&display, nullptr, server.get());
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  console.Present(Sample(5));
+  ASSERT_EQ(display.frames.size(), 1u);
+  ExpectSameFrame(display.frames[0], Sample(5));
+  Frame got;
+  ASSERT_TRUE(NextFrame(*client, got));
+  ExpectSameFrame(got, Sample(5));
+}
+
+TEST_F(WatchServerTest, LocalConsoleWaitFdCoversTheTerminalAndTheWatchers) {
+  PipeKeyboard keyboard;
+  LocalConsole console(nullptr, &keyboard, server.get());
+  EXPECT_FALSE(Readable(console.WaitFd()));
+  keyboard.Press("a");
+  EXPECT_TRUE(Readable(console.WaitFd(), 1000));
+  char drained;
+  ASSERT_EQ(read(keyboard.fds[0], &drained, 1), 1);
+  EXPECT_EQ(console.ReadKey(), "a");
+  EXPECT_FALSE(Readable(console.WaitFd()));
+
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  EXPECT_TRUE(Readable(console.WaitFd(), 1000));
+  EXPECT_EQ(console.ReadKey(), "");
+  EXPECT_FALSE(Readable(console.WaitFd()));
+  ASSERT_TRUE(client->SendKey("b"));
+  EXPECT_TRUE(Readable(console.WaitFd(), 1000));
+  EXPECT_EQ(console.ReadKey(), "b");
+}
+
+TEST_F(WatchServerTest, LocalConsoleStopsWaitingOnATerminalThatWent) {
+  PipeKeyboard keyboard;
+  LocalConsole console(nullptr, &keyboard, server.get());
+  // A terminal that hung up stays readable for ever; once it gives up its
+  // descriptor the door must sleep again, not spin.
+  ASSERT_EQ(write(keyboard.fds[1], "!", 1), 1);
+  EXPECT_TRUE(Readable(console.WaitFd(), 1000));
+  keyboard.gone = true;
+  EXPECT_EQ(console.ReadKey(), "");
+  EXPECT_FALSE(Readable(console.WaitFd()));
+}
+
+TEST_F(WatchServerTest, IdleWakesForAWatchersKeyAndTheDoorReadsIt) {
+  testing::FakeMachine machine;
+  LocalConsole console(nullptr, nullptr, server.get());
+  InstallKeyboard(&console);
+  InstallDisplay(&console);
+  auto client = Watch();
+  ASSERT_NE(client, nullptr);
+  Screen().Write("Press a key");
+  std::string key;
+  for (int pass = 0; pass < 50 && key.empty(); ++pass) {
+    key = Keys().ReadKey();
+    if (key.empty()) Idle(0.1);
+    if (pass == 2) {
+      ASSERT_TRUE(client->SendKey("q"));
+    }
+  }
+  EXPECT_EQ(key, "q");
+  Frame got;
+  ASSERT_TRUE(NextFrame(*client, got));
+  EXPECT_EQ(got, Screen().frame());  // Idle presented the screen to the watcher
+  InstallKeyboard(nullptr);
+  InstallDisplay(nullptr);
+}
+
+}  // namespace
+}  // namespace door::platform
