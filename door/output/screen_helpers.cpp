@@ -17,6 +17,7 @@
 #include "door/input/pause.h"
 #include "door/link/status_line.h"
 #include "door/link/watch.h"
+#include "door/output/art_file.h"
 #include "door/output/colors.h"
 #include "door/output/text_output.h"
 #include "door/platform/files.h"
@@ -27,10 +28,6 @@
 namespace door {
 namespace {
 
-constexpr char kColorCode = '\x03';
-constexpr char kCarriageReturn = '\x0d';
-constexpr char kLineFeed = '\x0a';
-constexpr char kCtrlZ = '\x1a';  // the end of a DOS text file; a description record may follow
 
 // The status row; with the status line up, the text area ends one row above.
 constexpr int kStatusRow = platform::kScreenRows;
@@ -49,10 +46,6 @@ constexpr double kTypingPauseSeconds = 0.005;
 // status row and the prompt's own row.
 constexpr int kLinesPerPage = 23;
 
-// A text file is read in blocks of this size: a file of any size, or one
-// line of megabytes without a CR, costs one block of memory.
-constexpr size_t kBlockBytes = 4096;
-
 int Clamp(int value, int low, int high) {
   return std::min(std::max(value, low), high);
 }
@@ -62,132 +55,9 @@ int16_t Saturate16(int32_t value) {
       Clamp(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-// A colour code: Ctrl-C and its code character.
-std::string Code(char code) {
-  return std::string(1, kColorCode) + code;
-}
-
-// Yellow name, blinking red "NOT", yellow again; the colour stays yellow.
-void ReportMissing(const std::string& name) {
-  PrintText(Code('2') + name + " " + Code('6') + "NOT" + Code('2') + " Found!");
-  Beep();
-  NewLine();
-}
-
-// Whether the text ends with a Ctrl-C whose code character has not come yet.
-bool EndsInsideColorCode(std::string_view text) {
-  bool in_code = false;
-  for (char c : text) {
-    if (in_code) {
-      in_code = false;
-    } else if (c == kColorCode) {
-      in_code = true;
-    }
-  }
-  return in_code;
-}
-
-// A text file read block by block and cut into lines at CR. The LF right
-// after a CR belongs to the line end; an LF alone stays in the line. Ctrl-Z
-// ends the file: neither it nor anything after it is shown.
-class TextFile {
- public:
-  explicit TextFile(int fd) : fd_(fd) {}
-  ~TextFile() { close(fd_); }
-  TextFile(const TextFile&) = delete;
-  TextFile& operator=(const TextFile&) = delete;
-
-  bool AtEnd() { return !Fill(); }
-
-  // The next bytes of the current line that the block holds, without the
-  // line's CR. Sets line_ended once the line's end (CR, Ctrl-Z or the end of
-  // the file) has been reached. The view lasts until the next call.
-  std::string_view NextPiece(bool& line_ended) {
-    line_ended = false;
-    if (!Fill()) {
-      line_ended = true;  // a last line without CR ends with the file
-      return {};
-    }
-    const size_t start = pos_;
-    while (pos_ < length_) {
-      const char c = block_[pos_];
-      if (c == kCarriageReturn) {
-        std::string_view piece(block_.data() + start, pos_ - start);
-        ++pos_;
-        drop_line_feed_ = true;
-        line_ended = true;
-        return piece;
-      }
-      if (c == kCtrlZ) {
-        ended_ = true;
-        line_ended = true;
-        return std::string_view(block_.data() + start, pos_ - start);
-      }
-      ++pos_;
-    }
-    return std::string_view(block_.data() + start, length_ - start);
-  }
-
- private:
-  // Makes the next byte of a line available; false at the end of the file.
-  bool Fill() {
-    for (;;) {
-      if (ended_) return false;
-      if (pos_ == length_) {
-        pos_ = 0;
-        length_ = 0;
-        ssize_t got;
-        do {
-          got = read(fd_, block_.data(), block_.size());
-        } while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-          ended_ = true;  // end of file, or a read error: show no more
-          return false;
-        }
-        length_ = static_cast<size_t>(got);
-      }
-      if (drop_line_feed_) {
-        drop_line_feed_ = false;
-        if (block_[pos_] == kLineFeed) {
-          ++pos_;
-          continue;
-        }
-      }
-      if (block_[pos_] == kCtrlZ) {
-        ended_ = true;
-        return false;
-      }
-      return true;
-    }
-  }
-
-  int fd_;
-  std::array<char, kBlockBytes> block_{};
-  size_t pos_ = 0;
-  size_t length_ = 0;
-  bool ended_ = false;
-  bool drop_line_feed_ = false;  // a CR was the last byte taken
-};
-
-// Opens a plain file for reading, or gives -1. A FIFO or a device left under
-// the name would hold the door waiting for bytes that never come.
-int OpenPlainFile(const std::string& name) {
-  int fd;
-  do {
-    fd = open(platform::FindFile(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // One line as colour-coded text, then the line's end. A long line goes in
 // pieces, never cut between a Ctrl-C and its code character.
-void ShowTextLine(TextFile& file) {
+void ShowTextLine(ArtFile& file) {
   std::string pending;
   bool line_ended = false;
   while (!line_ended) {
@@ -334,25 +204,24 @@ void SlowPrint(const std::string& text) {
 
 void ShowText(const std::string& name, int16_t abortable, int16_t paging) {
   if (FileExists(name) == 0) {
-    ReportMissing(name);
+    ReportMissingFile(name);
     return;
   }
-  const int fd = OpenPlainFile(name);
-  if (fd < 0) {
+  const auto file = ArtFile::Open(name);
+  if (!file) {
     // There but unreadable (permissions, a directory): the dialogue goes on
     // as for a missing file rather than ending the caller's session.
-    ReportMissing(name);
+    ReportMissingFile(name);
     return;
   }
-  TextFile file(fd);
   int shown = 0;
   for (;;) {
     if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
     // One key per line, taken whether or not it can stop the display: keys
     // typed ahead are eaten line by line.
     const std::string key = GetKey();
-    if ((abortable != 0 && key == " ") || file.AtEnd()) return;
-    ShowTextLine(file);
+    if ((abortable != 0 && key == " ") || file->AtEnd()) return;
+    ShowTextLine(*file);
     if (paging != 0 && ++shown == kLinesPerPage) {
       Pause();
       shown = 0;

@@ -1,0 +1,116 @@
+#include "door/output/art_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/output/text_output.h"
+#include "door/platform/files.h"
+
+namespace door {
+namespace {
+
+constexpr char kColorCode = '\x03';
+constexpr char kCarriageReturn = '\x0d';
+constexpr char kLineFeed = '\x0a';
+constexpr char kCtrlZ = '\x1a';  // the end of a DOS text file; a description record may follow
+
+// A colour code: Ctrl-C and its code character.
+std::string Code(char code) { return std::string(1, kColorCode) + code; }
+
+}  // namespace
+
+std::unique_ptr<ArtFile> ArtFile::Open(const std::string& name) {
+  int fd;
+  do {
+    fd = open(platform::FindFile(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<ArtFile>(new ArtFile(fd));
+}
+
+ArtFile::~ArtFile() { close(fd_); }
+
+std::string_view ArtFile::NextPiece(bool& line_ended) {
+  line_ended = false;
+  if (!Fill()) {
+    line_ended = true;  // a last line without CR ends with the file
+    return {};
+  }
+  const size_t start = pos_;
+  while (pos_ < length_) {
+    const char c = block_[pos_];
+    if (c == kCarriageReturn) {
+      std::string_view piece(block_.data() + start, pos_ - start);
+      ++pos_;
+      drop_line_feed_ = true;
+      line_ended = true;
+      return piece;
+    }
+    if (c == kCtrlZ) {
+      ended_ = true;
+      line_ended = true;
+      return std::string_view(block_.data() + start, pos_ - start);
+    }
+    ++pos_;
+  }
+  return std::string_view(block_.data() + start, length_ - start);
+}
+
+bool ArtFile::Fill() {
+  for (;;) {
+    if (ended_) return false;
+    if (pos_ == length_) {
+      pos_ = 0;
+      length_ = 0;
+      ssize_t got;
+      do {
+        got = read(fd_, block_.data(), block_.size());
+      } while (got < 0 && errno == EINTR);
+      if (got <= 0) {
+        ended_ = true;  // end of file, or a read error: show no more
+        return false;
+      }
+      length_ = static_cast<size_t>(got);
+    }
+    if (drop_line_feed_) {
+      drop_line_feed_ = false;
+      if (block_[pos_] == kLineFeed) {
+        ++pos_;
+        continue;
+      }
+    }
+    if (block_[pos_] == kCtrlZ) {
+      ended_ = true;
+      return false;
+    }
+    return true;
+  }
+}
+
+bool EndsInsideColorCode(std::string_view text) {
+  bool in_code = false;
+  for (char c : text) {
+    if (in_code) {
+      in_code = false;
+    } else if (c == kColorCode) {
+      in_code = true;
+    }
+  }
+  return in_code;
+}
+
+void ReportMissingFile(const std::string& name) {
+  PrintText(Code('2') + name + " " + Code('6') + "NOT" + Code('2') + " Found!");
+  Beep();
+  NewLine();
+}
+
+}  // namespace door
