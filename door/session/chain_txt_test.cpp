@@ -9,7 +9,7 @@
 
 #include "door/session/door_session.h"
 #include "door/session/door_sys.h"
-#include "door/session/drop_fixtures.h"
+#include "testing/drop_fixtures.h"
 #include "testing/fake_machine.h"
 
 namespace door {

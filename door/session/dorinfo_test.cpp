@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/session/door_session.h"
-#include "door/session/drop_fixtures.h"
+#include "testing/drop_fixtures.h"
 #include "testing/fake_machine.h"
 
 namespace door {

@@ -1,4 +1,4 @@
-// Test support only, for the session tests: the drop files that real BBS
+// For the drop-file tests: the drop files that real BBS
 // packages write, kept in testing/fixtures/dropfiles/ and found from this
 // source file, so the tests run from any build directory.
 #pragma once
@@ -12,8 +12,7 @@
 namespace door::testing {
 
 inline std::filesystem::path DropFixtureDir() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testing" /
-         "fixtures" / "dropfiles";
+  return std::filesystem::path(__FILE__).parent_path() / "fixtures" / "dropfiles";
 }
 
 // The bytes of one fixture file, e.g. DropFixture("maximus-remote", "Door.Sys").
