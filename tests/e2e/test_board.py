@@ -1,30 +1,22 @@
 """The whole one-liner board as a caller meets it over a line, and as the
 sysop sees it, from the first art line to the goodbye."""
 
-import os
 import random
 import signal
 import time
 
-from harness import Door, DoorTest, Node, door_sys, main
+import dialogue
+from dialogue import BLANK_BOARD, CHOICE_PROMPT, COLOUR_PROMPT, GOODBYE, board_bytes
+from harness import DoorTest, door_sys, main
 
 TOP = b"\x1b[1;33mTOP\x1b[0m\r\n"
 BOT = b"BOT\r\n"
 QUESTION = (b"\r\n" + b" " * 21 + b"Would you like to enter a one-liner\x1b[0;1;37;40m? ")
 FAREWELL_CREDITS = b"\r\n\x1b[0;35;40mZindo v2.0\x1b[0m - the one-liner board\r\n\r\n"
-GOODBYE = b"Please wait while the BBS reloads..."
 TEXT_PROMPT = (b"Enter your one-liner below (Color choices follow): \r\n"
                b"\x1b[0;1;32;40m(" + b"-" * 78 + b")\x1b[0m\r\n ")
-COLOUR_PROMPT = b"What Color would you like your oneliner to be? "
-CHOICE_PROMPT = b"Accepts\x1b[0;35;40m?\x1b[0m   "
-PAUSE_PROMPT = b"\x1b[0m" + b" " * 25 + b"\x1b[0;32;40mPress (Enter) to continue..."
-
-
-def board_bytes(lines):
-    return b"".join(line + b"\r\n" for line in lines)
-
-
-BLANK_BOARD = board_bytes([b" "] * 10)
+# The pause prompt whole: the reset and the 25 blanks of its centring too.
+PAUSE_PROMPT = b"\x1b[0m" + b" " * 25 + dialogue.PAUSE_PROMPT
 
 
 class BoardTest(DoorTest):

@@ -6,19 +6,14 @@ import os
 import random
 import select
 import signal
-import socket
 import termios
 import time
 
-from harness import Door, DoorTest, Side, door_sys, main
+from dialogue import (BLANK_BOARD, CHOICE_PROMPT, COLOUR_PROMPT, PAUSE_PROMPT, QUESTION,
+                      TEXT_PROMPT, LineDoor, reach)
+from harness import DoorTest, door_sys, main
 
 TOP = b"\x1b[1;33mTOP\x1b[0m\r\n"
-QUESTION = b"Would you like to enter a one-liner"
-TEXT_PROMPT = b"\x1b[0;1;32;40m(" + b"-" * 78 + b")\x1b[0m\r\n "
-COLOUR_PROMPT = b"What Color would you like your oneliner to be? "
-CHOICE_PROMPT = b"Accepts\x1b[0;35;40m?\x1b[0m   "
-PAUSE_PROMPT = b"\x1b[0;32;40mPress (Enter) to continue..."
-BLANK_BOARD = b" \r\n" * 10
 ALLOWED = set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890 ?.,';:][}{=+-_)(*&^%$#@!\\|")
 CODES = set(b"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[")
 LINE_KINDS = ("pty", "socket", "com0")
@@ -36,26 +31,6 @@ def _fresh_terminal():
 
 
 FRESH_TERMINAL = _fresh_terminal()
-
-
-class LineDoor(Door):
-    """A door whose caller is on a pseudo-terminal named by DOOR_COM1 (pty),
-    on an inherited socket (socket), or on a pseudo-terminal named by
-    DOOR_LINE for a DOOR.SYS that says COM0: with a speed (com0)."""
-
-    def __init__(self, node, kind, env=None):
-        self.kind = kind
-        env = dict(env or {})
-        if kind == "socket":
-            ours, theirs = socket.socketpair()
-            self._sockets = (ours, theirs)
-            os.set_inheritable(theirs.fileno(), True)
-            env["DOOR_LINE"] = "fd:%d" % theirs.fileno()
-            super().__init__(node, remote=False, env=env, pass_fds=(theirs.fileno(),))
-            theirs.close()
-            self.caller = Side(ours.detach(), "cp437", rows=24)
-        else:
-            super().__init__(node, remote=True, env=env, line_env="DOOR_LINE" if kind == "com0" else None)
 
 
 class FaultTest(DoorTest):
@@ -82,25 +57,6 @@ class FaultTest(DoorTest):
         self.doors.append(door)
         return door
 
-    def reach(self, door, where):
-        """Drives the caller to a prompt; returns the offset after it."""
-        at = door.caller.expect(QUESTION)
-        if where == "question":
-            return at
-        door.caller.type(b"Y\r")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
-        if where == "editor":
-            return at
-        if where == "pause":
-            door.caller.type(b"hotdog\r")
-            return door.caller.expect(PAUSE_PROMPT, since=at)
-        door.caller.type(b"a line\r")
-        at = door.caller.expect(COLOUR_PROMPT, since=at)
-        if where == "colour":
-            return at
-        door.caller.type(b"3\r")
-        return door.caller.expect(CHOICE_PROMPT, since=at)
-
 
 class HangUps(FaultTest):
     PROMPTS = ("question", "editor", "pause", "colour", "choice")
@@ -119,7 +75,7 @@ class HangUps(FaultTest):
                 with self.subTest(line=kind, prompt=where):
                     door = self.open_door(kind)
                     before = FRESH_TERMINAL
-                    self.reach(door, where)
+                    reach(door, where)
                     time.sleep(0.05)
                     door.hang_up()
                     self.assert_quick_clean_end(door, before)
@@ -130,7 +86,7 @@ class HangUps(FaultTest):
                 with self.subTest(line=kind, signal=sig, prompt=where):
                     door = self.open_door(kind)
                     before = FRESH_TERMINAL
-                    self.reach(door, where)
+                    reach(door, where)
                     door.signal(sig)
                     self.assert_quick_clean_end(door, before)
 
@@ -193,7 +149,7 @@ class SharedBoard(FaultTest):
             self.node.write("DOOR.SYS", door_sys(port="COM0:" if kind == "com0" else "COM1:"))
             door = LineDoor(self.node, kind)
             self.doors.append(door)
-            self.reach(door, "choice")
+            reach(door, "choice")
             door.caller.type(b"\r")
             time.sleep(rng.uniform(0, 0.004))
             door.proc.send_signal(signal.SIGKILL)
@@ -250,7 +206,7 @@ class Noise(FaultTest):
 
     def noise_at(self, rng, where, enter):
         door = self.open_door("pty")
-        self.reach(door, where)
+        reach(door, where)
         noise = bytes(rng.getrandbits(8) for _ in range(1 << 20))
         # Flow control bytes would hold the door's output for as long
         # as the noise says; the line's own handshaking is not the test.

@@ -2,32 +2,13 @@
 input and output, on an inherited socket, or on a COM0: line named by
 DOOR_LINE; a caller whose terminal speaks UTF-8; and the idle limit."""
 
-import os
-import socket
 import time
 
-from harness import Door, DoorTest, Side, StdioDoor, door_sys, main
+from dialogue import (BLANK_BOARD, CHOICE_PROMPT, COLOUR_PROMPT, GOODBYE, PAUSE_PROMPT,
+                      QUESTION, TEXT_PROMPT, LineDoor, reach)
+from harness import DoorTest, StdioDoor, door_sys, main
 
-QUESTION = b"Would you like to enter a one-liner"
-TEXT_PROMPT = b"\x1b[0;1;32;40m(" + b"-" * 78 + b")\x1b[0m\r\n "
-COLOUR_PROMPT = b"What Color would you like your oneliner to be? "
-CHOICE_PROMPT = b"Accepts\x1b[0;35;40m?\x1b[0m   "
-PAUSE_PROMPT = b"\x1b[0;32;40mPress (Enter) to continue..."
-GOODBYE = b"Please wait while the BBS reloads..."
-BLANK_BOARD = b" \r\n" * 10
 IDLE_MESSAGE = b"\r\n\x1b[0;1;5;31;40mIdle time limit reached; returning you to the BBS.\x1b[0m\r\n"
-
-
-class SocketDoor(Door):
-    """The caller on a connected socket the BBS passes as descriptor N."""
-
-    def __init__(self, node, env=None):
-        ours, theirs = socket.socketpair()
-        os.set_inheritable(theirs.fileno(), True)
-        env = dict(env or {}, DOOR_LINE="fd:%d" % theirs.fileno())
-        super().__init__(node, remote=False, env=env, pass_fds=(theirs.fileno(),))
-        theirs.close()
-        self.caller = Side(ours.detach(), "cp437", rows=24)
 
 
 class NodeTest(DoorTest):
@@ -44,21 +25,13 @@ class NodeTest(DoorTest):
         self.node.write("DOOR.SYS", door_sys(port="COM0:" if kind == "com0" else "COM1:"))
         if kind == "stdio":
             door = StdioDoor(self.node, env=env, console=True)
-        elif kind == "socket":
-            door = SocketDoor(self.node, env=env)
         else:
-            door = Door(self.node, env=env, line_env="DOOR_LINE")
+            door = LineDoor(self.node, kind, env=env)
         self.doors.append(door)
         return door
 
     def post(self, door, text):
-        at = door.caller.expect(QUESTION)
-        door.caller.type(b"Y\r")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
-        door.caller.type(text + b"\r")
-        at = door.caller.expect(COLOUR_PROMPT, since=at)
-        door.caller.type(b"9\r")
-        at = door.caller.expect(CHOICE_PROMPT, since=at)
+        at = reach(door, "choice", text=text, colour=b"9")
         door.caller.type(b"\r")
         at = door.caller.expect(PAUSE_PROMPT, since=at)
         door.caller.type(b"\r")

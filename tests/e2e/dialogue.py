@@ -1,0 +1,64 @@
+"""The board's dialogue as an ANSI caller's line carries it, shared by the
+end-to-end tests: the bytes of each prompt, a blank board, a door on any kind
+of line, and driving a caller to a prompt."""
+
+import os
+import socket
+
+from harness import Door, Side
+
+QUESTION = b"Would you like to enter a one-liner"
+TEXT_PROMPT = b"\x1b[0;1;32;40m(" + b"-" * 78 + b")\x1b[0m\r\n "
+COLOUR_PROMPT = b"What Color would you like your oneliner to be? "
+CHOICE_PROMPT = b"Accepts\x1b[0;35;40m?\x1b[0m   "
+PAUSE_PROMPT = b"\x1b[0;32;40mPress (Enter) to continue..."
+GOODBYE = b"Please wait while the BBS reloads..."
+
+
+def board_bytes(lines):
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+BLANK_BOARD = board_bytes([b" "] * 10)
+
+
+class LineDoor(Door):
+    """A door whose caller is on a pseudo-terminal named by DOOR_COM1 (pty),
+    on an inherited socket passed as descriptor N (socket), or on a
+    pseudo-terminal named by DOOR_LINE for a DOOR.SYS that says COM0: with a
+    speed (com0)."""
+
+    def __init__(self, node, kind, env=None):
+        self.kind = kind
+        env = dict(env or {})
+        if kind == "socket":
+            ours, theirs = socket.socketpair()
+            os.set_inheritable(theirs.fileno(), True)
+            env["DOOR_LINE"] = "fd:%d" % theirs.fileno()
+            super().__init__(node, remote=False, env=env, pass_fds=(theirs.fileno(),))
+            theirs.close()
+            self.caller = Side(ours.detach(), "cp437", rows=24)
+        else:
+            super().__init__(node, remote=True, env=env,
+                             line_env="DOOR_LINE" if kind == "com0" else None)
+
+
+def reach(door, where, text=b"a line", colour=b"3", refused=b"hotdog"):
+    """Drives the caller to a prompt ("question", "editor", "pause" after a
+    refused text, "colour" or "choice"); returns the offset after it."""
+    at = door.caller.expect(QUESTION)
+    if where == "question":
+        return at
+    door.caller.type(b"Y\r")
+    at = door.caller.expect(TEXT_PROMPT, since=at)
+    if where == "editor":
+        return at
+    if where == "pause":
+        door.caller.type(refused + b"\r")
+        return door.caller.expect(PAUSE_PROMPT, since=at)
+    door.caller.type(text + b"\r")
+    at = door.caller.expect(COLOUR_PROMPT, since=at)
+    if where == "colour":
+        return at
+    door.caller.type(colour + b"\r")
+    return door.caller.expect(CHOICE_PROMPT, since=at)
