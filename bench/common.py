@@ -100,6 +100,9 @@ class Caller:
             at = self.data.find(pattern, since)
             if at >= 0:
                 return at + len(pattern)
+            # Search only the new bytes next time: a megabyte searched whole
+            # after every read would cost the reader more than the door.
+            since = max(since, len(self.data) - len(pattern) + 1)
             left = deadline - time.monotonic()
             if left <= 0:
                 raise AssertionError("never saw %r; last bytes: %r" % (pattern, bytes(self.data[-200:])))

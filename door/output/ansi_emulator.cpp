@@ -115,8 +115,9 @@ void SelectRendition(AnsiState& s) {
 // A final character ends the sequence after its action; false for every other
 // byte, which then counts as parameter text.
 bool FinalAction(AnsiState& s, char c) {
-  const int row = Local().Row();
-  const int col = Local().Col();
+  platform::LocalScreen& local = Local();
+  const int row = local.Row();
+  const int col = local.Col();
   const std::string& first = s.ParamText[0];
   const std::string& second = s.ParamText[1];
   switch (c) {
@@ -148,9 +149,9 @@ bool FinalAction(AnsiState& s, char c) {
     case 'K': {
       // Blank to column 80 whatever the parameter. Placing the cursor first
       // drops a wrap pending after column 80, so the erase stays on its row.
-      Local().Locate(row, col);
-      Local().Write(std::string(static_cast<size_t>(kLastCol + 1 - col), ' '));
-      Local().Locate(row, col);
+      local.Locate(row, col);
+      for (int i = col; i <= kLastCol; ++i) local.PutGlyph(' ');
+      local.Locate(row, col);
       return true;
     }
     case 'J':
@@ -171,9 +172,21 @@ bool FinalAction(AnsiState& s, char c) {
   }
 }
 
-// The interpreter, one byte at a time over AnsiEmulator; every call resumes
-// where the last one stopped, across lines and across files.
-void Interpret(char c) {
+// Parameter text: everything that is not a final character, a further ESC
+// included, so an unsupported sequence swallows text up to the next final.
+// Past the fifth parameter, text and separators are dropped.
+void TakeParamText(AnsiState& s, char c) {
+  if (c == ';') {
+    if (s.ParamIndex < kParamCount) ++s.ParamIndex;
+  } else if (s.ParamIndex >= 0 && s.ParamIndex < kParamCount) {
+    AppendParam(s.ParamText[static_cast<size_t>(s.ParamIndex)], c);
+  }
+}
+
+// The whole interpreter for one byte over AnsiEmulator; every call resumes
+// where the last one stopped, across lines and across files. Kept out of
+// line, so the common bytes (Interpret below) pay nothing for it.
+[[gnu::noinline]] void Step(char c) {
   AnsiState& s = AnsiEmulator;
 
   // Whatever the state. A line feed, carriage return or form feed ends a
@@ -265,14 +278,38 @@ void Interpret(char c) {
     return;
   }
 
-  // Parameter text: everything that is not a final character, a further ESC
-  // included, so an unsupported sequence swallows text up to the next final.
-  // Past the fifth parameter, text and separators are dropped.
-  if (c == ';') {
-    if (s.ParamIndex < kParamCount) ++s.ParamIndex;
-  } else if (s.ParamIndex >= 0 && s.ParamIndex < kParamCount) {
-    AppendParam(s.ParamText[static_cast<size_t>(s.ParamIndex)], c);
+  TakeParamText(s, c);
+}
+
+// One byte: the bytes art is mostly made of first, then the rest through
+// Step, and each comes out as Step would make it. Outside a sequence every
+// byte from the blank up is a glyph at the cursor (no control is among
+// them), and ESC "[" opens a sequence; inside one, digits and separators are
+// parameter text (no final, no music, no Ctrl-N is among them).
+inline void Interpret(char c) {
+  AnsiState& s = AnsiEmulator;
+  const auto byte = static_cast<unsigned char>(c);
+  if (!s.InSequence) {
+    if (!s.GotEscape) {
+      if (byte >= 0x20) {
+        Local().PutGlyph(byte);
+        return;
+      }
+      if (c == kEscape) {
+        s.GotEscape = true;
+        return;
+      }
+    } else if (c == '[') {
+      s.GotEscape = false;
+      s.InSequence = true;
+      s.ParamIndex = 0;  // the texts are not emptied here
+      return;
+    }
+  } else if (!s.MusicMode && ((c >= '0' && c <= '9') || c == ';')) {
+    TakeParamText(s, c);
+    return;
   }
+  Step(c);
 }
 
 }  // namespace
@@ -282,8 +319,12 @@ void AnsiChar(const std::string& c) {
   Interpret(c[0]);
 }
 
+void AnsiText(std::string_view text) {
+  for (char c : text) Interpret(c);
+}
+
 void AnsiLine(const std::string& line) {
-  for (char c : line) Interpret(c);
+  AnsiText(line);
   Local().NewLine();
 }
 

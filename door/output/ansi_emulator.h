@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace door {
 
@@ -27,6 +28,9 @@ struct AnsiState {
 inline AnsiState AnsiEmulator;
 
 void AnsiChar(const std::string& c);
+// AnsiChar for each byte of the text in turn, without a line end: art shown
+// in pieces goes through the interpreter without a string per byte.
+void AnsiText(std::string_view text);
 void AnsiLine(const std::string& line);
 
 }  // namespace door

@@ -28,7 +28,7 @@ void ShowLineDirect(ArtFile& art) {
     std::string_view piece = art.NextPiece(line_ended);
     if (piece.empty()) continue;
     SendString(std::string(piece));
-    for (char c : piece) AnsiChar(std::string(1, c));
+    AnsiText(piece);
   }
   SendString("\r");
   SendString("\n");

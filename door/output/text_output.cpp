@@ -18,10 +18,9 @@ constexpr char kColorCode = '\x03';
 // for good; the driver gives up at once without carrier, so this stays fast.
 constexpr int kSendTries = 100;
 
-// One byte for the caller: the only place where bytes meet the driver.
-void SendOneByte(char byte) {
-  if (DoorSession.LocalOnly != 0) return;
-  if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
+// One byte for the caller whose carrier check has passed: its tries, and the
+// end of the door when none of them gets it out.
+void SendCheckedByte(char byte) {
   for (int attempt = 0; attempt < kSendTries; ++attempt) {
     if (platform::Serial().SendByte(static_cast<uint8_t>(byte))) return;
   }
@@ -30,6 +29,13 @@ void SendOneByte(char byte) {
   platform::Screen().Write(DoorSession.ErrorText);
   platform::Screen().NewLine();
   DebugLog();
+}
+
+// One byte for the caller: its carrier check, then its tries.
+void SendOneByte(char byte) {
+  if (DoorSession.LocalOnly != 0) return;
+  if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
+  SendCheckedByte(byte);
 }
 
 // Splits colour-coded text into its plain pieces and colour codes, in order:
@@ -52,8 +58,28 @@ void WalkColorCodes(const std::string& text, TextFn&& write_text, ColorFn&& appl
   write_text(rest);
 }
 
+// Bytes for the caller, the only place where runs of bytes meet the driver.
+// The same as SendOneByte for each byte in turn, but the driver takes the
+// run in one call: the carrier check of the first byte answers for the bytes
+// after it as long as the driver, which refuses every byte without carrier,
+// takes them. The byte it stops before goes the long way, with its own
+// check and its tries, and the run goes on after it.
 void SendView(std::string_view bytes) {
-  for (char byte : bytes) SendOneByte(byte);
+  if (DoorSession.LocalOnly != 0) return;
+  while (!bytes.empty()) {
+    if (CarrierCheck(DoorSession.TrapErrors) == 0) {
+      bytes.remove_prefix(1);  // a resumed carrier loss: this byte is dropped
+      continue;
+    }
+    const size_t taken = platform::Serial().SendBytes(bytes);
+    if (taken >= bytes.size()) return;
+    if (taken == 0) {
+      SendCheckedByte(bytes.front());
+      bytes.remove_prefix(1);
+    } else {
+      bytes.remove_prefix(taken);  // the byte refused gets its own check first
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "door/platform/cp437.h"
@@ -85,6 +86,7 @@ class Utf8Line : public SerialDriver {
   bool DataWaiting() override;
   uint8_t ReadByte() override;
   bool SendByte(uint8_t byte) override;
+  size_t SendBytes(std::string_view bytes) override;
   void SetCarrierMode(int mode) override { line_->SetCarrierMode(mode); }
   bool CarrierLost() override { return line_->CarrierLost(); }
   void SetDtr(int on) override { line_->SetDtr(on); }
@@ -109,6 +111,7 @@ class Utf8Line : public SerialDriver {
 
   std::unique_ptr<SerialDriver> line_;
   Out out_ = Out::kInText;
+  std::string glyph_;  // the UTF-8 of one glyph on its way out
   // The start of a character from the caller whose last bytes have not yet
   // come: at most the three of a four-byte character.
   uint8_t held_[4] = {};
@@ -173,6 +176,49 @@ bool Utf8Line::SendByte(uint8_t byte) {
     }
   }
   return true;
+}
+
+size_t Utf8Line::SendBytes(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    // A run of bytes that go out as they are (text, sequences, controls)
+    // goes to the wrapped line in one piece, straight from the door's bytes.
+    const Out run_start = out_;
+    size_t run_end = done;
+    Out before_glyph = out_;
+    bool glyph = false;
+    while (run_end < bytes.size()) {
+      before_glyph = out_;
+      if (!PassesUnchanged(static_cast<uint8_t>(bytes[run_end]))) {
+        glyph = true;
+        break;
+      }
+      ++run_end;
+    }
+    if (run_end > done) {
+      const size_t run = run_end - done;
+      const size_t taken = line_->SendBytes(bytes.substr(done, run));
+      if (taken < run) {
+        // Where the caller's terminal stands is where the bytes it got left it.
+        out_ = run_start;
+        for (size_t i = done; i < done + taken; ++i) {
+          (void)PassesUnchanged(static_cast<uint8_t>(bytes[i]));
+        }
+        return done + taken;
+      }
+    }
+    if (!glyph) break;
+    glyph_.clear();
+    AppendCp437AsUtf8(static_cast<uint8_t>(bytes[run_end]), glyph_);
+    if (line_->SendBytes(glyph_) < glyph_.size()) {
+      // Refused, or cut short by a carrier lost on the way: the door sends
+      // this byte again one at a time, the whole glyph with it.
+      out_ = before_glyph;
+      return run_end;
+    }
+    done = run_end + 1;
+  }
+  return bytes.size();
 }
 
 void Utf8Line::Take(uint8_t byte) {

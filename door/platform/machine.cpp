@@ -17,6 +17,7 @@ class NoLine : public SerialDriver {
   bool DataWaiting() override { return false; }
   uint8_t ReadByte() override { return 0; }
   bool SendByte(uint8_t) override { return true; }
+  size_t SendBytes(std::string_view bytes) override { return bytes.size(); }
   void SetCarrierMode(int) override {}
   bool CarrierLost() override { return false; }
   void SetDtr(int) override {}
@@ -25,6 +26,9 @@ class NoLine : public SerialDriver {
   int WaitFd() const override { return -1; }
 };
 
+// The devices and the screen model are set up before any code runs (constant
+// initialisation), so reaching them is a plain load: the door asks for the
+// screen and the line several times for every byte it shows.
 struct Devices {
   LocalScreen screen;
   NoKeyboard no_keyboard;
@@ -39,35 +43,36 @@ struct Devices {
   Display* display = nullptr;
 };
 
-Devices& D() {
-  static Devices devices;
-  return devices;
-}
+constinit Devices devices;
 
 }  // namespace
 
-LocalScreen& Screen() { return D().screen; }
-Keyboard& Keys() { return *D().keyboard; }
-SerialDriver& Serial() { return *D().serial; }
-ConsoleDevice& Console() { return *D().console; }
+LocalScreen& Screen() { return devices.screen; }
+Keyboard& Keys() { return *devices.keyboard; }
+SerialDriver& Serial() { return *devices.serial; }
+ConsoleDevice& Console() { return *devices.console; }
 Clock& Time() {
   // Made on first use, so its monotonic base is the door's start.
   static SystemClock system_clock;
-  return D().clock ? *D().clock : system_clock;
+  return devices.clock ? *devices.clock : system_clock;
 }
-Process& Proc() { return *D().process; }
+Process& Proc() { return *devices.process; }
 
-void InstallKeyboard(Keyboard* keyboard) { D().keyboard = keyboard ? keyboard : &D().no_keyboard; }
-void InstallSerial(SerialDriver* serial) { D().serial = serial ? serial : &D().no_line; }
-void InstallConsole(ConsoleDevice* console) {
-  D().console = console ? console : &D().stdout_console;
+void InstallKeyboard(Keyboard* keyboard) {
+  devices.keyboard = keyboard ? keyboard : &devices.no_keyboard;
 }
-void InstallClock(Clock* clock) { D().clock = clock; }
-void InstallProcess(Process* process) { D().process = process ? process : &D().real_process; }
-void InstallDisplay(Display* display) { D().display = display; }
+void InstallSerial(SerialDriver* serial) { devices.serial = serial ? serial : &devices.no_line; }
+void InstallConsole(ConsoleDevice* console) {
+  devices.console = console ? console : &devices.stdout_console;
+}
+void InstallClock(Clock* clock) { devices.clock = clock; }
+void InstallProcess(Process* process) {
+  devices.process = process ? process : &devices.real_process;
+}
+void InstallDisplay(Display* display) { devices.display = display; }
 
 void Present() {
-  if (D().display) D().display->Present(D().screen.frame());
+  if (devices.display) devices.display->Present(devices.screen.frame());
 }
 
 void Idle(double seconds) {

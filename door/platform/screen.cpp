@@ -81,18 +81,18 @@ void LocalScreen::NewLine() {
 }
 
 void LocalScreen::ScrollUp() {
+  // The rows of the text area lie one after the other in the cells: moving
+  // them up a row is one copy, and art scrolls once for every line it shows.
   const Cell blank{' ', static_cast<uint8_t>(fore_), static_cast<uint8_t>(back_)};
-  for (int r = top_; r < bottom_; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) frame_.at(r, c) = frame_.at(r + 1, c);
-  }
-  for (int c = 1; c <= kScreenCols; ++c) frame_.at(bottom_, c) = blank;
+  Cell* const top = &frame_.at(top_, 1);
+  Cell* const bottom = &frame_.at(bottom_, 1);
+  std::copy(top + kScreenCols, bottom + kScreenCols, top);
+  std::fill(bottom, bottom + kScreenCols, blank);
 }
 
 void LocalScreen::ClearTextArea() {
   const Cell blank{' ', static_cast<uint8_t>(fore_), static_cast<uint8_t>(back_)};
-  for (int r = top_; r <= bottom_; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) frame_.at(r, c) = blank;
-  }
+  std::fill(&frame_.at(top_, 1), &frame_.at(bottom_, 1) + kScreenCols, blank);
   Locate(top_, 1);
 }
 

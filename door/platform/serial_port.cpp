@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -57,20 +58,23 @@ constexpr size_t kReceiveSize = 4096;
 // Output is gathered and written in blocks of this size, as a UART's transmit
 // buffer would, so a large art file costs one write per block, not per byte.
 constexpr size_t kSendBlock = 4096;
-// The carrier is read at most this often: the door asks before every byte it
-// sends, and a system call per byte would cost more than the sending.
+// The carrier is read at most this often: the door asks before every byte or
+// block it sends, and a system call each time would cost more than the
+// sending.
 constexpr auto kCarrierCacheTime = std::chrono::milliseconds(5);
 // Even reading the clock costs more than gathering a byte, so it is read once
 // in this many questions. Every wait flushes the line first, which starts the
-// count again: the first question after a wait always looks at the clock,
-// and during output the reading is late by at most this many bytes' work.
+// count and the cache again: the first question after a wait always looks at
+// the line, and during output the reading is late by at most this many
+// questions' work.
 constexpr int kCarrierQuestionsPerClock = 64;
-// After a read that found nothing the kernel is asked again only once in
-// this many questions: the door asks for a key before every line of art it
-// shows, and a system call per line costs more than sending the line. Every
-// wait flushes the line first, which starts the count again, so a key that
-// wakes a waiting door is read at once.
-constexpr int kQuestionsPerEmptyRead = 64;
+// After a read that found nothing the kernel is asked again only once this
+// long has passed: the door asks for a key before every line of art it
+// shows, and a system call per line costs more than sending the line. On a
+// slow line a line takes longer than this, so every line still looks. Every
+// wait flushes the line first, which makes the next question read, so a key
+// that wakes a waiting door is read at once.
+constexpr auto kEmptyReadPause = std::chrono::milliseconds(2);
 // A backed-up line is waited on in slices of this length, the carrier looked
 // at between them, so a caller who hangs up never leaves the door stuck.
 constexpr int kWaitSliceMs = 100;
@@ -136,13 +140,17 @@ class TtyLine final : public SerialDriver {
   bool DataWaiting() override;
   uint8_t ReadByte() override;
   bool SendByte(uint8_t byte) override;
+  size_t SendBytes(std::string_view bytes) override;
   void SetCarrierMode(int mode) override { carrier_mode_ = mode; }
   bool CarrierLost() override;
   void SetDtr(int on) override;
   int ModemStatus() override;
+  // Every wait starts here, so the next questions look at the line itself:
+  // a caller who typed or hung up during the wait is heard at once.
   void Flush() override {
     questions_until_clock_ = 0;
-    questions_until_read_ = 0;
+    next_probe_ = {};
+    next_read_ = {};
     if (read_fd_ >= 0 && out_size_ != 0) WriteOut(std::nullopt);
   }
   int WaitFd() const override { return read_fd_; }
@@ -178,8 +186,8 @@ class TtyLine final : public SerialDriver {
   bool lost_ = false;     // the line is gone for good (hung up, closed, reset)
   bool dcd_low_ = false;  // the last DCD reading
   Steady::time_point next_probe_{};
-  int questions_until_clock_ = 0;  // carrier questions left before the clock is read again
-  int questions_until_read_ = 0;   // questions left before an empty line is read again
+  int questions_until_clock_ = 0;   // carrier questions left before the clock is read again
+  Steady::time_point next_read_{};  // an empty line is read again from then on
   int carrier_mode_ = 0;
   int last_status_lines_ = 0;
 
@@ -347,9 +355,11 @@ void TtyLine::Fill() {
 
 bool TtyLine::DataWaiting() {
   if (read_fd_ < 0) return false;
-  if (in_head_ == in_tail_ && --questions_until_read_ <= 0) {
+  if (in_head_ == in_tail_) {
+    const Steady::time_point now = Steady::now();
+    if (now < next_read_) return false;
     Fill();
-    if (in_head_ == in_tail_) questions_until_read_ = kQuestionsPerEmptyRead;
+    if (in_head_ == in_tail_) next_read_ = now + kEmptyReadPause;
   }
   return in_head_ < in_tail_;
 }
@@ -473,6 +483,23 @@ bool TtyLine::SendByte(uint8_t byte) {
   return true;
 }
 
+size_t TtyLine::SendBytes(std::string_view bytes) {
+  if (read_fd_ < 0) return bytes.size();  // no line: the bytes go nowhere
+  size_t done = 0;
+  while (done < bytes.size()) {
+    // The carrier can only change when the line is looked at, which the
+    // question itself does now and then, or when a block is written: one
+    // question per piece answers for every byte in it.
+    if (carrier_mode_ != 0 && CarrierLostCached()) break;
+    const size_t piece = std::min(kSendBlock - out_size_, bytes.size() - done);
+    std::memcpy(out_ + out_size_, bytes.data() + done, piece);
+    out_size_ += piece;
+    done += piece;
+    if (out_size_ == kSendBlock) WriteOut(std::nullopt);
+  }
+  return done;
+}
+
 void TtyLine::SetDtr(int on) {
   if (tty_fd_ < 0) return;
   int dtr = TIOCM_DTR;
@@ -579,6 +606,16 @@ uint8_t MemoryLine::ReadByte() {
   const uint8_t byte = input.front();
   input.pop_front();
   return byte;
+}
+
+size_t MemoryLine::SendBytes(std::string_view bytes) {
+  size_t done = 0;
+  for (char byte : bytes) {
+    if (send_failures > 0 || (carrier_mode != 0 && !carrier)) break;
+    if (!SendByte(static_cast<uint8_t>(byte))) break;
+    ++done;
+  }
+  return done;
 }
 
 bool MemoryLine::SendByte(uint8_t byte) {

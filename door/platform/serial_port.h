@@ -4,10 +4,12 @@
 // written in blocks, flushed before every wait and at close.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct termios;  // from <termios.h>, which only the driver's own source includes
 
@@ -27,6 +29,12 @@ class SerialDriver {
   // true = sent (also with no port open); false = gave up: no carrier in
   // carrier mode 1.
   virtual bool SendByte(uint8_t byte) = 0;
+  // Sends bytes from the front of `bytes` as SendByte would, each byte as
+  // its own, and returns how many went. It stops before the first byte that
+  // SendByte would refuse, without trying it, so the door can send that one
+  // byte by byte with its tries. A driver that takes no blocks takes
+  // nothing: every byte then goes through SendByte.
+  virtual size_t SendBytes(std::string_view /*bytes*/) { return 0; }
   virtual void SetCarrierMode(int mode) = 0;
   virtual bool CarrierLost() = 0;  // false with no port open
   virtual void SetDtr(int on) = 0;
@@ -74,6 +82,9 @@ class MemoryLine : public SerialDriver {
   bool DataWaiting() override { return !input.empty(); }
   uint8_t ReadByte() override;
   bool SendByte(uint8_t byte) override;
+  // Through SendByte, so a test's line that watches SendByte sees every
+  // byte; stops before a byte that a failure or the carrier would refuse.
+  size_t SendBytes(std::string_view bytes) override;
   void SetCarrierMode(int mode) override { carrier_mode = mode; }
   bool CarrierLost() override { return open && !carrier; }
   void SetDtr(int on) override { dtr = on != 0; ++dtr_changes; }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -469,6 +470,62 @@ TEST_F(TtyLineTest, CallerHangingUpIsCarrierLoss) {
   EXPECT_TRUE(driver->CarrierLost());  // once lost, lost
   driver->ClosePort();
   EXPECT_FALSE(driver->CarrierLost());
+}
+
+TEST_F(TtyLineTest, AByteThatCameDuringAWaitIsSeenAfterTheFlush) {
+  ASSERT_EQ(Open(), "");
+  EXPECT_FALSE(driver->DataWaiting());
+  pty.Write("k");
+  // As the door's wait does: sleep until the line has something, flush, ask.
+  pollfd pfd{driver->WaitFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&pfd, 1, 2000), 1);
+  driver->Flush();
+  EXPECT_TRUE(driver->DataWaiting());
+  EXPECT_EQ(driver->ReadByte(), 'k');
+}
+
+TEST_F(TtyLineTest, AHangUpDuringAWaitIsSeenByTheFirstQuestionAfterTheFlush) {
+  ASSERT_EQ(Open(), "");
+  driver->SetCarrierMode(1);
+  EXPECT_FALSE(driver->CarrierLost());
+  pty.CloseMaster();
+  pollfd pfd{driver->WaitFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&pfd, 1, 2000), 1);
+  driver->Flush();
+  EXPECT_TRUE(driver->CarrierLost());
+}
+
+TEST_F(TtyLineTest, SendBytesGathersLikeSendByteAndWritesFullBlocks) {
+  ASSERT_EQ(Open(), "");
+  driver->SetCarrierMode(1);
+  const std::string bytes = Pattern(4096 * 2 + 100);
+  EXPECT_EQ(driver->SendBytes(std::string_view(bytes).substr(0, 4095)), 4095u);
+  EXPECT_TRUE(pty.Quiet(30ms));
+  EXPECT_EQ(driver->SendBytes(std::string_view(bytes).substr(4095)), bytes.size() - 4095);
+  // Two blocks filled on the way; the rest waits for the flush.
+  EXPECT_EQ(pty.Read(4096 * 2), bytes.substr(0, 4096 * 2));
+  EXPECT_TRUE(pty.Quiet(30ms));
+  driver->Flush();
+  EXPECT_EQ(pty.Read(100), bytes.substr(4096 * 2));
+  const std::string all = AllByteValues();
+  EXPECT_EQ(driver->SendBytes(all), all.size());
+  EXPECT_EQ(driver->SendBytes(""), 0u);
+  driver->Flush();
+  EXPECT_EQ(pty.Read(all.size()), all);
+}
+
+TEST_F(TtyLineTest, SendBytesTakesNothingWithoutCarrierInCarrierModeOne) {
+  ASSERT_EQ(Open(), "");
+  pty.CloseMaster();
+  ASSERT_TRUE(CarrierLostWithin(*driver, 2000ms));
+  driver->SetCarrierMode(1);
+  EXPECT_EQ(driver->SendBytes("abc"), 0u);
+  // Carrier mode 0 sends regardless, and nobody on the line holds nothing up.
+  driver->SetCarrierMode(0);
+  EXPECT_EQ(driver->SendBytes("abc"), 3u);
+  driver->ClosePort();
+  // No line open: the bytes go nowhere, and all of them count as sent.
+  EXPECT_EQ(driver->SendBytes("abc"), 3u);
 }
 
 TEST_F(TtyLineTest, ClosePortHandsTheLineBackAsFoundWithoutHangUp) {
@@ -1050,6 +1107,25 @@ TEST(MemoryLine, SendFailuresFirstThenTheCarrierMode) {
   line.carrier = true;
   EXPECT_TRUE(line.SendByte('\xff'));
   EXPECT_EQ(line.sent, "cd\xff");
+}
+
+TEST(MemoryLine, SendBytesStopsBeforeTheByteSendByteWouldRefuse) {
+  MemoryLine line;
+  int16_t irq = 0;
+  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
+  EXPECT_EQ(line.SendBytes("ab"), 2u);
+  // A failure to come stops the block untried: the failure is still there.
+  line.send_failures = 1;
+  EXPECT_EQ(line.SendBytes("cd"), 0u);
+  EXPECT_EQ(line.send_failures, 1);
+  EXPECT_FALSE(line.SendByte('c'));
+  EXPECT_EQ(line.SendBytes("cd"), 2u);
+  line.SetCarrierMode(1);
+  line.carrier = false;
+  EXPECT_EQ(line.SendBytes("ef"), 0u);
+  line.SetCarrierMode(0);
+  EXPECT_EQ(line.SendBytes("ef"), 2u);
+  EXPECT_EQ(line.sent, "abcdef");
 }
 
 TEST(MemoryLine, ReadBytePopsTypedBytesInOrder) {

@@ -130,6 +130,12 @@ struct Watcher {
 constexpr int kReadsPerPass = 4;
 // Watchers taken in per pass, for the same reason.
 constexpr int kAcceptsPerPass = 8;
+// After a look at the sysop's keys that found none, the terminal and the
+// watchers are looked at again only once this long has passed: the door
+// asks for a key before every line of art it shows, and two system calls
+// per line cost more than the line. A key typed during output is taken this
+// much later at most; a wait always looks first (see LocalConsole::WaitFd).
+constexpr double kEmptyLookPause = 0.002;
 
 }  // namespace
 
@@ -552,15 +558,25 @@ void LocalConsole::Present(const Frame& frame) {
 }
 
 std::string LocalConsole::ReadKey() {
+  const double now = MonotonicSeconds();
+  if (now < next_look_) return {};
   if (keyboard_) {
     std::string key = keyboard_->ReadKey();
     Track();
     if (!key.empty()) return key;
   }
-  return watchers_ ? watchers_->ReadKey() : std::string();
+  std::string key = watchers_ ? watchers_->ReadKey() : std::string();
+  // Neither holds a finished key back once it says none: the terminal hands
+  // out every key it has decoded, the watchers every key they queued. Only
+  // a lone ESC waits, for a pause far longer than this one.
+  if (key.empty()) next_look_ = now + kEmptyLookPause;
+  return key;
 }
 
 int LocalConsole::WaitFd() const {
+  // The door asks for the descriptor only to sleep on it, so whatever wakes
+  // the sleep, or was waiting before it, is looked at on the next read.
+  next_look_ = 0;
   if (epoll_fd_ >= 0) return epoll_fd_;
   return keyboard_ ? keyboard_->WaitFd() : -1;
 }

@@ -113,7 +113,9 @@ class WatchServer : public Display, public Keyboard {
 // The sysop's side of the door as one display and one keyboard: the
 // terminal (either may be null) and the watchers (may be null). Keys of the
 // terminal come first. Its WaitFd covers the terminal and the watchers, so
-// the door's single wait still sleeps on one descriptor.
+// the door's single wait still sleeps on one descriptor. A read that finds
+// no key makes the next ones skip the system calls for a moment, until the
+// door asks for WaitFd to sleep on it.
 class LocalConsole : public Display, public Keyboard {
  public:
   LocalConsole(Display* display, Keyboard* keyboard, WatchServer* watchers);
@@ -134,6 +136,9 @@ class LocalConsole : public Display, public Keyboard {
   WatchServer* watchers_;
   int epoll_fd_ = -1;
   int key_fd_ = -1;
+  // No look at the keys before this moment (monotonic seconds) after one
+  // that found none; WaitFd, asked as a wait begins, clears it.
+  mutable double next_look_ = 0;
 };
 
 // The watcher's end, for the watcher program.
