@@ -38,14 +38,8 @@ class BoardTest(DoorTest):
         return door.caller.expect(QUESTION, timeout=10)
 
     def post(self, door, text, colour=b"4", choice=b""):
-        """Answers Y, types text, picks a colour, accepts."""
-        at = self.at_question(door)
-        door.caller.type(b"Y\r")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
-        door.caller.type(text + b"\r")
-        at = door.caller.expect(COLOUR_PROMPT, since=at)
-        door.caller.type(colour + b"\r")
-        at = door.caller.expect(CHOICE_PROMPT, since=at)
+        """Answers Y, types text, picks a colour, makes the choice."""
+        at = dialogue.reach(door, "choice", text=text, colour=colour)
         door.caller.type(choice + b"\r")
         return at
 
@@ -165,11 +159,7 @@ class WithAPost(BoardTest):
 
     def test_empty_or_too_high_colour_asks_again(self):
         door = self.start()
-        at = self.at_question(door)
-        door.caller.type(b"Y\r")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
-        door.caller.type(b"text\r")
-        at = door.caller.expect(COLOUR_PROMPT, since=at)
+        at = dialogue.reach(door, "colour", text=b"text")
         door.caller.type(b"\r")
         at = door.caller.expect(COLOUR_PROMPT, since=at)
         door.caller.type(b"37\r")
@@ -206,9 +196,7 @@ class WithAPost(BoardTest):
     def test_empty_text_ends_without_a_post(self):
         self.node.write("ZINDO.DAT", BLANK_BOARD)
         door = self.start()
-        at = self.at_question(door)
-        door.caller.type(b"Y\r")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
+        at = dialogue.reach(door, "editor")
         door.caller.type(b"\r")
         self.assertEqual(door.wait(), 0)
         self.assertEqual(door.caller.data[at:], b"\r\n" + FAREWELL_CREDITS + b"\r\n" + GOODBYE)
@@ -281,17 +269,10 @@ class HangUpsAndTimeOuts(BoardTest):
         self.assertIn("(**CARRIER DROPPED**)", "\n".join(door.local.rows(1, 24)))
 
     def reach(self, door, where):
-        at = self.at_question(door)
-        if where == "question":
-            return
-        door.caller.type(b"Y\r")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
-        if where == "editor":
+        at = dialogue.reach(door, where)
+        if where == "editor":  # half a line typed when the caller goes
             door.caller.type(b"half a li")
             door.caller.expect(b"half a li", since=at)
-            return
-        door.caller.type(b"dog\r")
-        door.caller.expect(PAUSE_PROMPT, since=at)
 
     def test_carrier_lost_at_each_prompt(self):
         self.node.write("Bad.wrd", b"dog\r\n")
