@@ -1,0 +1,164 @@
+#include "door/platform/telnet_line.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "door/platform/telnet.h"
+#include "door/platform/write_all.h"
+
+namespace door::platform {
+namespace {
+
+// The most bytes one poll takes from the wrapped line while looking for a
+// caller's byte. A client sending nothing but commands would otherwise keep
+// a single poll going as long as they come; the rest waits in the line.
+constexpr int kMostBytesPerPoll = 1024;
+
+// The bytes of one doubled 255.
+constexpr std::string_view kDoubledIac = "\xff\xff";
+
+void LogWindow(const telnet::WindowSize& window) {
+  const char* path = std::getenv("DOOR_TELNET_LOG");
+  if (path == nullptr || *path == '\0') return;
+  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) return;  // a log that cannot be written costs the caller nothing
+  (void)WriteAll(fd, "window " + std::to_string(window.columns) + "x" +
+                         std::to_string(window.rows) + "\n");
+  (void)close(fd);
+}
+
+class TelnetLine : public SerialDriver {
+ public:
+  explicit TelnetLine(std::unique_ptr<SerialDriver> line) : line_(std::move(line)) {}
+
+  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
+                       int flow_control, int use_fossil) override {
+    Forget();
+    std::string failure =
+        line_->OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
+    if (failure.empty()) {
+      // At once, not with the first screen: the client's answers (its
+      // window size among them) are then on their way while the door
+      // starts up.
+      SendRaw(decoder_.Opening());
+      line_->Flush();
+    }
+    return failure;
+  }
+  void ClosePort() override {
+    line_->ClosePort();
+    Forget();
+  }
+  bool DataWaiting() override;
+  uint8_t ReadByte() override;
+  bool SendByte(uint8_t byte) override;
+  size_t SendBytes(std::string_view bytes) override;
+  void SetCarrierMode(int mode) override { line_->SetCarrierMode(mode); }
+  bool CarrierLost() override { return line_->CarrierLost(); }
+  void SetDtr(int on) override { line_->SetDtr(on); }
+  int ModemStatus() override { return line_->ModemStatus(); }
+  void Flush() override { line_->Flush(); }
+  int WaitFd() const override { return line_->WaitFd(); }
+
+ private:
+  void Forget() {
+    decoder_ = telnet::Decoder{};
+    ready_ = -1;
+    owed_iac_ = false;
+    replies_.clear();
+  }
+  // Telnet's own bytes (the opening, replies) as they are, nothing doubled.
+  // Lost with the carrier like any output.
+  void SendRaw(std::string_view bytes);
+  // A doubled 255 whose second half did not go has it sent before anything
+  // else, or the client would read what follows as a command.
+  bool PayOwedIac();
+
+  std::unique_ptr<SerialDriver> line_;
+  telnet::Decoder decoder_;
+  std::string replies_;
+  int ready_ = -1;  // a caller's byte not yet read, or -1
+  bool owed_iac_ = false;
+};
+
+void TelnetLine::SendRaw(std::string_view bytes) {
+  if (!PayOwedIac()) return;
+  size_t done = line_->SendBytes(bytes);
+  while (done < bytes.size() && line_->SendByte(static_cast<uint8_t>(bytes[done]))) ++done;
+}
+
+bool TelnetLine::PayOwedIac() {
+  if (!owed_iac_) return true;
+  if (!line_->SendByte(telnet::kIac)) return false;
+  owed_iac_ = false;
+  return true;
+}
+
+bool TelnetLine::DataWaiting() {
+  if (ready_ >= 0) return true;
+  const std::optional<telnet::WindowSize> window_before = decoder_.Window();
+  for (int taken = 0; taken < kMostBytesPerPoll && line_->DataWaiting(); ++taken) {
+    ready_ = decoder_.Take(line_->ReadByte(), replies_);
+    if (ready_ >= 0) break;
+  }
+  if (!replies_.empty()) {
+    SendRaw(replies_);
+    replies_.clear();
+  }
+  if (decoder_.Window() && decoder_.Window() != window_before) LogWindow(*decoder_.Window());
+  return ready_ >= 0;
+}
+
+uint8_t TelnetLine::ReadByte() {
+  if (!DataWaiting()) return 0;
+  const uint8_t byte = static_cast<uint8_t>(ready_);
+  ready_ = -1;
+  return byte;
+}
+
+bool TelnetLine::SendByte(uint8_t byte) {
+  if (!PayOwedIac()) return false;
+  if (byte != telnet::kIac) return line_->SendByte(byte);
+  if (!line_->SendByte(telnet::kIac)) return false;
+  // The first half is on its way: the byte counts as sent, and the second
+  // half goes before anything else does.
+  if (!line_->SendByte(telnet::kIac)) owed_iac_ = true;
+  return true;
+}
+
+size_t TelnetLine::SendBytes(std::string_view bytes) {
+  if (!PayOwedIac()) return 0;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    // The run up to the next 255 goes to the wrapped line in one piece.
+    size_t end = bytes.find(static_cast<char>(telnet::kIac), done);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (end > done) {
+      const size_t taken = line_->SendBytes(bytes.substr(done, end - done));
+      done += taken;
+      if (done < end) return done;
+    }
+    if (end == bytes.size()) break;
+    const size_t halves = line_->SendBytes(kDoubledIac);
+    if (halves == 0) return done;  // the door sends this one byte by byte
+    ++done;
+    if (halves == 1) {
+      owed_iac_ = true;
+      return done;
+    }
+  }
+  return done;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialDriver> MakeTelnetLine(std::unique_ptr<SerialDriver> line) {
+  return std::make_unique<TelnetLine>(std::move(line));
+}
+
+}  // namespace door::platform
