@@ -12,6 +12,7 @@
 
 #include "door/platform/charset_line.h"
 #include "door/platform/console_device.h"
+#include "door/platform/line_name.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/platform/serial_port.h"
@@ -32,40 +33,48 @@ class DescriptorConsole : public ConsoleDevice {
   int fd = -1;
 };
 
-// More digits than any descriptor: "fd:" and a longer run names none.
-constexpr size_t kMaxFdDigits = 9;
-
-// The descriptor in "fd:N", or -1.
-int DescriptorOfLine(std::string_view line) {
-  if (line.substr(0, 3) != "fd:") return -1;
-  const std::string_view digits = line.substr(3);
-  if (digits.empty() || digits.size() > kMaxFdDigits) return -1;
-  int fd = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    fd = fd * 10 + (c - '0');
-  }
-  return fd;
-}
-
 // The files that a caller's line may be, whatever port the session uses.
+// Read before any drop file: a DOOR32.SYS line is not known yet, so under
+// "door32" the serial port it may name counts, and so do standard input and
+// output when they are sockets (the socket it may name; a sysop's terminal
+// is never a socket).
 std::vector<struct stat> CallerLines() {
   std::vector<struct stat> files;
   auto add_fd = [&files](int fd) {
     struct stat st {};
     if (fd >= 0 && fstat(fd, &st) == 0) files.push_back(st);
   };
+  auto add_name = [&](const LineName& line) {
+    switch (line.kind) {
+      case LineName::Kind::kStdio:
+        add_fd(STDIN_FILENO);
+        add_fd(STDOUT_FILENO);
+        return;
+      case LineName::Kind::kDescriptor:
+        add_fd(line.fd);
+        return;
+      case LineName::Kind::kDevice: {
+        struct stat st {};
+        if (stat(line.path.c_str(), &st) == 0) files.push_back(st);
+        return;
+      }
+      case LineName::Kind::kNone:
+      case LineName::Kind::kTcp:  // made by the door: never the sysop's terminal
+      case LineName::Kind::kDoor32:
+      case LineName::Kind::kBad:
+        return;
+    }
+  };
   for (int port = 0; port <= 4; ++port) {
-    const std::string line = PortDevice(port);
-    if (line.empty()) continue;
-    if (line == "stdio") {
-      add_fd(STDIN_FILENO);
-      add_fd(STDOUT_FILENO);
-    } else if (line.rfind("fd:", 0) == 0) {
-      add_fd(DescriptorOfLine(line));
-    } else {
+    const LineName line = ParseLineName(PortDevice(port));
+    if (line.kind != LineName::Kind::kDoor32) {
+      add_name(line);
+      continue;
+    }
+    add_name(Door32LineName(Door32Line{1, 0}));
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
       struct stat st {};
-      if (stat(line.c_str(), &st) == 0) files.push_back(st);
+      if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) files.push_back(st);
     }
   }
   return files;

@@ -1,6 +1,7 @@
 #include "door/platform/serial_port.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -17,7 +18,9 @@
 #include <optional>
 #include <string_view>
 
+#include "door/platform/line_name.h"
 #include "door/platform/process.h"
+#include "door/platform/telnet_line.h"
 
 namespace door::platform {
 namespace {
@@ -81,6 +84,9 @@ constexpr int kWaitSliceMs = 100;
 // Closing gives the line this long to take what is left; a line that is held
 // off for longer loses it rather than holding the door.
 constexpr auto kCloseLimit = std::chrono::seconds(2);
+// A connect to the caller's server that has not gone through in this long
+// will not: the package that started the door is waiting on the same host.
+constexpr int kConnectLimitMs = 5000;
 
 int ComNumber(int port) {
   if (port >= 1 && port <= 4) return port;
@@ -95,19 +101,6 @@ std::optional<speed_t> SpeedCode(int32_t bps) {
     if (speed.bps == bps) return speed.code;
   }
   return std::nullopt;
-}
-
-// The descriptor that "fd:N" names, or -1 for anything but plain digits that
-// fit an int. Ten digits are as many as INT_MAX has, so the loop is short.
-int ParseDescriptor(std::string_view digits) {
-  if (digits.empty() || digits.size() > 10) return -1;
-  long long value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  if (value > INT_MAX) return -1;
-  return static_cast<int>(value);
 }
 
 std::string Reason(const std::string& line, int error) {
@@ -130,8 +123,11 @@ bool HungUp(int fd) {
   return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// The device under a caller's line, one named line: a tty, standard input
+// and output, an inherited descriptor or a TCP connection the door makes.
 class TtyLine final : public SerialDriver {
  public:
+  explicit TtyLine(LineName line) : line_(std::move(line)) {}
   ~TtyLine() override { ClosePort(); }
 
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
@@ -156,7 +152,9 @@ class TtyLine final : public SerialDriver {
   int WaitFd() const override { return read_fd_; }
 
  private:
-  std::string Attach(const std::string& line);
+  std::string Attach();
+  std::string AttachDescriptors(int in, int out);
+  std::string Connect();
   std::string SetUp(int data_bits, int parity, int32_t speed, int flow_control);
   void Detach();
   void Fill();
@@ -168,6 +166,7 @@ class TtyLine final : public SerialDriver {
   void WriteOut(std::optional<Steady::time_point> deadline);
   void DrainKernel(Steady::time_point deadline);
 
+  const LineName line_;
   std::string name_;
   int read_fd_ = -1;     // -1: no line open
   int write_fd_ = -1;    // the same as read_fd_ except for stdio
@@ -200,57 +199,132 @@ class TtyLine final : public SerialDriver {
 
 std::string TtyLine::OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                               int flow_control, int use_fossil) {
-  // Linux picks the interrupt line itself, and there is no FOSSIL here.
+  // The line was named when the driver was made; Linux picks the interrupt
+  // line itself, and there is no FOSSIL here.
+  (void)port;
   (void)irq;
   (void)use_fossil;
   ClosePort();
-  const std::string line = PortDevice(port);
-  if (line.empty()) return {};  // no line: output goes nowhere, the carrier is there
-  std::string failure = Attach(line);
+  if (line_.kind == LineName::Kind::kNone) return {};  // output goes nowhere, the carrier is there
+  std::string failure = Attach();
   if (failure.empty()) failure = SetUp(data_bits, parity, speed, flow_control);
   if (!failure.empty()) Detach();
   return failure;
 }
 
-std::string TtyLine::Attach(const std::string& line) {
-  name_ = line;
-  if (line == "stdio" || line.rfind("fd:", 0) == 0) {
-    int in = 0;
-    int out = 1;
-    if (line != "stdio") {
-      in = out = ParseDescriptor(std::string_view(line).substr(3));
-      if (in < 0) return Reason(line, EBADF);
-    }
-    if (fcntl(in, F_GETFD) < 0 || fcntl(out, F_GETFD) < 0) return Reason(line, errno);
-    read_fd_ = in;
-    write_fd_ = out;
-    own_fd_ = false;
-    // The BBS's descriptors: their file flags go back as found at close.
-    read_flags_ = fcntl(in, F_GETFL);
-    write_flags_ = fcntl(out, F_GETFL);
-    if (read_flags_ >= 0) (void)fcntl(in, F_SETFL, read_flags_ | O_NONBLOCK);
-    if (write_flags_ >= 0) (void)fcntl(out, F_SETFL, write_flags_ | O_NONBLOCK);
-    if (isatty(in)) {
-      tty_fd_ = in;
-    } else if (isatty(out)) {
-      tty_fd_ = out;
-    }
-  } else {
-    const int fd = open(line.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Reason(line, errno);
-    read_fd_ = write_fd_ = fd;
-    own_fd_ = true;
-    termios probe{};
-    if (tcgetattr(fd, &probe) != 0) {
-      const int error = errno;
-      return error == ENOTTY ? line + ": not a terminal" : Reason(line, error);
-    }
-    tty_fd_ = fd;
+std::string TtyLine::Attach() {
+  name_ = line_.text;
+  switch (line_.kind) {
+    case LineName::Kind::kStdio:
+      return AttachDescriptors(STDIN_FILENO, STDOUT_FILENO);
+    case LineName::Kind::kDescriptor:
+      return AttachDescriptors(line_.fd, line_.fd);
+    case LineName::Kind::kTcp:
+      return Connect();
+    case LineName::Kind::kDevice:
+      break;
+    case LineName::Kind::kBad:
+      return line_.problem;
+    case LineName::Kind::kNone:
+    case LineName::Kind::kDoor32:
+      // Resolved before a driver is made: never opened as such.
+      return name_ + ": not a line";
+  }
+  const int fd = open(line_.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Reason(name_, errno);
+  read_fd_ = write_fd_ = fd;
+  own_fd_ = true;
+  termios probe{};
+  if (tcgetattr(fd, &probe) != 0) {
+    const int error = errno;
+    return error == ENOTTY ? name_ + ": not a terminal" : Reason(name_, error);
+  }
+  tty_fd_ = fd;
+  read_is_tty_ = true;
+  write_is_socket_ = false;
+  return {};
+}
+
+std::string TtyLine::AttachDescriptors(int in, int out) {
+  if (fcntl(in, F_GETFD) < 0 || fcntl(out, F_GETFD) < 0) return Reason(name_, errno);
+  if (line_.socket_only) {
+    // A drop file that says "socket" about a descriptor that is none (a
+    // tty, a file, a pipe the BBS left) names the wrong line: the caller
+    // is not there.
+    struct stat st {};
+    if (fstat(in, &st) != 0) return Reason(name_, errno);
+    if (!S_ISSOCK(st.st_mode)) return Reason(name_, ENOTSOCK);
+  }
+  read_fd_ = in;
+  write_fd_ = out;
+  own_fd_ = false;
+  // The BBS's descriptors: their file flags go back as found at close.
+  read_flags_ = fcntl(in, F_GETFL);
+  write_flags_ = fcntl(out, F_GETFL);
+  if (read_flags_ >= 0) (void)fcntl(in, F_SETFL, read_flags_ | O_NONBLOCK);
+  if (write_flags_ >= 0) (void)fcntl(out, F_SETFL, write_flags_ | O_NONBLOCK);
+  if (isatty(in)) {
+    tty_fd_ = in;
+  } else if (isatty(out)) {
+    tty_fd_ = out;
   }
   read_is_tty_ = tty_fd_ >= 0 && tty_fd_ == read_fd_;
   struct stat st {};
   write_is_socket_ = fstat(write_fd_, &st) == 0 && S_ISSOCK(st.st_mode);
   return {};
+}
+
+// The connect-back line: the package listens on HOST:PORT for the door.
+// Tried address by address, each within the connect limit.
+std::string TtyLine::Connect() {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int lookup = getaddrinfo(line_.host.c_str(), line_.port.c_str(), &hints, &found);
+  if (lookup != 0) return name_ + ": " + gai_strerror(lookup);
+  int error = ECONNREFUSED;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                          a->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    int rc = connect(fd, a->ai_addr, a->ai_addrlen);
+    if (rc != 0 && errno == EINPROGRESS) {
+      pollfd pfd{fd, POLLOUT, 0};
+      const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(kConnectLimitMs);
+      for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - Steady::now());
+        rc = poll(&pfd, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+        if (rc < 0 && errno == EINTR && !HangupSignalled()) continue;
+        break;
+      }
+      if (rc > 0) {
+        socklen_t length = sizeof error;
+        rc = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 ? 0 : -1;
+      } else {
+        error = rc == 0 ? ETIMEDOUT : errno;
+        rc = -1;
+      }
+    } else if (rc != 0) {
+      error = errno;
+    }
+    if (rc == 0) {
+      freeaddrinfo(found);
+      read_fd_ = write_fd_ = fd;
+      own_fd_ = true;
+      read_is_tty_ = false;
+      write_is_socket_ = true;
+      return {};
+    }
+    (void)close(fd);
+  }
+  freeaddrinfo(found);
+  return Reason(name_, error);
 }
 
 std::string TtyLine::SetUp(int data_bits, int parity, int32_t speed, int flow_control) {
@@ -516,11 +590,67 @@ int TtyLine::ModemStatus() {
   return status;
 }
 
+// The caller's line for whatever port the door opens: the name is read
+// when the port opens, the device made for it, and the telnet layer put on
+// it when the name asks for one. With no line open it behaves as port 0
+// does: nothing waits, sends succeed, the carrier is there.
+class CallerLine final : public SerialDriver {
+ public:
+  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
+                       int flow_control, int use_fossil) override {
+    ClosePort();
+    LineName name = ParseLineName(PortDevice(port));
+    if (name.kind == LineName::Kind::kDoor32) {
+      const std::optional<Door32Line> given = GivenDoor32Line();
+      if (!given) return "door32: no DOOR32.SYS was read";
+      name = Door32LineName(*given);
+    }
+    if (name.kind == LineName::Kind::kBad) return name.problem;
+    std::unique_ptr<SerialDriver> line = std::make_unique<TtyLine>(name);
+    if (name.telnet) line = MakeTelnetLine(std::move(line));
+    std::string failure =
+        line->OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
+    if (!failure.empty()) return failure;
+    line->SetCarrierMode(carrier_mode_);
+    line_ = std::move(line);
+    return {};
+  }
+  void ClosePort() override {
+    if (line_) line_->ClosePort();
+    line_.reset();
+  }
+  bool DataWaiting() override { return line_ && line_->DataWaiting(); }
+  uint8_t ReadByte() override { return line_ ? line_->ReadByte() : 0; }
+  bool SendByte(uint8_t byte) override { return !line_ || line_->SendByte(byte); }
+  size_t SendBytes(std::string_view bytes) override {
+    return line_ ? line_->SendBytes(bytes) : bytes.size();
+  }
+  void SetCarrierMode(int mode) override {
+    carrier_mode_ = mode;
+    if (line_) line_->SetCarrierMode(mode);
+  }
+  bool CarrierLost() override { return line_ && line_->CarrierLost(); }
+  void SetDtr(int on) override {
+    if (line_) line_->SetDtr(on);
+  }
+  int ModemStatus() override { return line_ ? line_->ModemStatus() : 0; }
+  void Flush() override {
+    if (line_) line_->Flush();
+  }
+  int WaitFd() const override { return line_ ? line_->WaitFd() : -1; }
+
+ private:
+  std::unique_ptr<SerialDriver> line_;
+  int carrier_mode_ = 0;
+};
+
 }  // namespace
 
 std::string PortDevice(int port) {
   const char* line = std::getenv("DOOR_LINE");
   if (line && *line) return line;
+  // A door that read DOOR32.SYS takes its line from there.
+  if (GivenDoor32Line()) return "door32";
   const int com = ComNumber(port);
   if (com == 0) return {};
   const std::string variable = "DOOR_COM" + std::to_string(com);
@@ -530,7 +660,7 @@ std::string PortDevice(int port) {
 }
 
 std::unique_ptr<SerialDriver> MakeTtySerialDriver() {
-  return std::make_unique<TtyLine>();
+  return std::make_unique<CallerLine>();
 }
 
 void StageRawSettings(termios& settings, int data_bits, int parity, int flow_control,

@@ -49,15 +49,17 @@ class SerialDriver {
 // The line that a port number names. DOOR_LINE, when set and not empty,
 // names the line for every port, port 0 included (BBS packages that start a
 // door on a pseudo-terminal or a socket still write COM0: or COM1: into the
-// drop file). Otherwise ports 1-4 and the base addresses 3F8h, 2F8h, 3E8h,
-// 2E8h are DOOR_COM1 ... DOOR_COM4, by default /dev/ttyS0 ... /dev/ttyS3.
-// A line is a tty's path, "stdio" (the caller on standard input and output)
-// or "fd:N" (an inherited descriptor: a socket or a tty). Empty for a port
-// that names no line.
+// drop file). Otherwise a door that read DOOR32.SYS takes the line it gives
+// ("door32"), and ports 1-4 and the base addresses 3F8h, 2F8h, 3E8h, 2E8h
+// are DOOR_COM1 ... DOOR_COM4, by default /dev/ttyS0 ... /dev/ttyS3. The
+// forms a line name takes are in line_name.h. Empty for a port that names
+// no line.
 std::string PortDevice(int port);
 
-// The real driver over a POSIX tty, standard input and output, or an
-// inherited descriptor.
+// The real driver: at each open it reads the line that the port names and
+// opens it (a tty, standard input and output, an inherited descriptor, a TCP
+// connection, what DOOR32.SYS gives), with the telnet layer where the name
+// asks for it. A line that cannot be opened is a failed open.
 std::unique_ptr<SerialDriver> MakeTtySerialDriver();
 
 // The raw settings the driver puts on a copy of the line's own: data bits

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "door/platform/line_name.h"
 #include "door/platform/process.h"
 
 namespace door::platform {
@@ -874,6 +875,226 @@ TEST(TcpLine, CallerHangingUpIsCarrierLoss) {
   EXPECT_TRUE(CarrierLostWithin(*driver, 2000ms));
   driver->ClosePort();
   close(line);
+}
+
+// A listener on 127.0.0.1 at a port the kernel picks, as a package's
+// connect-back server is.
+class Listener {
+ public:
+  Listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    if (listen(fd_, 1) != 0) return;
+    socklen_t length = sizeof address;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int port() const { return port_; }
+  std::string Line() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+  // The door's connection, once it has come.
+  int Accept() {
+    pollfd pfd{fd_, POLLIN, 0};
+    if (poll(&pfd, 1, 2000) <= 0) return -1;
+    return accept(fd_, nullptr, nullptr);
+  }
+  void Close() {
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+std::string ReadFrom(int fd, size_t count) {
+  std::string bytes;
+  char buffer[512];
+  while (bytes.size() < count) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, 2000) <= 0) break;
+    const ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+TEST(TcpLine, ConnectsBackAndCarriesEveryByteUntilTheServerHangsUp) {
+  LineEnvironment env;
+  Listener server;
+  ASSERT_NE(server.port(), 0);
+  env.Set("DOOR_LINE", server.Line());
+  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+  ASSERT_EQ(Open(*driver, 0), "");
+  const int peer = server.Accept();
+  ASSERT_GE(peer, 0);
+  driver->SetCarrierMode(1);
+  const std::string bytes = AllByteValues();
+  EXPECT_EQ(Send(*driver, bytes), 0);
+  driver->Flush();
+  EXPECT_EQ(ReadFrom(peer, bytes.size()), bytes);
+  ASSERT_EQ(write(peer, bytes.data(), bytes.size()), 256);
+  EXPECT_EQ(Receive(*driver, bytes.size()), bytes);
+  EXPECT_FALSE(driver->CarrierLost());
+  EXPECT_GE(driver->WaitFd(), 0);
+  close(peer);
+  EXPECT_TRUE(CarrierLostWithin(*driver, 2000ms));
+  EXPECT_FALSE(driver->SendByte('x'));
+  driver->ClosePort();
+  EXPECT_EQ(driver->WaitFd(), -1);
+}
+
+TEST(TcpLine, ResetIsCarrierLossAndClosingEndsTheConnection) {
+  LineEnvironment env;
+  Listener server;
+  env.Set("DOOR_LINE", server.Line());
+  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+  ASSERT_EQ(Open(*driver, 1), "");
+  int peer = server.Accept();
+  ASSERT_GE(peer, 0);
+  // Closing with unread bytes resets the connection.
+  EXPECT_EQ(Send(*driver, "never read"), 0);
+  driver->Flush();
+  std::this_thread::sleep_for(5ms);
+  close(peer);
+  EXPECT_TRUE(CarrierLostWithin(*driver, 2000ms));
+  driver->ClosePort();
+
+  // The door's own connection ends with the door's line: the server reads
+  // what was sent, then the end.
+  ASSERT_EQ(Open(*driver, 1), "");
+  peer = server.Accept();
+  ASSERT_GE(peer, 0);
+  EXPECT_EQ(Send(*driver, "bye"), 0);
+  driver->ClosePort();
+  EXPECT_EQ(ReadFrom(peer, 100), "bye");
+  close(peer);
+}
+
+TEST(TcpLine, RefusedOrUnknownServerIsAFailedOpen) {
+  LineEnvironment env;
+  std::string line;
+  {
+    Listener gone;
+    line = gone.Line();
+  }
+  env.Set("DOOR_LINE", line);
+  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+  EXPECT_EQ(Open(*driver, 1), line + ": Connection refused");
+  EXPECT_EQ(driver->WaitFd(), -1);
+  env.Set("DOOR_LINE", "tcp:no-such-host.invalid:23");
+  EXPECT_EQ(Open(*driver, 1).rfind("tcp:no-such-host.invalid:23: ", 0), 0u);
+  env.Set("DOOR_LINE", "tcp:127.0.0.1:0");
+  EXPECT_EQ(Open(*driver, 1), "tcp:127.0.0.1:0: not tcp:HOST:PORT (port 1-65535)");
+}
+
+TEST_F(SocketLineTest, TelnetOnTheLineNegotiatesAndDoublesByte255) {
+  env.Set("DOOR_LINE", "telnet:fd:" + std::to_string(fds[0]));
+  ASSERT_EQ(Open(*driver, 1), "");
+  EXPECT_EQ(PeerRead(9), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f");
+  const std::string client = "\xff\xfd\x01\xff\xfb\x18nawsP\xff\xff\r\n";
+  ASSERT_EQ(write(fds[1], client.data(), client.size()), static_cast<ssize_t>(client.size()));
+  EXPECT_EQ(Receive(*driver, 7), "nawsP\xff\r");
+  driver->Flush();
+  EXPECT_EQ(PeerRead(3), "\xff\xfe\x18");  // DONT TERMINAL-TYPE
+  EXPECT_EQ(Send(*driver, "\xff"), 0);
+  driver->Flush();
+  EXPECT_EQ(PeerRead(2), "\xff\xff");
+}
+
+class Door32LineTest : public SocketLineTest {
+ protected:
+  void SetUp() override {
+    SocketLineTest::SetUp();
+    env.Set("DOOR_LINE", "door32");
+  }
+  void TearDown() override {
+    SetDoor32Line(std::nullopt);
+    SocketLineTest::TearDown();
+  }
+};
+
+TEST_F(Door32LineTest, CommTypeTwoIsTheInheritedSocketWithTelnet) {
+  SetDoor32Line(Door32Line{2, fds[0]});
+  ASSERT_EQ(Open(*driver, 0), "");
+  EXPECT_EQ(PeerRead(9), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f");
+  ASSERT_EQ(write(fds[1], "y\r\0", 3), 3);
+  EXPECT_EQ(Receive(*driver, 2), "y\r");
+  ClosePeer();
+  EXPECT_TRUE(CarrierLostWithin(*driver, 2000ms));
+}
+
+TEST_F(Door32LineTest, WithoutDoor32SysNothingOpens) {
+  EXPECT_EQ(Open(*driver, 1), "door32: no DOOR32.SYS was read");
+  EXPECT_EQ(driver->WaitFd(), -1);
+}
+
+TEST_F(Door32LineTest, DescriptorThatIsNoSocketIsAFailedOpen) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const int spare = dup(fds[0]);
+  close(spare);
+  struct Case {
+    int handle;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {pipe_fds[0], "door32 socket " + std::to_string(pipe_fds[0]) +
+                        ": Socket operation on non-socket"},
+      {spare, "door32 socket " + std::to_string(spare) + ": Bad file descriptor"},
+      {-5, "door32 socket -5: Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    SetDoor32Line(Door32Line{2, c.handle});
+    EXPECT_EQ(Open(*driver, 1), c.failure);
+    EXPECT_EQ(driver->WaitFd(), -1);
+  }
+  // Only a socket is refused: as telnet:fd:N the same pipe is a line.
+  env.Set("DOOR_LINE", "telnet:fd:" + std::to_string(pipe_fds[0]));
+  EXPECT_EQ(Open(*driver, 1), "");
+  driver->ClosePort();
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+}
+
+TEST_F(Door32LineTest, CommTypesZeroAndOne) {
+  SetDoor32Line(Door32Line{0, 0});
+  ASSERT_EQ(Open(*driver, 1), "");
+  EXPECT_EQ(driver->WaitFd(), -1);
+  EXPECT_TRUE(driver->SendByte('x'));
+  EXPECT_FALSE(driver->CarrierLost());
+
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  env.Set("DOOR_COM1", pty.path());
+  SetDoor32Line(Door32Line{1, 0});
+  ASSERT_EQ(Open(*driver, 0), "");
+  EXPECT_GE(driver->WaitFd(), 0);
+  EXPECT_EQ(Send(*driver, "\xff"), 0);  // a serial line: no telnet
+  driver->Flush();
+  driver->ClosePort();
+
+  SetDoor32Line(Door32Line{7, 0});
+  EXPECT_EQ(Open(*driver, 1), "door32: comm type 7 is none of 0 (local), 1 (serial), 2 (telnet)");
+}
+
+TEST(PortDevice, ADoor32SysReadNamesTheLineUnlessDoorLineDoes) {
+  LineEnvironment env;
+  SetDoor32Line(Door32Line{2, 8});
+  EXPECT_EQ(PortDevice(0), "door32");
+  EXPECT_EQ(PortDevice(1), "door32");
+  env.Set("DOOR_LINE", "stdio");
+  EXPECT_EQ(PortDevice(1), "stdio");
+  SetDoor32Line(std::nullopt);
+  env.Set("DOOR_LINE", "");
+  EXPECT_EQ(PortDevice(1), "/dev/ttyS0");
 }
 
 // Puts the given descriptors on standard input and output while it lives.
