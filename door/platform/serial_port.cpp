@@ -254,6 +254,12 @@ std::string TtyLine::AttachDescriptors(int in, int out) {
     struct stat st {};
     if (fstat(in, &st) != 0) return Reason(name_, errno);
     if (!S_ISSOCK(st.st_mode)) return Reason(name_, ENOTSOCK);
+    // Nor is a socket with nobody at the far end, such as a listener.
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(in, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+      return Reason(name_, errno);
+    }
   }
   read_fd_ = in;
   write_fd_ = out;

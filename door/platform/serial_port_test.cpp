@@ -1039,6 +1039,7 @@ TEST_F(Door32LineTest, WithoutDoor32SysNothingOpens) {
 TEST_F(Door32LineTest, DescriptorThatIsNoSocketIsAFailedOpen) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
+  const int listening = socket(AF_INET, SOCK_STREAM, 0);
   const int spare = dup(fds[0]);
   close(spare);
   struct Case {
@@ -1048,6 +1049,8 @@ TEST_F(Door32LineTest, DescriptorThatIsNoSocketIsAFailedOpen) {
   const Case cases[] = {
       {pipe_fds[0], "door32 socket " + std::to_string(pipe_fds[0]) +
                         ": Socket operation on non-socket"},
+      {listening, "door32 socket " + std::to_string(listening) +
+                      ": Transport endpoint is not connected"},
       {spare, "door32 socket " + std::to_string(spare) + ": Bad file descriptor"},
       {-5, "door32 socket -5: Bad file descriptor"},
   };
@@ -1062,6 +1065,7 @@ TEST_F(Door32LineTest, DescriptorThatIsNoSocketIsAFailedOpen) {
   driver->ClosePort();
   close(pipe_fds[0]);
   close(pipe_fds[1]);
+  close(listening);
 }
 
 TEST_F(Door32LineTest, CommTypesZeroAndOne) {
