@@ -1,12 +1,15 @@
 #include "door/link/door_start.h"
 
 #include <array>
+#include <optional>
 #include <cstdlib>
 #include <string>
 
 #include "door/link/debug_log.h"
+#include "door/platform/line_name.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
+#include "door/session/door32_sys.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -58,6 +61,26 @@ void PortErrorOnScreen() {
   screen.NewLine();
 }
 
+[[noreturn]] void PortFailed(const std::string& failure) {
+  // A door that went on here would wait for a caller who is not there:
+  // the node would stay busy until the sysop noticed. The record names the
+  // device and the reason so the sysop can mend the setup.
+  PortErrorOnScreen();
+  DoorSession.ErrorText = "Error Initializing Port! " + failure + "  ";
+  DebugLog();
+}
+
+// Under DOOR_LINE=door32 the line comes from DOOR32.SYS, read here for the
+// line alone when no reader has read the file: the caller's fields are the
+// door's own drop file's.
+void TakeDoor32Line() {
+  const platform::LineName name = platform::ParseLineName(platform::PortDevice(DoorSession.ComPort));
+  if (name.kind != platform::LineName::Kind::kDoor32 || platform::GivenDoor32Line()) return;
+  const std::optional<platform::Door32Line> line = ReadDoor32Line();
+  if (!line) PortFailed("door32: DOOR32.SYS not found");
+  platform::SetDoor32Line(*line);
+}
+
 }  // namespace
 
 void DoorStart() {
@@ -83,17 +106,11 @@ void DoorStart() {
     DebugLog();
   }
 
+  TakeDoor32Line();
   std::string failure = platform::Serial().OpenPort(
       DoorSession.ComPort, DoorSession.ComIrq, DoorSession.DataBits, DoorSession.Parity,
       DoorSession.PortSpeed, DoorSession.FlowControl, DoorSession.UseFossil);
-  if (!failure.empty()) {
-    // A door that went on here would wait for a caller who is not there:
-    // the node would stay busy until the sysop noticed. The record names the
-    // device and the reason so the sysop can mend the setup.
-    PortErrorOnScreen();
-    DoorSession.ErrorText = "Error Initializing Port! " + failure + "  ";
-    DebugLog();
-  }
+  if (!failure.empty()) PortFailed(failure);
 
   DoorSession.PortState = "OPEN";
   DoorSession.LocalOnly = 0;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "door/platform/line_name.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/platform/serial_port.h"
@@ -223,6 +224,46 @@ TEST_F(DoorStartTest, PortZeroOpensNothingAndIsNoFailure) {
   EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
   EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
   platform::InstallSerial(&line);
+}
+
+TEST_F(DoorStartTest, Door32LineComesFromDoor32SysWhichMustBeThere) {
+  EnvironmentGuard line_env("DOOR_LINE", "door32");
+  platform::SetDoor32Line(std::nullopt);
+  EXPECT_EQ(m.RunUntilExit(DoorStart), 0);
+  EXPECT_EQ(testing::ScreenRow(2), "Error Initializing Port!");
+  EXPECT_EQ(dir.Read("DEBUG.MUL"),
+            std::string("Error Initializing Port! door32: DOOR32.SYS not found  ") + kStamp);
+  EXPECT_EQ(line.opened_port, -1);
+
+  // Only the line is read: the caller stays the one the door's own drop
+  // file described.
+  std::remove("DEBUG.MUL");
+  dir.Write("door32.sys", "2\n7\n19200\nx\n1\nOther Name\nOther\n10\n5\n0\n4");
+  DoorSession.UserName = "Dana Kowalski";
+  EXPECT_EQ(m.RunUntilExit(DoorStart), std::nullopt);
+  ASSERT_TRUE(platform::GivenDoor32Line());
+  EXPECT_EQ(platform::GivenDoor32Line()->comm_type, 2);
+  EXPECT_EQ(platform::GivenDoor32Line()->handle, 7);
+  EXPECT_EQ(DoorSession.UserName.Trimmed(), "Dana Kowalski");
+  EXPECT_EQ(DoorSession.BaudRate, 38400);
+  EXPECT_EQ(DoorSession.PortState, "OPEN");
+  EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+  platform::SetDoor32Line(std::nullopt);
+}
+
+TEST_F(DoorStartTest, Door32SysIsNotReadForALocalCallerNorForAnotherLine) {
+  dir.Write("door32.sys", "2\n7\n19200");
+  platform::SetDoor32Line(std::nullopt);
+  {
+    EnvironmentGuard line_env("DOOR_LINE", "door32");
+    DoorSession.PortSpeed = 0;
+    EXPECT_EQ(m.RunUntilExit(DoorStart), std::nullopt);
+    EXPECT_FALSE(platform::GivenDoor32Line());
+  }
+  EnvironmentGuard line_env("DOOR_LINE", "stdio");
+  DoorSession.PortSpeed = 38400;
+  EXPECT_EQ(m.RunUntilExit(DoorStart), std::nullopt);
+  EXPECT_FALSE(platform::GivenDoor32Line());
 }
 
 TEST_F(DoorStartTest, CreditSwitchInAnyCaseShowsTheCreditLocallyAndEnds) {

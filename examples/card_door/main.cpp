@@ -24,6 +24,7 @@
 #include "door/platform/real_machine.h"
 #include "door/session/chain_txt.h"
 #include "door/session/door_session.h"
+#include "door/session/door32_sys.h"
 #include "door/session/door_sys.h"
 #include "door/session/dorinfo.h"
 #include "door/session/file_exists.h"
@@ -62,7 +63,7 @@ std::optional<int16_t> DorInfoNode(const std::string& name) {
 [[noreturn]] void Usage() {
   // Before DoorStart nothing reaches the caller: this is for the sysop.
   auto& screen = door::platform::Screen();
-  screen.Write("Usage: card_door DOOR.SYS | CHAIN.TXT | DORINFOn.DEF | TRIBBS.SYS");
+  screen.Write("Usage: card_door DOOR.SYS | DOOR32.SYS | CHAIN.TXT | DORINFOn.DEF | TRIBBS.SYS");
   screen.NewLine();
   door::DoorShutdown();
 }
@@ -75,6 +76,10 @@ void ReadDropFile(std::string name) {
   }
   if (name == "DOOR.SYS") {
     door::ReadDoorSys();
+  } else if (name == "DOOR32.SYS") {
+    // It names the caller's line too (comm type and handle): DoorStart
+    // opens that one unless DOOR_LINE names another.
+    door::ReadDoor32Sys();
   } else if (name == "CHAIN.TXT") {
     door::ReadChainTxt();
   } else if (name == "TRIBBS.SYS") {

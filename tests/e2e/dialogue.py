@@ -4,6 +4,7 @@ of line, and driving a caller to a prompt."""
 
 import os
 import socket
+import struct
 
 from harness import Door, Side
 
@@ -22,25 +23,59 @@ def board_bytes(lines):
 BLANK_BOARD = board_bytes([b" "] * 10)
 
 
+def tcp_pair():
+    """Both ends of a TCP connection on 127.0.0.1, as a telnet server has
+    them: (the client's end, the accepted end)."""
+    with socket.socket() as listener:
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        client = socket.create_connection(listener.getsockname())
+        accepted, _ = listener.accept()
+        return client, accepted
+
+
 class LineDoor(Door):
     """A door whose caller is on a pseudo-terminal named by DOOR_COM1 (pty),
-    on an inherited socket passed as descriptor N (socket), or on a
-    pseudo-terminal named by DOOR_LINE for a DOOR.SYS that says COM0: with a
-    speed (com0)."""
+    on an inherited socket passed as descriptor N (socket: a socket pair; tcp:
+    a TCP connection), on a pseudo-terminal named by DOOR_LINE for a DOOR.SYS
+    that says COM0: with a speed (com0), or on a TCP connection the door makes
+    to a listener of the test's (connect). For socket and tcp, `line` is the
+    DOOR_LINE with %d for the descriptor (empty: none), and `with_fd(fd)`
+    runs before the door starts (to write a drop file that names it). Other
+    keywords go to Door (program, args)."""
 
-    def __init__(self, node, kind, env=None):
+    def __init__(self, node, kind, env=None, line="fd:%d", with_fd=None, **door_args):
         self.kind = kind
         env = dict(env or {})
-        if kind == "socket":
-            ours, theirs = socket.socketpair()
+        if kind in ("socket", "tcp"):
+            ours, theirs = socket.socketpair() if kind == "socket" else tcp_pair()
             os.set_inheritable(theirs.fileno(), True)
-            env["DOOR_LINE"] = "fd:%d" % theirs.fileno()
-            super().__init__(node, remote=False, env=env, pass_fds=(theirs.fileno(),))
+            if line:
+                env["DOOR_LINE"] = line % theirs.fileno() if "%d" in line else line
+            if with_fd:
+                with_fd(theirs.fileno())
+            super().__init__(node, remote=False, env=env, pass_fds=(theirs.fileno(),),
+                             **door_args)
             theirs.close()
+            self.caller = Side(ours.detach(), "cp437", rows=24)
+        elif kind == "connect":
+            with socket.socket() as listener:
+                listener.bind(("127.0.0.1", 0))
+                listener.listen(1)
+                listener.settimeout(10)
+                env["DOOR_LINE"] = "tcp:127.0.0.1:%d" % listener.getsockname()[1]
+                super().__init__(node, remote=False, env=env)
+                ours, _ = listener.accept()
             self.caller = Side(ours.detach(), "cp437", rows=24)
         else:
             super().__init__(node, remote=True, env=env,
                              line_env="DOOR_LINE" if kind == "com0" else None)
+
+    def reset(self):
+        """The caller's end goes with a reset (RST), not a close."""
+        with socket.socket(fileno=os.dup(self.caller.master)) as s:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.hang_up()
 
 
 def reach(door, where, text=b"a line", colour=b"3", refused=b"hotdog"):

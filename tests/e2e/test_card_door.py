@@ -9,6 +9,7 @@ import subprocess
 import termios
 import time
 
+from dialogue import LineDoor
 from harness import CARD_DOOR, DoorTest, colour_of, main
 
 DATE_TIME = rb" Date >\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n"
@@ -181,6 +182,24 @@ class RemoteCaller(CardDoorTest):
         door.caller.type(b"N")
         self.assertEqual(door.wait(), 0)
 
+    def test_door32_caller_on_the_socket_door32_sys_names(self):
+        # The drop file names the line too: no DOOR_LINE needed.
+        def write_door32(fd):
+            self.node.write("door32.sys", "\n".join(
+                ["2", str(fd), "38400", "Mystic 1.07", "1", "Dana Kowalski", "DANA KOWALSKI",
+                 "30", "45", "1", "1"]))
+        door = LineDoor(self.node, "tcp", line="", with_fd=write_door32,
+                        env={"CARD_DOOR_SEED": SEED}, program=CARD_DOOR, args=("door32.sys",))
+        self.doors.append(door)
+        door.caller.expect(PROMPT)
+        # The door's telnet layer speaks first.
+        self.assertTrue(door.caller.data.startswith(b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f"))
+        door.local.expect_text("DANA KOWALSKI \u2502 38400 Baud")
+        door.caller.type(b"\xff\xfd\x01N")
+        self.assertEqual(door.wait(), 0)
+        self.assertIn(b"Thanks for playing, DANA KOWALSKI!", door.caller.data)
+        self.assertFalse(self.node.exists("DEBUG.MUL"))
+
     def test_hang_up_at_the_prompt_ends_the_door_at_once(self):
         self.node.write("CHAIN.TXT", chain_txt())
         door = self.start_card_door("CHAIN.TXT")
@@ -244,7 +263,7 @@ class Refusals(CardDoorTest):
         self.assertTrue(self.node.exists("DEBUG.MUL"))
 
     def test_unknown_drop_file_gives_the_usage_line(self):
-        usage = "Usage: card_door DOOR.SYS | CHAIN.TXT | DORINFOn.DEF | TRIBBS.SYS"
+        usage = "Usage: card_door DOOR.SYS | DOOR32.SYS | CHAIN.TXT | DORINFOn.DEF | TRIBBS.SYS"
         # DORINFO01.DEF would be read as DORINFO1.DEF: refused, not guessed.
         for args in ((), ("ZINDO.CFG",), ("DORINFO.DEF",), ("DORINFO01.DEF",),
                      ("DORINFO99999.DEF",), ("C:\\BBS\\CHAIN.TXT",)):
