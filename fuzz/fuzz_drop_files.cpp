@@ -1,4 +1,4 @@
-// The four drop-file readers over any file a BBS (or a sysop's editor) may
+// The five drop-file readers over any file a BBS (or a sysop's editor) may
 // leave: each reads what it can or ends the door with code 0; none crashes,
 // loops long or lets an exception other than the door's exit escape.
 #include <cstddef>
@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "door/platform/line_name.h"
 #include "door/session/chain_txt.h"
+#include "door/session/door32_sys.h"
 #include "door/session/door_sys.h"
 #include "door/session/dorinfo.h"
 #include "door/session/tribbs_sys.h"
@@ -33,5 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     door::ReadDorInfo(node);
   });
   ReadOne("TRIBBS.SYS", bytes, [] { door::ReadTribbsSys(); });
+  ReadOne("DOOR32.SYS", bytes, [] {
+    door::ReadDoor32Sys();
+    (void)door::ReadDoor32Line();
+  });
+  door::platform::SetDoor32Line(std::nullopt);
   return 0;
 }
