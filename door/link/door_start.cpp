@@ -1,8 +1,8 @@
 #include "door/link/door_start.h"
 
 #include <array>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "door/link/debug_log.h"
@@ -74,7 +74,8 @@ void PortErrorOnScreen() {
 // line alone when no reader has read the file: the caller's fields are the
 // door's own drop file's.
 void TakeDoor32Line() {
-  const platform::LineName name = platform::ParseLineName(platform::PortDevice(DoorSession.ComPort));
+  const platform::LineName name =
+      platform::ParseLineName(platform::PortDevice(DoorSession.ComPort));
   if (name.kind != platform::LineName::Kind::kDoor32 || platform::GivenDoor32Line()) return;
   const std::optional<platform::Door32Line> line = ReadDoor32Line();
   if (!line) PortFailed("door32: DOOR32.SYS not found");

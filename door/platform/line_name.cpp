@@ -132,7 +132,11 @@ LineName Door32LineName(const Door32Line& line) {
   }
 }
 
-void SetDoor32Line(std::optional<Door32Line> line) { Door32() = line; }
-std::optional<Door32Line> GivenDoor32Line() { return Door32(); }
+void SetDoor32Line(std::optional<Door32Line> line) {
+  Door32() = line;
+}
+std::optional<Door32Line> GivenDoor32Line() {
+  return Door32();
+}
 
 }  // namespace door::platform

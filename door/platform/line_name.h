@@ -28,10 +28,10 @@ struct LineName {
   bool socket_only = false;
   // How messages name the line: the name as given.
   std::string text;
-  std::string path;  // kDevice
-  int fd = -1;       // kDescriptor
-  std::string host;  // kTcp, without the brackets of an IPv6 address
-  std::string port;  // kTcp, decimal 1-65535
+  std::string path;     // kDevice
+  int fd = -1;          // kDescriptor
+  std::string host;     // kTcp, without the brackets of an IPv6 address
+  std::string port;     // kTcp, decimal 1-65535
   std::string problem;  // kBad: "<name>: <reason>", as an open failure reads
 };
 

@@ -77,7 +77,8 @@ TEST(ParseLineName, FaultsAreNamedAsAFailedOpenNamesThem) {
       {"telnet:", "telnet:: telnet: goes before stdio, fd:N, tcp:HOST:PORT or a device"},
       {"telnet:telnet:stdio",
        "telnet:telnet:stdio: telnet: goes before stdio, fd:N, tcp:HOST:PORT or a device"},
-      {"telnet:door32", "telnet:door32: telnet: goes before stdio, fd:N, tcp:HOST:PORT or a device"},
+      {"telnet:door32",
+       "telnet:door32: telnet: goes before stdio, fd:N, tcp:HOST:PORT or a device"},
   };
   for (const Case& c : cases) {
     const LineName name = ParseLineName(c.text);

@@ -292,8 +292,8 @@ std::string TtyLine::Connect() {
   if (lookup != 0) return name_ + ": " + gai_strerror(lookup);
   int error = ECONNREFUSED;
   for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          a->ai_protocol);
+    const int fd =
+        socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
       error = errno;
       continue;
@@ -301,10 +301,11 @@ std::string TtyLine::Connect() {
     int rc = connect(fd, a->ai_addr, a->ai_addrlen);
     if (rc != 0 && errno == EINPROGRESS) {
       pollfd pfd{fd, POLLOUT, 0};
-      const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(kConnectLimitMs);
+      const Steady::time_point deadline =
+          Steady::now() + std::chrono::milliseconds(kConnectLimitMs);
       for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - Steady::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
         rc = poll(&pfd, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
         if (rc < 0 && errno == EINTR && !HangupSignalled()) continue;
         break;

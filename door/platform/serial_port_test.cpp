@@ -1047,10 +1047,10 @@ TEST_F(Door32LineTest, DescriptorThatIsNoSocketIsAFailedOpen) {
     std::string failure;
   };
   const Case cases[] = {
-      {pipe_fds[0], "door32 socket " + std::to_string(pipe_fds[0]) +
-                        ": Socket operation on non-socket"},
-      {listening, "door32 socket " + std::to_string(listening) +
-                      ": Transport endpoint is not connected"},
+      {pipe_fds[0],
+       "door32 socket " + std::to_string(pipe_fds[0]) + ": Socket operation on non-socket"},
+      {listening,
+       "door32 socket " + std::to_string(listening) + ": Transport endpoint is not connected"},
       {spare, "door32 socket " + std::to_string(spare) + ": Bad file descriptor"},
       {-5, "door32 socket -5: Bad file descriptor"},
   };

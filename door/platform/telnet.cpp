@@ -12,7 +12,9 @@ constexpr uint8_t kCr = 0x0D;
 bool DoorTakes(uint8_t option) {
   return option == kOptionEcho || option == kOptionSuppressGoAhead;
 }
-bool ClientMayUse(uint8_t option) { return option == kOptionWindowSize; }
+bool ClientMayUse(uint8_t option) {
+  return option == kOptionWindowSize;
+}
 
 void Append(std::string& out, uint8_t verb, uint8_t option) {
   out += static_cast<char>(kIac);

@@ -72,8 +72,8 @@ class Decoder {
   void EndSubnegotiation();
 
   State state_ = State::kData;
-  uint8_t verb_ = 0;    // the DO, DONT, WILL or WONT awaiting its option
-  bool after_cr_ = false;  // the last caller's byte was CR: a NUL or LF now folds into it
+  uint8_t verb_ = 0;             // the DO, DONT, WILL or WONT awaiting its option
+  bool after_cr_ = false;        // the last caller's byte was CR: a NUL or LF now folds into it
   std::array<Q, 256> ours_{};    // options at the door's end (DO/DONT ask for them)
   std::array<Q, 256> theirs_{};  // options at the client's end (WILL/WONT offer them)
   // An option refused once is not refused again: a client that asks for it

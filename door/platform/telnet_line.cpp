@@ -27,8 +27,8 @@ void LogWindow(const telnet::WindowSize& window) {
   if (path == nullptr || *path == '\0') return;
   const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) return;  // a log that cannot be written costs the caller nothing
-  (void)WriteAll(fd, "window " + std::to_string(window.columns) + "x" +
-                         std::to_string(window.rows) + "\n");
+  (void)WriteAll(
+      fd, "window " + std::to_string(window.columns) + "x" + std::to_string(window.rows) + "\n");
   (void)close(fd);
 }
 

@@ -83,7 +83,9 @@ const std::string kClientStream =
     "\xff\xfa\x18\x00xterm\xff\xf0"         // TERMINAL-TYPE IS xterm, unasked
     "\xff\xff"                              // byte 255
     "9\r"s;
-const std::string kClientKeys = "Y\rnaws test\r\xff" "9\r"s;
+const std::string kClientKeys =
+    "Y\rnaws test\r\xff"
+    "9\r"s;
 const std::string kDoorReplies = "\xff\xfe\x18\xff\xfc\x00"s;
 
 TEST(TelnetLine, NoCommandReachesTheDoorAndEachRefusalGoesOutOnce) {
@@ -115,7 +117,9 @@ TEST(TelnetLine, EveryByte255GoesOutDoubled) {
   EXPECT_TRUE(f.telnet->SendByte('A'));
   const std::string art = "\xdb\xff\xfb\x01\xff\xff|"s;
   EXPECT_EQ(f.telnet->SendBytes(art), art.size());
-  EXPECT_EQ(f.line->sent, "\xff\xff" "A\xdb\xff\xff\xfb\x01\xff\xff\xff\xff|"s);
+  EXPECT_EQ(f.line->sent,
+            "\xff\xff"
+            "A\xdb\xff\xff\xfb\x01\xff\xff\xff\xff|"s);
 }
 
 TEST(TelnetLine, SendsNothingWithoutCarrierInCarrierModeOne) {
@@ -139,18 +143,25 @@ TEST(TelnetLine, HalfADoubled255IsFinishedBeforeAnythingElse) {
   line->sent.clear();
   // Room for "ab" and the first half of the 255's pair.
   line->budget = 3;
-  EXPECT_EQ(telnet->SendBytes("ab\xff" "cd"), 3u);
+  EXPECT_EQ(telnet->SendBytes("ab\xff"
+                              "cd"),
+            3u);
   EXPECT_EQ(line->sent, "ab\xff");
   EXPECT_FALSE(telnet->SendByte('c'));
   line->budget = 100;
   EXPECT_TRUE(telnet->SendByte('c'));
-  EXPECT_EQ(line->sent, "ab\xff\xff" "c");
+  EXPECT_EQ(line->sent,
+            "ab\xff\xff"
+            "c");
   // Byte by byte too: a 255 whose second half cannot go is still sent.
   line->budget = 1;
   EXPECT_TRUE(telnet->SendByte(0xFF));
   line->budget = 100;
   EXPECT_EQ(telnet->SendBytes("d"), 1u);
-  EXPECT_EQ(line->sent, "ab\xff\xff" "c\xff\xff" "d");
+  EXPECT_EQ(line->sent,
+            "ab\xff\xff"
+            "c\xff\xff"
+            "d");
 }
 
 TEST(TelnetLine, RepliesWaitForAnUnfinishedPair) {

@@ -52,9 +52,9 @@ std::vector<Case> Cases() {
   const std::string x = "x", y = "y";
   std::vector<Case> cases = {
       {"plain text", true, "Y\rhello", "Y\rhello", ""},
-      {"IAC IAC is byte 255", true, "a\xff\xff" "b", "a\xff" "b", ""},
+      {"IAC IAC is byte 255", true, "a\xff\xffz", "a\xffz", ""},
       {"IAC IAC twice", true, "\xff\xff\xff\xff", "\xff\xff", ""},
-      {"IAC IAC then a command", true, "\xff\xff\xff\xf1z", "\xff" "z", ""},
+      {"IAC IAC then a command", true, "\xff\xff\xff\xf1z", "\xffz", ""},
       {"CR NUL is CR", true, std::string("a\r\0b", 4), "a\rb", ""},
       {"CR LF is CR", true, "a\r\nb", "a\rb", ""},
       {"CR CR LF is two CRs", true, "\r\r\n", "\r\r", ""},
@@ -67,8 +67,7 @@ std::vector<Case> Cases() {
        Cmd(kDo, kOptionEcho) + Cmd(kDo, kOptionSuppressGoAhead) + Cmd(kWill, kOptionWindowSize), "",
        ""},
       {"refusals of the opening get no reply", true,
-       Cmd(kDont, kOptionEcho) + Cmd(kDont, kOptionSuppressGoAhead) +
-           Cmd(kWont, kOptionWindowSize),
+       Cmd(kDont, kOptionEcho) + Cmd(kDont, kOptionSuppressGoAhead) + Cmd(kWont, kOptionWindowSize),
        "", ""},
       {"a request already granted is not answered", true,
        Cmd(kDo, kOptionEcho) + Cmd(kDo, kOptionEcho) + Cmd(kWill, kOptionWindowSize) +
@@ -79,8 +78,8 @@ std::vector<Case> Cases() {
            Cmd(kWill, kTerminalType),
        "", Cmd(kWont, kBinary) + Cmd(kDont, kTerminalType)},
       {"the client may not echo, nor ask for the door's window", true,
-       Cmd(kWill, kOptionEcho) + Cmd(kDo, kOptionWindowSize),
-       "", Cmd(kDont, kOptionEcho) + Cmd(kWont, kOptionWindowSize)},
+       Cmd(kWill, kOptionEcho) + Cmd(kDo, kOptionWindowSize), "",
+       Cmd(kDont, kOptionEcho) + Cmd(kWont, kOptionWindowSize)},
       {"going off is acknowledged, coming back granted", true,
        Cmd(kDo, kOptionEcho) + Cmd(kDont, kOptionEcho) + Cmd(kDo, kOptionEcho), "",
        Cmd(kWont, kOptionEcho) + Cmd(kWill, kOptionEcho)},
@@ -88,23 +87,21 @@ std::vector<Case> Cases() {
        Cmd(kWill, kOptionWindowSize) + Cmd(kWont, kOptionWindowSize) +
            Cmd(kWont, kOptionWindowSize),
        "", Cmd(kDont, kOptionWindowSize)},
-      {"refusing what is off says nothing", true,
-       Cmd(kDont, kBinary) + Cmd(kWont, kTerminalType), "", ""},
+      {"refusing what is off says nothing", true, Cmd(kDont, kBinary) + Cmd(kWont, kTerminalType),
+       "", ""},
       {"without the opening the door grants what it takes", false,
-       Cmd(kDo, kOptionEcho) + Cmd(kDo, kOptionSuppressGoAhead) + Cmd(kWill, kOptionWindowSize),
-       "", Cmd(kWill, kOptionEcho) + Cmd(kWill, kOptionSuppressGoAhead) +
-               Cmd(kDo, kOptionWindowSize)},
+       Cmd(kDo, kOptionEcho) + Cmd(kDo, kOptionSuppressGoAhead) + Cmd(kWill, kOptionWindowSize), "",
+       Cmd(kWill, kOptionEcho) + Cmd(kWill, kOptionSuppressGoAhead) + Cmd(kDo, kOptionWindowSize)},
       {"a window report", true, "\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0ok"s, "ok", ""},
-      {"a subnegotiation of another option", true,
-       "\xff\xfa\x18\x00xterm\xff\xf0ok"s, "ok", ""},
-      {"a subnegotiation cut short by a command", true,
-       "\xff\xfa\x1f\x00\x50\xff\xfb\x18k"s, "k", Cmd(kDont, kTerminalType)},
-      {"a subnegotiation cut short by a data byte", true, "\xff\xfa\x1f\x00\xff" "ab"s, "b", ""},
+      {"a subnegotiation of another option", true, "\xff\xfa\x18\x00xterm\xff\xf0ok"s, "ok", ""},
+      {"a subnegotiation cut short by a command", true, "\xff\xfa\x1f\x00\x50\xff\xfb\x18k"s, "k",
+       Cmd(kDont, kTerminalType)},
+      {"a subnegotiation cut short by a data byte", true, "\xff\xfa\x1f\x00\xffxb"s, "b", ""},
   };
   // Every command without an option: nothing for the keys, nothing to say.
   for (int command : {239, 240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 0, 65, 13}) {
-    cases.push_back({"a one-byte command", true, x + "\xff" + static_cast<char>(command) + y,
-                     "xy", ""});
+    cases.push_back(
+        {"a one-byte command", true, x + "\xff" + static_cast<char>(command) + y, "xy", ""});
   }
   return cases;
 }
@@ -162,7 +159,9 @@ TEST(TelnetDecoder, EndlessSubnegotiationSwallowsOnlyItselfAndKeepsNothing) {
     ASSERT_EQ(decoder.Take(static_cast<uint8_t>(i % 255), replies), -1) << i;
   }
   EXPECT_EQ(replies, "");
-  const Decoded after = Feed(decoder, "\xff\xf0" "back");
+  const Decoded after = Feed(decoder,
+                             "\xff\xf0"
+                             "back");
   EXPECT_EQ(after.keys, "back");
   EXPECT_FALSE(decoder.Window());
 }
@@ -189,7 +188,8 @@ TEST(TelnetDecoder, RandomBytesGiveWellFormedRepliesAndNoStrayCommandByte) {
   for (int round = 0; round < 500; ++round) {
     std::string in(static_cast<size_t>(random() % 200), '\0');
     // Mostly telnet's own bytes, so commands are common.
-    for (char& c : in) c = static_cast<char>(random() % 3 == 0 ? random() % 256 : 240 + random() % 16);
+    for (char& c : in)
+      c = static_cast<char>(random() % 3 == 0 ? random() % 256 : 240 + random() % 16);
     Decoder decoder;
     const Decoded out = Feed(decoder, in);
     // Each reply is IAC, a verb, an option; never more than one a command.
@@ -217,8 +217,13 @@ TEST(TelnetDecoder, RandomBytesGiveWellFormedRepliesAndNoStrayCommandByte) {
 
 TEST(TelnetEncode, DoublesEvery255AndNothingElse) {
   std::string out;
-  Encode(std::string("a\xff" "b\xff\xff", 5), out);
-  EXPECT_EQ(out, std::string("a\xff\xff" "b\xff\xff\xff\xff", 8));
+  Encode(std::string("a\xff"
+                     "b\xff\xff",
+                     5),
+         out);
+  EXPECT_EQ(out, std::string("a\xff\xff"
+                             "b\xff\xff\xff\xff",
+                             8));
   for (int byte = 0; byte < 255; ++byte) {
     std::string one;
     Encode(std::string(1, static_cast<char>(byte)), one);

@@ -40,15 +40,15 @@ struct Door32SysLine {
 // The lines the door takes, in file order; lines 4 (the BBS software and
 // its version) and 5 (the caller's record number) are passed over.
 constexpr Door32SysLine kDoor32Fields[] = {
-    {1, Door32Field::kCommType},        // 0 local, 1 serial, 2 telnet
-    {2, Door32Field::kHandle},          // comm port or socket handle
-    {3, Door32Field::kBaudRate},        // connect speed
-    {6, Door32Field::kRealName},        // the caller's real name
-    {7, Door32Field::kUserName},        // the caller's handle or alias
-    {8, Door32Field::kSecurityLevel},   // security level
-    {9, Door32Field::kMinutesLeft},     // minutes left in this call
-    {10, Door32Field::kEmulation},      // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 Max Graphics
-    {11, Door32Field::kNodeNumber},     // the node the caller is on
+    {1, Door32Field::kCommType},       // 0 local, 1 serial, 2 telnet
+    {2, Door32Field::kHandle},         // comm port or socket handle
+    {3, Door32Field::kBaudRate},       // connect speed
+    {6, Door32Field::kRealName},       // the caller's real name
+    {7, Door32Field::kUserName},       // the caller's handle or alias
+    {8, Door32Field::kSecurityLevel},  // security level
+    {9, Door32Field::kMinutesLeft},    // minutes left in this call
+    {10, Door32Field::kEmulation},     // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 Max Graphics
+    {11, Door32Field::kNodeNumber},    // the node the caller is on
 };
 
 bool StartsWithNumber(const std::string& line) {

@@ -60,8 +60,10 @@ TEST_F(Door32SysTest, WhatRealPackagesWrite) {
     const DoorSessionRecord& s = DoorSession;
     EXPECT_EQ(s.DropPort, c.port);
     EXPECT_EQ(s.BaudRate, c.baud_rate);
-    EXPECT_EQ(s.RealName.str(), c.real_name + std::string(40 - std::string(c.real_name).size(), ' '));
-    EXPECT_EQ(s.UserName.str(), c.user_name + std::string(30 - std::string(c.user_name).size(), ' '));
+    EXPECT_EQ(s.RealName.str(),
+              c.real_name + std::string(40 - std::string(c.real_name).size(), ' '));
+    EXPECT_EQ(s.UserName.str(),
+              c.user_name + std::string(30 - std::string(c.user_name).size(), ' '));
     EXPECT_EQ(s.SecurityLevel, c.security);
     EXPECT_EQ(s.SecondsLeft, c.seconds_left);
     EXPECT_EQ(s.Luseransi, -1);
@@ -85,8 +87,8 @@ TEST_F(Door32SysTest, WhatRealPackagesWrite) {
 
 // A DOOR32.SYS of a telnet caller with some lines replaced, LF ends.
 std::string Door32Sys(const std::map<int, std::string>& replaced = {}) {
-  const char* const plain[11] = {"2",         "5",    "38400", "Mystic 1.07", "12", "Dana Kowalski",
-                                 "Night Owl", "30",   "45",    "1",           "3"};
+  const char* const plain[11] = {"2",         "5",  "38400", "Mystic 1.07", "12", "Dana Kowalski",
+                                 "Night Owl", "30", "45",    "1",           "3"};
   std::string file;
   for (int line = 1; line <= 11; ++line) {
     auto it = replaced.find(line);
@@ -118,28 +120,31 @@ TEST_F(Door32SysTest, MalformedFiles) {
   const std::string long_name(5000, 'N');
   const Case cases[] = {
       {"plain", Door32Sys(), 2, 5, 5, 38400, "Night Owl", 30, 2700, -1, 3},
-      {"CR LF ends", "2\r\n5\r\n38400\r\nx\r\n1\r\nDana\r\nOwl\r\n30\r\n45\r\n1\r\n3\r\n", 2, 5,
-       5, 38400, "Owl", 30, 2700, -1, 3},
+      {"CR LF ends", "2\r\n5\r\n38400\r\nx\r\n1\r\nDana\r\nOwl\r\n30\r\n45\r\n1\r\n3\r\n", 2, 5, 5,
+       38400, "Owl", 30, 2700, -1, 3},
       {"CR ends", "2\r5\r38400\rx\r1\rDana\rOwl\r30\r45\r1\r3", 2, 5, 5, 38400, "Owl", 30, 2700, -1,
        3},
       {"short: the rest reads empty", "2\n9\n19200\nx\n1\nDana", 2, 9, 9, 19200, "", 0, 0, 0, 0},
       {"a serial line is COM1 whatever the handle", Door32Sys({{1, "1"}, {2, "1234"}}), 1, 1234, 1,
        38400, "Night Owl", 30, 2700, -1, 3},
-      {"comm type garbage is no comm type, not local", Door32Sys({{1, "telnet"}}), -1, 5, 5,
-       38400, "Night Owl", 30, 2700, -1, 3},
-      {"an empty comm type too", Door32Sys({{1, ""}}), -1, 5, 5, 38400, "Night Owl", 30, 2700,
-       -1, 3},
+      {"comm type garbage is no comm type, not local", Door32Sys({{1, "telnet"}}), -1, 5, 5, 38400,
+       "Night Owl", 30, 2700, -1, 3},
+      {"an empty comm type too", Door32Sys({{1, ""}}), -1, 5, 5, 38400, "Night Owl", 30, 2700, -1,
+       3},
       {"blanks before numbers", Door32Sys({{1, " 2"}, {2, "  7"}, {9, " 10"}}), 2, 7, 7, 38400,
        "Night Owl", 30, 600, -1, 3},
-      {"huge numbers saturate", Door32Sys({{2, "99999999999"}, {3, "99999999999"}, {8, "99999"},
-                                           {9, "99999999999"}, {11, "-99999"}}),
+      {"huge numbers saturate",
+       Door32Sys({{2, "99999999999"},
+                  {3, "99999999999"},
+                  {8, "99999"},
+                  {9, "99999999999"},
+                  {11, "-99999"}}),
        2, 2147483647, 32767, 2147483647, "Night Owl", 32767, 2147483647, -1, -32768},
-      {"fractions of minutes", Door32Sys({{9, "1.5"}}), 2, 5, 5, 38400, "Night Owl", 30, 90, -1,
-       3},
+      {"fractions of minutes", Door32Sys({{9, "1.5"}}), 2, 5, 5, 38400, "Night Owl", 30, 90, -1, 3},
       {"emulation 0 is plain text", Door32Sys({{10, "0"}}), 2, 5, 5, 38400, "Night Owl", 30, 2700,
        0, 3},
-      {"emulation 4 is ANSI too", Door32Sys({{10, "4"}}), 2, 5, 5, 38400, "Night Owl", 30, 2700,
-       -1, 3},
+      {"emulation 4 is ANSI too", Door32Sys({{10, "4"}}), 2, 5, 5, 38400, "Night Owl", 30, 2700, -1,
+       3},
       {"emulation garbage is plain", Door32Sys({{10, "ANSI"}}), 2, 5, 5, 38400, "Night Owl", 30,
        2700, 0, 3},
       {"a long name is cut", Door32Sys({{7, long_name}}), 2, 5, 5, 38400,
