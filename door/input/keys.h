@@ -7,10 +7,17 @@
 
 namespace door {
 
+// One poll of the sysop's keyboard and then the caller's line. A caller's
+// ANSI key sequence (an arrow, Home, a function key) comes back whole as
+// the local keyboard's two-byte key, and byte 127 as Backspace (8).
 std::string GetKey();
+// One raw byte from the caller's line, or empty.
 std::string ModemKey();
+// Every raw byte waiting from the caller, a sequence GetKey held included.
 std::string DrainModemInput();
 void EraseChars(int16_t count);
+// For tests: forgets the caller's half-read key sequence.
+void ResetCallerKeysForTest();
 
 // Sleeps in the kernel until a key or a byte may have come, at most a tenth
 // of a second, so a polling loop costs no CPU while nobody types.

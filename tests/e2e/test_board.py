@@ -237,8 +237,8 @@ class LineEditor(BoardTest):
         at = self.at_question(door)
         door.caller.type(b"Y\r")
         at = door.caller.expect(TEXT_PROMPT, since=at)
-        # Ignored: characters outside the set, control keys, a terminal's
-        # cursor-key sequence arrives as ESC (ignored), "[" and "A" (taken).
+        # Ignored: characters outside the set, control keys, and DEL (the
+        # terminal's Backspace) into a line that is still empty.
         door.caller.type(b"\"/<>`~\x7f\n\t\x03")
         door.caller.type(b"\x08")  # backspace into an empty line: nothing
         door.caller.type(b"ab\x08c")
