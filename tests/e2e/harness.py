@@ -252,6 +252,26 @@ def colour_of(char):
     return (fg, bright, bg)
 
 
+def cell_differences(one, other, rows=range(1, 25), cols=range(1, 81)):
+    """Where two terminals (Sides) disagree, cell by cell: the letter and
+    the background of every cell, blanks included, and the foreground
+    (colour and brightness; pyte keeps no blink) of every cell that is not
+    blank: a blank's foreground nobody can see. A list of (row, col, one's,
+    other's)."""
+    found = []
+    for row in rows:
+        for col in cols:
+            a, b = one.cell(row, col), other.cell(row, col)
+            look_a = (a.data, colour_of(a)[2])
+            look_b = (b.data, colour_of(b)[2])
+            if a.data.strip() or b.data.strip():
+                look_a += (colour_of(a),)
+                look_b += (colour_of(b),)
+            if look_a != look_b:
+                found.append((row, col, look_a, look_b))
+    return found
+
+
 class Door:
     """A built door running in a node directory: zindo, or the program given."""
 
