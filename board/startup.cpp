@@ -27,7 +27,7 @@ constexpr const char* kUsage[] = {
     "  DOOR_LINE             line for any port, COM0: too: a tty, stdio or fd:N",
     "  DOOR_CONSOLE          terminal for the local screen; zindo-watch attaches",
     "  DOOR_CHARSET=utf8     the caller's terminal speaks UTF-8",
-    "  DOOR_IDLE_LIMIT=secs  send an idle caller back after that long",
+    "  DOOR_IDLE_LIMIT=secs  send an idle caller back after that long (300; 0: never)",
 };
 
 [[noreturn]] void ConfigNotFound(bool show_usage) {
@@ -138,7 +138,9 @@ void StartUp() {
   door::ReadDoorSys();
   SetDoorOptions(config);
   door::DoorStart();
-  DoorSession.PausePrompt = "\x03" "5Press (Enter) to continue...";
+  DoorSession.PausePrompt =
+      "\x03"
+      "5Press (Enter) to continue...";
 
   auto& screen = door::platform::Screen();
   screen.Write("DEBUG: Luseransi = " + SignedNumberText(DoorSession.Luseransi));

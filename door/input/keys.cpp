@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdlib>
 
 #include "door/link/door_start.h"
 #include "door/link/errors.h"
@@ -48,22 +47,11 @@ constexpr size_t kMaxDrain = 64 * 1024;
 // The erase of one character as the caller's terminal sees it.
 constexpr const char* kEraseStep = "\x08 \x08";  // backspace, space, backspace
 
-// The longest inactivity limit: a day. Beyond it a limit means nothing
-// for a call, and the bound keeps a huge setting from overflowing.
-constexpr int32_t kLongestIdleLimit = 24 * 60 * 60;
-
 // Said on both screens as the door gives an idle caller back to the BBS.
 constexpr const char* kIdleMessage =
     "\x03"
     "6Idle time limit reached; returning you to the BBS.\x03"
     "0";
-
-// The limit in force, or -1 while the environment has not been read.
-int32_t idle_limit = -1;
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 // The caller's keys as read so far: the start of a terminal sequence that
 // has not finished arriving, and when its last byte came. Everything not
@@ -170,35 +158,6 @@ void ResetCallerKeysForTest() {
 
 void IdleForKey() {
   platform::Idle(0.1);
-}
-
-int32_t ParseIdleLimit(const char* text) {
-  if (text == nullptr) return 0;
-  const char* p = text;
-  while (IsBlank(*p)) ++p;
-  if (*p < '0' || *p > '9') return 0;
-  int32_t seconds = 0;
-  // Saturates: a 40-digit setting is a day, not an overflow.
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    seconds = seconds * 10 + (*p - '0');
-    if (seconds > kLongestIdleLimit) seconds = kLongestIdleLimit;
-  }
-  while (IsBlank(*p)) ++p;
-  // "10s", "1e3", "-5": not a number of seconds, so no limit.
-  return *p == '\0' ? seconds : 0;
-}
-
-int32_t IdleLimitSeconds() {
-  if (idle_limit < 0) idle_limit = ParseIdleLimit(std::getenv("DOOR_IDLE_LIMIT"));
-  return idle_limit;
-}
-
-void SetIdleLimitForTest(int32_t seconds) {
-  idle_limit = seconds < 0 ? 0 : (seconds > kLongestIdleLimit ? kLongestIdleLimit : seconds);
-}
-
-void ResetIdleLimitForTest() {
-  idle_limit = -1;
 }
 
 IdleCount::IdleCount() {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "door/link/idle_limit.h"
+
 namespace door {
 
 // One poll of the sysop's keyboard and then the caller's line. A caller's
@@ -22,17 +24,6 @@ void ResetCallerKeysForTest();
 // Sleeps in the kernel until a key or a byte may have come, at most a tenth
 // of a second, so a polling loop costs no CPU while nobody types.
 void IdleForKey();
-
-// The sysop's inactivity limit at prompts in seconds, 0 for none. Read from
-// DOOR_IDLE_LIMIT once, on first use.
-int32_t IdleLimitSeconds();
-// The limit a setting's text gives: whole seconds, blanks around them
-// allowed, at most one day. Unset (nullptr), empty, 0 or anything but
-// digits gives 0: no limit, so a mistyped setting never ends a call early.
-int32_t ParseIdleLimit(const char* text);
-// For tests: a limit of their own, or back to reading the environment.
-void SetIdleLimitForTest(int32_t seconds);
-void ResetIdleLimitForTest();
 
 // One prompt's count of seconds without a key. A prompt starts it when it
 // starts waiting, tells it of every key that arrives (taken or refused),

@@ -451,39 +451,6 @@ TEST_F(KeysTest, IdleSleepsATenthOfASecond) {
 
 // --- Idle limit ---------------------------------------------------------------
 
-TEST(ParseIdleLimit, WholeSecondsOrNoLimit) {
-  struct Case {
-    const char* text;  // nullptr: unset
-    int32_t seconds;
-  };
-  const Case cases[] = {
-      {nullptr, 0},
-      {"", 0},
-      {" ", 0},
-      {"0", 0},
-      {"000", 0},
-      {"60", 60},
-      {"1", 1},
-      {" 60 ", 60},
-      {"\t30\t", 30},
-      {"007", 7},
-      {"86400", 86400},                                   // a day: the longest limit
-      {"86401", 86400},                                   // longer ones are a day
-      {"99999999999999999999999999999999999999", 86400},  // saturates, no overflow
-      {"-5", 0},
-      {"+5", 0},
-      {"10s", 0},
-      {"1e3", 0},
-      {"6 0", 0},
-      {"abc", 0},
-      {"0x10", 0},
-      {"3.5", 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ParseIdleLimit(c.text), c.seconds) << (c.text ? c.text : "(unset)");
-  }
-}
-
 // Keys that arrive on the caller's line at given clock readings.
 class ScheduledLine : public platform::MemoryLine {
  public:
@@ -684,14 +651,13 @@ TEST(IdleLimit, WaitSpanningMidnightStillEnds) {
   EXPECT_LT(door.m.clock.now, door.start + IdleDoor::kLimit + 0.2);
 }
 
-// A setting that gives no limit leaves every prompt waiting as long as the
-// caller likes: here an hour and a half at the yes/no question.
-class NoIdleLimit : public ::testing::Test {
+// DOOR_IDLE_LIMIT as a test sets it, put back as it was afterwards.
+class IdleSetting : public ::testing::Test {
  protected:
-  NoIdleLimit() {
+  IdleSetting() {
     if (const char* v = std::getenv("DOOR_IDLE_LIMIT")) saved_ = v;
   }
-  ~NoIdleLimit() override {
+  ~IdleSetting() override {
     if (saved_) {
       setenv("DOOR_IDLE_LIMIT", saved_->c_str(), 1);
     } else {
@@ -699,35 +665,63 @@ class NoIdleLimit : public ::testing::Test {
     }
     ResetIdleLimitForTest();
   }
-  std::optional<std::string> saved_;
-};
-
-TEST_F(NoIdleLimit, UnsetZeroOrGarbageNeverEndsAWaitingPrompt) {
-  const char* settings[] = {nullptr, "", "0", "garbage", "-60", "60s"};
-  for (const char* setting : settings) {
-    SCOPED_TRACE(setting ? setting : "(unset)");
-    IdleDoor door;
+  static void Set(const char* setting) {
     if (setting) {
       setenv("DOOR_IDLE_LIMIT", setting, 1);
     } else {
       unsetenv("DOOR_IDLE_LIMIT");
     }
     ResetIdleLimitForTest();
-    EXPECT_EQ(IdleLimitSeconds(), 0);
-    door.line.At(door.start + 5400.0, "y\r");
+  }
+  // Waits at the yes/no question until the caller answers `after` seconds
+  // in, or the door ends first: the exit code then.
+  static std::optional<int> WaitAtTheQuestion(IdleDoor& door, double after) {
+    door.line.At(door.start + after, "y\r");
     std::string allowed = "YyNn";
     std::string result;
     int16_t length = 0;
-    EXPECT_EQ(door.m.RunUntilExit([&] { GetInput("", "Well?", result, length, allowed); }),
-              std::nullopt);
-    EXPECT_EQ(result, "y");
-    EXPECT_EQ(door.line.sent.find("Idle"), std::string::npos);
+    return door.m.RunUntilExit([&] { GetInput("", "Well?", result, length, allowed); });
   }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(IdleSetting, RemoteCallerIsSentBackAfterFiveMinutesByDefault) {
+  IdleDoor door;
+  Set(nullptr);
+  EXPECT_EQ(IdleLimitSeconds(), 300);
+  EXPECT_EQ(WaitAtTheQuestion(door, 5400.0), 0);
+  EXPECT_GE(door.m.clock.now, door.start + 300);
+  EXPECT_LT(door.m.clock.now, door.start + 300.2);
+  EXPECT_EQ(door.line.sent, door.line.sent_before_waiting + kIdleBytes);
 }
 
-TEST_F(NoIdleLimit, SettingIsReadOnceFromTheEnvironment) {
-  setenv("DOOR_IDLE_LIMIT", " 300 ", 1);
-  ResetIdleLimitForTest();
+TEST_F(IdleSetting, ZeroOrTheSysopsOwnSessionWaitsAsLongAsItTakes) {
+  for (const char* setting : {"0", " 0 ", "000"}) {
+    SCOPED_TRACE(setting);
+    IdleDoor door;
+    Set(setting);
+    EXPECT_EQ(IdleLimitSeconds(), 0);
+    // An hour and a half at the question.
+    EXPECT_EQ(WaitAtTheQuestion(door, 5400.0), std::nullopt);
+    EXPECT_EQ(door.line.sent.find("Idle"), std::string::npos);
+  }
+  IdleDoor local;
+  DoorSession.LocalOnly = -1;
+  Set(nullptr);
+  EXPECT_EQ(IdleLimitSeconds(), 0);
+  local.m.keyboard.Push("y");
+  local.m.keyboard.Push("\r");
+  std::string allowed = "YyNn";
+  std::string result;
+  int16_t length = 0;
+  local.m.clock.now += 5400.0;
+  EXPECT_EQ(local.m.RunUntilExit([&] { GetInput("", "Well?", result, length, allowed); }),
+            std::nullopt);
+  EXPECT_EQ(result, "y");
+}
+
+TEST_F(IdleSetting, SettingIsReadOnceFromTheEnvironment) {
+  Set(" 300 ");
   EXPECT_EQ(IdleLimitSeconds(), 300);
   // A change after the first reading does not move the limit of a running door.
   setenv("DOOR_IDLE_LIMIT", "5", 1);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/link/debug_log.h"
+#include "door/link/idle_limit.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/session/door_session.h"
@@ -74,6 +75,7 @@ void DoorStart() {
 
   if (DoorSession.PortSpeed == 0) {
     DoorSession.LocalOnly = -1;
+    SettleIdleLimit();
     return;
   }
 
@@ -98,6 +100,7 @@ void DoorStart() {
   DoorSession.PortState = "OPEN";
   DoorSession.LocalOnly = 0;
   platform::Serial().SetCarrierMode(1);
+  SettleIdleLimit();
 }
 
 void DoorShutdown() {
