@@ -138,9 +138,7 @@ void StartUp() {
   door::ReadDoorSys();
   SetDoorOptions(config);
   door::DoorStart();
-  DoorSession.PausePrompt =
-      "\x03"
-      "5Press (Enter) to continue...";
+  DoorSession.PausePrompt = "\x03" "5Press (Enter) to continue...";
 
   auto& screen = door::platform::Screen();
   screen.Write("DEBUG: Luseransi = " + SignedNumberText(DoorSession.Luseransi));
