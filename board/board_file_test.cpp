@@ -132,7 +132,7 @@ TEST(ShowBoard, ArtAroundTheCentredLinesExactBytes) {
   dir.Write("BOT.ANS", "bot");
   dir.Write("ZINDO.DAT", Lines({"\x03" "4hi", " "}));
   ShowBoard("zindo.dat");
-  EXPECT_EQ(m.line.sent, "top\r\n" + std::string(38, ' ') + "\x1b[0;1;37;44mhi\r\n" +
+  EXPECT_EQ(m.line.sent, "top\r\n" + std::string(38, ' ') + "\x1b[0;1;37;44mhi\x1b[0m\r\n" +
                              std::string(39, ' ') + " \r\n" + "bot\r\n");
   EXPECT_EQ(door::testing::ScreenRow(2), std::string(38, ' ') + "hi");
 }

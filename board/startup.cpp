@@ -28,7 +28,7 @@ constexpr const char* kUsage[] = {
     "                        telnet:fd:N, telnet:stdio, tcp:HOST:PORT or door32",
     "  DOOR_CONSOLE          terminal for the local screen; zindo-watch attaches",
     "  DOOR_CHARSET=utf8     the caller's terminal speaks UTF-8",
-    "  DOOR_IDLE_LIMIT=secs  send an idle caller back after that long",
+    "  DOOR_IDLE_LIMIT=secs  send an idle caller back after that long (300; 0: never)",
 };
 
 [[noreturn]] void ConfigNotFound(bool show_usage) {

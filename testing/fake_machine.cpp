@@ -21,6 +21,7 @@ FakeMachine::FakeMachine() {
   ResetErrors();
   // A limit in the developer's environment must not reach the tests.
   SetIdleLimitForTest(0);
+  ResetCallerKeysForTest();
   platform::SetCommandTail("");
   platform::ClearSignalFlags();
   platform::Screen().Reset();

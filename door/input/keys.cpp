@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdlib>
 
 #include "door/link/door_start.h"
 #include "door/link/errors.h"
@@ -48,21 +47,52 @@ constexpr size_t kMaxDrain = 64 * 1024;
 // The erase of one character as the caller's terminal sees it.
 constexpr const char* kEraseStep = "\x08 \x08";  // backspace, space, backspace
 
-// The longest inactivity limit: a day. Beyond it a limit means nothing
-// for a call, and the bound keeps a huge setting from overflowing.
-constexpr int32_t kLongestIdleLimit = 24 * 60 * 60;
-
 // Said on both screens as the door gives an idle caller back to the BBS.
 constexpr const char* kIdleMessage =
     "\x03"
     "6Idle time limit reached; returning you to the BBS.\x03"
     "0";
 
-// The limit in force, or -1 while the environment has not been read.
-int32_t idle_limit = -1;
+// The caller's keys as read so far: the start of a terminal sequence that
+// has not finished arriving, and when its last byte came. Everything not
+// needed for the next key stays in the driver.
+struct CallerKeys {
+  platform::KeyScan scan;
+  double last_byte = 0.0;
+};
+CallerKeys caller_keys;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
+// The caller's next whole key, decoded the way the sysop's keyboard is: a
+// cursor or function key sent as an ANSI sequence is one two-byte key, byte
+// 127 is Backspace. Bytes are taken from the driver one at a time, only as
+// far as the key needs them. A held ESC counts as the Esc key only once no
+// byte is waiting and none has come for the sysop keyboard's short wait, so
+// a door busy elsewhere never splits a sequence that had arrived whole.
+std::string CallerKey() {
+  CallerKeys& held = caller_keys;
+  std::string key;
+  for (;;) {
+    if (!held.scan.pending.empty()) {
+      const platform::KeyStep step = platform::DecodeKey(held.scan, false, key);
+      if (step == platform::KeyStep::kKey) return key;
+      if (step == platform::KeyStep::kDropped) continue;
+    }
+    const std::string byte = ModemKey();
+    if (byte.empty()) break;
+    held.scan.pending += byte;
+    held.last_byte = platform::Time().SecondsSinceMidnight();
+  }
+  if (held.scan.pending.empty()) return {};
+  if (platform::Time().SecondsSinceMidnight() - held.last_byte <
+      platform::KeyDecoder::kEscapeWaitSeconds) {
+    return {};
+  }
+  // Nothing more is coming for what is held: every step now takes or drops
+  // bytes, so this ends within the few bytes of one sequence.
+  while (!held.scan.pending.empty()) {
+    if (platform::DecodeKey(held.scan, true, key) == platform::KeyStep::kKey) return key;
+  }
+  return {};
 }
 
 }  // namespace
@@ -77,8 +107,9 @@ std::string GetKey() {
     if (number != 0) (void)RaiseError(kErrorFunctionKey);
   }
   // A waiting local key wins; the caller's byte stays in the driver for the
-  // next poll. The sysop's own session never touches the driver.
-  if (DoorSession.LocalOnly == 0 && key.empty()) key = ModemKey();
+  // next poll. The sysop's own session never touches the driver. The
+  // caller's keys are never trapped: F1 to F10 are the sysop's commands.
+  if (DoorSession.LocalOnly == 0 && key.empty()) key = CallerKey();
   return key;
 }
 
@@ -87,13 +118,15 @@ std::string ModemKey() {
   // gone, so it is not read.
   if (CarrierCheck(DoorSession.TrapErrors) == 0) return {};
   if (!platform::Serial().DataWaiting()) return {};
-  // Every byte is a key of its own, NUL included: a caller's cursor key
-  // arrives as several keys.
+  // One byte, NUL included; GetKey puts a caller's sequences together.
   return std::string(1, static_cast<char>(platform::Serial().ReadByte()));
 }
 
 std::string DrainModemInput() {
-  std::string drained;
+  // Raw bytes, as they came: the start of a sequence GetKey was holding
+  // comes first.
+  std::string drained = std::move(caller_keys.scan.pending);
+  caller_keys = CallerKeys{};
   while (drained.size() < kMaxDrain) {
     std::string key = ModemKey();
     if (key.empty()) break;
@@ -119,37 +152,12 @@ void EraseChars(int16_t count) {
   }
 }
 
+void ResetCallerKeysForTest() {
+  caller_keys = CallerKeys{};
+}
+
 void IdleForKey() {
   platform::Idle(0.1);
-}
-
-int32_t ParseIdleLimit(const char* text) {
-  if (text == nullptr) return 0;
-  const char* p = text;
-  while (IsBlank(*p)) ++p;
-  if (*p < '0' || *p > '9') return 0;
-  int32_t seconds = 0;
-  // Saturates: a 40-digit setting is a day, not an overflow.
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    seconds = seconds * 10 + (*p - '0');
-    if (seconds > kLongestIdleLimit) seconds = kLongestIdleLimit;
-  }
-  while (IsBlank(*p)) ++p;
-  // "10s", "1e3", "-5": not a number of seconds, so no limit.
-  return *p == '\0' ? seconds : 0;
-}
-
-int32_t IdleLimitSeconds() {
-  if (idle_limit < 0) idle_limit = ParseIdleLimit(std::getenv("DOOR_IDLE_LIMIT"));
-  return idle_limit;
-}
-
-void SetIdleLimitForTest(int32_t seconds) {
-  idle_limit = seconds < 0 ? 0 : (seconds > kLongestIdleLimit ? kLongestIdleLimit : seconds);
-}
-
-void ResetIdleLimitForTest() {
-  idle_limit = -1;
 }
 
 IdleCount::IdleCount() {

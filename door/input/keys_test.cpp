@@ -87,11 +87,195 @@ TEST_F(KeysTest, LocalKeyWinsAndTheCallersByteWaits) {
   EXPECT_EQ(GetKey(), "");
 }
 
-TEST_F(KeysTest, CallersTerminalSequenceArrivesByteByByte) {
-  m.line.Type("\x1b[A");
+// --- the caller's keys ---------------------------------------------------------
+
+std::string Scan(int code) {
+  return std::string{'\0', static_cast<char>(code)};
+}
+
+// Keys readably, for failure messages.
+std::string Show(const std::vector<std::string>& keys) {
+  std::string text;
+  for (const std::string& key : keys) {
+    text += '[';
+    for (unsigned char c : key)
+      text += (c >= 0x21 && c < 0x7F) ? std::string(1, c) : "\\" + std::to_string(c);
+    text += ']';
+  }
+  return text;
+}
+
+// The keys GetKey gives while the caller's bytes arrive in `pieces`, a
+// millisecond apart, the door polling after each; then a second of quiet.
+std::vector<std::string> CallerKeysOf(testing::FakeMachine& m,
+                                      const std::vector<std::string>& pieces) {
+  std::vector<std::string> keys;
+  auto collect = [&] {
+    // More polls than bytes could make keys: a decoder that never runs dry
+    // fails here instead of hanging.
+    for (int i = 0; i < 10000; ++i) {
+      std::string key = GetKey();
+      if (key.empty()) return;
+      keys.push_back(key);
+    }
+  };
+  for (const std::string& piece : pieces) {
+    m.line.Type(piece);
+    collect();
+    m.clock.now += 0.001;
+  }
+  m.clock.now += 1.0;
+  collect();
+  return keys;
+}
+
+struct CallerCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> keys;
+  std::string line;  // what the one-liner editor ends with after these and Enter
+};
+
+// Byte sequences of today's terminal programs: keys, edits, and the junk
+// that a line carries (answers to queries, sequences no key sends).
+std::vector<CallerCase> CallerCases() {
+  return {
+      {"DEL is Backspace", "ab\x7fx", {"a", "b", "\x08", "x"}, "ax"},
+      {"Backspace as 8", "ab\x08x", {"a", "b", "\x08", "x"}, "ax"},
+      {"arrows",
+       "a\x1b[D\x1b[C\x1b[A\x1b[Bz",
+       {"a", Scan(75), Scan(77), Scan(72), Scan(80), "z"},
+       "az"},
+      {"arrows, SS3", "\x1bOD\x1bOCx", {Scan(75), Scan(77), "x"}, "x"},
+      {"editing keys",
+       "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[5~\x1b[6~\x1b[2~\x1b[3~",
+       {Scan(71), Scan(79), Scan(71), Scan(79), Scan(73), Scan(81), Scan(82), Scan(83)},
+       ""},
+      {"function keys",
+       "\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[[A",
+       {Scan(59), Scan(62), Scan(63), Scan(68), Scan(59)},
+       ""},
+      {"modifiers",
+       "\x1b[1;5A\x1b[1;2D\x1b[3;5~\x1b[1;2P\x1bO5Pz",
+       {Scan(72), Scan(75), Scan(83), Scan(59), Scan(59), "z"},
+       "z"},
+      {"keypad in application mode", "\x1bOq\x1bOk\x1bOr", {"1", "+", "2"}, "1+2"},
+      {"Esc then a letter", "\x1bz", {"\x1b", "z"}, "z"},
+      {"Esc then O and a letter", "\x1bOb", {"\x1b", "O", "b"}, "Ob"},
+      {"two Escs then an arrow", "\x1b\x1b[A", {"\x1b", Scan(72)}, ""},
+      {"lone Esc last", "hi\x1b", {"h", "i", "\x1b"}, "hi"},
+      {"garbage in a sequence", "\x1b[1\x01Z", {"\x01", "Z"}, "Z"},
+      {"answers to queries", "h\x1b[?1;2c\x1b[12;40Ri", {"h", "i"}, "hi"},
+      {"unknown sequences", "\x1b[24~\x1b[Zq", {"q"}, "q"},
+      {"over-long sequence", "\x1b[" + std::string(40, '1') + "Aq", {"q"}, "q"},
+      {"text that looks like a sequence",
+       "hello[D",
+       {"h", "e", "l", "l", "o", "[", "D"},
+       "hello[D"},
+      {"NUL", "a\0b"s, {"a", "\0"s, "b"}, "ab"},
+  };
+}
+
+TEST_F(KeysTest, CallersKeysComeWholeHoweverTheyArrive) {
+  // Junk between the keys of every case, as a line carries it.
+  const std::string junk = "\x1b[12;40R";
+  std::string all;
+  std::vector<std::string> all_keys;
+  for (const CallerCase& c : CallerCases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Show(CallerKeysOf(m, {c.bytes})), Show(c.keys)) << "whole";
+    for (size_t split = 1; split < c.bytes.size(); ++split) {
+      EXPECT_EQ(Show(CallerKeysOf(m, {c.bytes.substr(0, split), c.bytes.substr(split)})),
+                Show(c.keys))
+          << "split after byte " << split;
+    }
+    std::vector<std::string> bytes;
+    for (char b : c.bytes) bytes.emplace_back(1, b);
+    EXPECT_EQ(Show(CallerKeysOf(m, bytes)), Show(c.keys)) << "byte by byte";
+    all += junk + c.bytes;
+    all_keys.insert(all_keys.end(), c.keys.begin(), c.keys.end());
+  }
+  EXPECT_EQ(Show(CallerKeysOf(m, {all + junk})), Show(all_keys)) << "among junk";
+  EXPECT_TRUE(m.line.input.empty());
+}
+
+TEST_F(KeysTest, CallersKeysGiveTheLineTheyMeant) {
+  for (const CallerCase& c : CallerCases()) {
+    SCOPED_TRACE(c.what);
+    testing::FakeMachine fresh;
+    fresh.GoRemote();
+    DoorSession.DirectVideo = -1;
+    DoorSession.AnsiOn = -1;
+    DoorSession.EndTime = 86400 * 3;
+    fresh.line.Type(c.bytes + "\r");
+    std::string result = "unchanged";
+    int16_t length = 80;
+    std::string allowed;
+    GetInputWatched("", "", result, length, allowed);
+    EXPECT_EQ(result, c.line);
+    // Nothing but the line's own characters and its rub-outs was echoed.
+    const size_t typed = fresh.line.sent.rfind("\r\n ");
+    ASSERT_NE(typed, std::string::npos);
+    std::string echoed = fresh.line.sent.substr(typed + 3);
+    for (size_t at; (at = echoed.find("\x08 \x08")) != std::string::npos;) {
+      echoed.erase(at > 0 ? at - 1 : at, at > 0 ? 4 : 3);
+    }
+    EXPECT_EQ(echoed, c.line + "\r\n");
+  }
+}
+
+TEST_F(KeysTest, CallersLoneEscapeWaitsTheSysopKeyboardsShortWhile) {
+  const double wait = platform::KeyDecoder::kEscapeWaitSeconds;
+  const double start = m.clock.now;
+  m.line.Type("\x1b");
+  EXPECT_EQ(GetKey(), "");
+  m.clock.now = start + wait * 0.9;
+  EXPECT_EQ(GetKey(), "");
+  m.clock.now = start + wait;
   EXPECT_EQ(GetKey(), "\x1b");
-  EXPECT_EQ(GetKey(), "[");
-  EXPECT_EQ(GetKey(), "A");
+  // The rest of a sequence that comes within the while makes it whole.
+  m.line.Type("\x1b");
+  EXPECT_EQ(GetKey(), "");
+  m.clock.now += wait * 0.9;
+  m.line.Type("[A");
+  EXPECT_EQ(GetKey(), Scan(72));
+  // Bytes that had come while the door was busy elsewhere count as having
+  // come together, however late it looks.
+  m.line.Type("\x1b");
+  EXPECT_EQ(GetKey(), "");
+  m.line.Type("[B");
+  m.clock.now += 5.0;
+  EXPECT_EQ(GetKey(), Scan(80));
+}
+
+TEST_F(KeysTest, CallersFunctionKeyIsNeverTrapped) {
+  TrapAndResume();
+  DoorSession.FunctionKeysOn = -1;
+  DoorSession.FunctionKey = 7;
+  m.line.Type("\x1bOP\x1b[21~");
+  EXPECT_EQ(GetKey(), Scan(59));
+  EXPECT_EQ(GetKey(), Scan(68));
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(DoorSession.FunctionKey, 7);
+}
+
+TEST_F(KeysTest, CallersKeysLeaveTheRestInTheDriver) {
+  m.line.Type("ab\x1b[Acd");
+  EXPECT_EQ(GetKey(), "a");
+  EXPECT_EQ(m.line.input.size(), 6u);
+  EXPECT_EQ(GetKey(), "b");
+  EXPECT_EQ(GetKey(), Scan(72));
+  EXPECT_EQ(m.line.input.size(), 2u);
+}
+
+TEST_F(KeysTest, DrainGivesRawBytesAHeldSequenceFirst) {
+  m.line.Type("\x1b[1;");
+  EXPECT_EQ(GetKey(), "");
+  m.line.Type("5A\x7f");
+  EXPECT_EQ(DrainModemInput(), "\x1b[1;5A\x7f");
+  EXPECT_EQ(GetKey(), "");
+  m.clock.now += 1.0;
+  EXPECT_EQ(GetKey(), "");
 }
 
 TEST_F(KeysTest, ReceivedNulIsAKeyNotNothing) {
@@ -267,39 +451,6 @@ TEST_F(KeysTest, IdleSleepsATenthOfASecond) {
 
 // --- Idle limit ---------------------------------------------------------------
 
-TEST(ParseIdleLimit, WholeSecondsOrNoLimit) {
-  struct Case {
-    const char* text;  // nullptr: unset
-    int32_t seconds;
-  };
-  const Case cases[] = {
-      {nullptr, 0},
-      {"", 0},
-      {" ", 0},
-      {"0", 0},
-      {"000", 0},
-      {"60", 60},
-      {"1", 1},
-      {" 60 ", 60},
-      {"\t30\t", 30},
-      {"007", 7},
-      {"86400", 86400},                                   // a day: the longest limit
-      {"86401", 86400},                                   // longer ones are a day
-      {"99999999999999999999999999999999999999", 86400},  // saturates, no overflow
-      {"-5", 0},
-      {"+5", 0},
-      {"10s", 0},
-      {"1e3", 0},
-      {"6 0", 0},
-      {"abc", 0},
-      {"0x10", 0},
-      {"3.5", 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ParseIdleLimit(c.text), c.seconds) << (c.text ? c.text : "(unset)");
-  }
-}
-
 // Keys that arrive on the caller's line at given clock readings.
 class ScheduledLine : public platform::MemoryLine {
  public:
@@ -446,7 +597,8 @@ TEST(IdleLimit, CountStartsAgainAtEveryKeyTakenOrRefused) {
     }
     EXPECT_EQ(door.m.RunUntilExit([&] { (void)kind.run(); }), 0);
     EXPECT_GE(door.m.clock.now, at + IdleDoor::kLimit);
-    EXPECT_LT(door.m.clock.now, at + IdleDoor::kLimit + 0.2);
+    // A lone Esc is a key once it is known to be alone: a nap later.
+    EXPECT_LT(door.m.clock.now, at + IdleDoor::kLimit + 0.3);
     EXPECT_EQ(door.line.sent.find(kIdleBytes), door.line.sent.size() - kIdleBytes.size());
   }
 }
@@ -499,14 +651,13 @@ TEST(IdleLimit, WaitSpanningMidnightStillEnds) {
   EXPECT_LT(door.m.clock.now, door.start + IdleDoor::kLimit + 0.2);
 }
 
-// A setting that gives no limit leaves every prompt waiting as long as the
-// caller likes: here an hour and a half at the yes/no question.
-class NoIdleLimit : public ::testing::Test {
+// DOOR_IDLE_LIMIT as a test sets it, put back as it was afterwards.
+class IdleSetting : public ::testing::Test {
  protected:
-  NoIdleLimit() {
+  IdleSetting() {
     if (const char* v = std::getenv("DOOR_IDLE_LIMIT")) saved_ = v;
   }
-  ~NoIdleLimit() override {
+  ~IdleSetting() override {
     if (saved_) {
       setenv("DOOR_IDLE_LIMIT", saved_->c_str(), 1);
     } else {
@@ -514,35 +665,63 @@ class NoIdleLimit : public ::testing::Test {
     }
     ResetIdleLimitForTest();
   }
-  std::optional<std::string> saved_;
-};
-
-TEST_F(NoIdleLimit, UnsetZeroOrGarbageNeverEndsAWaitingPrompt) {
-  const char* settings[] = {nullptr, "", "0", "garbage", "-60", "60s"};
-  for (const char* setting : settings) {
-    SCOPED_TRACE(setting ? setting : "(unset)");
-    IdleDoor door;
+  static void Set(const char* setting) {
     if (setting) {
       setenv("DOOR_IDLE_LIMIT", setting, 1);
     } else {
       unsetenv("DOOR_IDLE_LIMIT");
     }
     ResetIdleLimitForTest();
-    EXPECT_EQ(IdleLimitSeconds(), 0);
-    door.line.At(door.start + 5400.0, "y\r");
+  }
+  // Waits at the yes/no question until the caller answers `after` seconds
+  // in, or the door ends first: the exit code then.
+  static std::optional<int> WaitAtTheQuestion(IdleDoor& door, double after) {
+    door.line.At(door.start + after, "y\r");
     std::string allowed = "YyNn";
     std::string result;
     int16_t length = 0;
-    EXPECT_EQ(door.m.RunUntilExit([&] { GetInput("", "Well?", result, length, allowed); }),
-              std::nullopt);
-    EXPECT_EQ(result, "y");
-    EXPECT_EQ(door.line.sent.find("Idle"), std::string::npos);
+    return door.m.RunUntilExit([&] { GetInput("", "Well?", result, length, allowed); });
   }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(IdleSetting, RemoteCallerIsSentBackAfterFiveMinutesByDefault) {
+  IdleDoor door;
+  Set(nullptr);
+  EXPECT_EQ(IdleLimitSeconds(), 300);
+  EXPECT_EQ(WaitAtTheQuestion(door, 5400.0), 0);
+  EXPECT_GE(door.m.clock.now, door.start + 300);
+  EXPECT_LT(door.m.clock.now, door.start + 300.2);
+  EXPECT_EQ(door.line.sent, door.line.sent_before_waiting + kIdleBytes);
 }
 
-TEST_F(NoIdleLimit, SettingIsReadOnceFromTheEnvironment) {
-  setenv("DOOR_IDLE_LIMIT", " 300 ", 1);
-  ResetIdleLimitForTest();
+TEST_F(IdleSetting, ZeroOrTheSysopsOwnSessionWaitsAsLongAsItTakes) {
+  for (const char* setting : {"0", " 0 ", "000"}) {
+    SCOPED_TRACE(setting);
+    IdleDoor door;
+    Set(setting);
+    EXPECT_EQ(IdleLimitSeconds(), 0);
+    // An hour and a half at the question.
+    EXPECT_EQ(WaitAtTheQuestion(door, 5400.0), std::nullopt);
+    EXPECT_EQ(door.line.sent.find("Idle"), std::string::npos);
+  }
+  IdleDoor local;
+  DoorSession.LocalOnly = -1;
+  Set(nullptr);
+  EXPECT_EQ(IdleLimitSeconds(), 0);
+  local.m.keyboard.Push("y");
+  local.m.keyboard.Push("\r");
+  std::string allowed = "YyNn";
+  std::string result;
+  int16_t length = 0;
+  local.m.clock.now += 5400.0;
+  EXPECT_EQ(local.m.RunUntilExit([&] { GetInput("", "Well?", result, length, allowed); }),
+            std::nullopt);
+  EXPECT_EQ(result, "y");
+}
+
+TEST_F(IdleSetting, SettingIsReadOnceFromTheEnvironment) {
+  Set(" 300 ");
   EXPECT_EQ(IdleLimitSeconds(), 300);
   // A change after the first reading does not move the limit of a running door.
   setenv("DOOR_IDLE_LIMIT", "5", 1);

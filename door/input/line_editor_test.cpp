@@ -257,10 +257,10 @@ TEST_F(LineEditorTest, BackspaceAfterTwoCharactersErasesOneColumn) {
 
 TEST(LineEditorKeys, DefaultSetIgnoresTheSixAndControls) {
   const std::vector<std::pair<const char*, std::string>> cases = {
-      {"double quote", "\""}, {"slash", "/"},        {"less-than", "<"}, {"greater-than", ">"},
-      {"backquote", "`"},     {"tilde", "~"},        {"DEL", "\x7f"},    {"line feed", "\n"},
-      {"NUL", "\0"s},         {"high byte", "\xb3"}, {"Ctrl-C", "\x03"}, {"Esc", "\x1b"},
-      {"Tab", "\t"},          {"form feed", "\x0c"},
+      {"double quote", "\""}, {"slash", "/"},     {"less-than", "<"},  {"greater-than", ">"},
+      {"backquote", "`"},     {"tilde", "~"},     {"line feed", "\n"}, {"NUL", "\0"s},
+      {"high byte", "\xb3"},  {"Ctrl-C", "\x03"}, {"Esc", "\x1b"},     {"Tab", "\t"},
+      {"form feed", "\x0c"},
   };
   for (const auto& [what, key] : cases) {
     testing::FakeMachine m;
@@ -451,9 +451,9 @@ TEST_F(TimedInputTest, RefusedKeysRingTheCallersBell) {
 }
 
 TEST_F(TimedInputTest, TakesEveryOtherByteAndMasksIt) {
-  m.line.Type("~\"/\x7f\r");
+  m.line.Type("~\"/\xb3\r");
   int16_t length = 0;
-  EXPECT_EQ(TimedInput("#", 30, length), "~\"/\x7f");
+  EXPECT_EQ(TimedInput("#", 30, length), "~\"/\xb3");
   EXPECT_EQ(m.line.sent, "####\r\n");
 }
 

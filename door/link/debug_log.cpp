@@ -21,10 +21,14 @@ std::string ErrorNumberText(int n) {
   return (n >= 0 ? " " : "") + std::to_string(n);
 }
 
-std::string Record() {
+std::string Stamp() {
   auto& clock = platform::Time();
   // Taken once: the date and the time belong to the same moment.
-  const std::string stamp = " Date >" + clock.DateText() + " " + clock.TimeText();
+  return " Date >" + clock.DateText() + " " + clock.TimeText();
+}
+
+std::string Record() {
+  const std::string stamp = Stamp();
   const std::string& error_text = DoorSession.ErrorText;
   if (error_text.size() > 1) return error_text + DoorSession.ProgramName + stamp;
   return "Error >" + ErrorNumberText(LastError()) + " File >" + DoorSession.ProgramName + stamp;
@@ -49,6 +53,10 @@ void Append(const std::string& line) {
 }
 
 }  // namespace
+
+void DebugNote(const std::string& text) {
+  Append(text + DoorSession.ProgramName + Stamp() + "\r\n");
+}
 
 void DebugLog() {
   const std::string line = Record() + "\r\n";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/link/debug_log.h"
+#include "door/link/idle_limit.h"
 #include "door/platform/line_name.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
@@ -98,6 +99,7 @@ void DoorStart() {
 
   if (DoorSession.PortSpeed == 0) {
     DoorSession.LocalOnly = -1;
+    SettleIdleLimit();
     return;
   }
 
@@ -116,6 +118,7 @@ void DoorStart() {
   DoorSession.PortState = "OPEN";
   DoorSession.LocalOnly = 0;
   platform::Serial().SetCarrierMode(1);
+  SettleIdleLimit();
 }
 
 void DoorShutdown() {

@@ -40,6 +40,8 @@ void DrawStatusLine() {
   const int row = screen.Row();
   const int col = screen.Col();
   if (!DoorSession.DirectVideo || !DoorSession.StatusLineOn) return;
+  const int fore = screen.Fore();
+  const int back = screen.Back();
 
   std::string fields = DoorSession.UserName.Trimmed();
   if (DoorSession.BaudRate != 0) {
@@ -68,9 +70,10 @@ void DrawStatusLine() {
   for (char c : row_text) screen.PutGlyph(static_cast<uint8_t>(c));
   screen.SetTextArea(1, platform::kScreenRows - 1);
   screen.Locate(row, col);
-  // The colour before the draw is not brought back; grey on black is what
-  // the sysop's side continues with.
-  screen.SetColor(7, 0);
+  // The colour before the draw comes back: the caller's terminal never saw
+  // the status line and goes on in that colour, so the sysop's screen must
+  // too, or text after a coloured line would differ between the two.
+  screen.SetColor(fore, back);
 }
 
 }  // namespace door

@@ -110,8 +110,9 @@ TEST_F(StatusLineTest, CursorTextAreaAndColourAfterADraw) {
   EXPECT_EQ(Screen().Col(), 80);
   EXPECT_EQ(Screen().TextTop(), 1);
   EXPECT_EQ(Screen().TextBottom(), 24);
-  EXPECT_EQ(Screen().Fore(), 7);
-  EXPECT_EQ(Screen().Back(), 0);
+  // The colour the caller's terminal still has, on the sysop's side too.
+  EXPECT_EQ(Screen().Fore(), 4);
+  EXPECT_EQ(Screen().Back(), 2);
   EXPECT_EQ(testing::ScreenRow(1), "line one");  // nothing scrolled
   // Ordinary output now scrolls above the status row.
   Screen().Write("\r\nnext");

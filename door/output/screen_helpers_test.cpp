@@ -580,7 +580,9 @@ TEST_F(ShowTextTest, ALongLineGoesWholeAndKeepsACodeAcrossTheReadBlock) {
   const std::string start(4095, 'x');
   dir.Write("LONG.TXT", start + Code('4') + "y" + std::string(10000, 'z') + "\r\nend\r\n");
   ShowText("LONG.TXT", 0, 0);
-  EXPECT_EQ(m.line.sent, start + "\x1b[0;1;37;44my" + std::string(10000, 'z') + "\r\nend\r\n");
+  // Colour 4 has a background: it ends before the line does.
+  EXPECT_EQ(m.line.sent,
+            start + "\x1b[0;1;37;44my" + std::string(10000, 'z') + "\x1b[0m\r\nend\r\n");
 }
 
 TEST_F(ShowTextTest, SpaceStopsOnlyAnAbortableDisplay) {

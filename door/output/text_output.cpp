@@ -82,6 +82,38 @@ void SendView(std::string_view bytes) {
   }
 }
 
+// What an ANSI caller's terminal gets where the door clears the screen with
+// a form feed: VT-family terminals take a form feed for a line feed, so it
+// gets "clear" and "home" instead. The sysop's screen still clears on the
+// form feed itself.
+constexpr std::string_view kAnsiClear = "\x1b[2J\x1b[H";
+
+// A piece of printed text for the caller.
+void SendText(std::string_view piece) {
+  if (DoorSession.AnsiOn == 0) {
+    SendView(piece);
+    return;
+  }
+  for (size_t ff; (ff = piece.find('\x0c')) != std::string_view::npos;) {
+    SendView(piece.substr(0, ff));
+    SendView(kAnsiClear);
+    piece.remove_prefix(ff + 1);
+  }
+  SendView(piece);
+}
+
+// A colour with a background ends with its line, on both screens. A VT-
+// family terminal fills the row a line end scrolls in with the current
+// background, and the caller would see that colour in cells the door never
+// meant to colour; from here on both sides are grey on black.
+void EndBackgroundAtLineEnd() {
+  if (DoorSession.AnsiOn == 0) return;
+  auto& screen = platform::Screen();
+  if (screen.Back() == 0) return;
+  SendView(AnsiColor(7, 0));
+  screen.SetColor(7, 0);
+}
+
 }  // namespace
 
 void PrintText(const std::string& text) {
@@ -100,7 +132,7 @@ void PrintDirect(const std::string& text) {
       text,
       [](std::string_view piece) {
         platform::Screen().Write(piece);
-        SendView(piece);
+        SendText(piece);
       },
       [](int16_t number) { SetColorCode(number); });
 }
@@ -112,13 +144,14 @@ void PrintConsole(const std::string& text) {
       [](std::string_view piece) {
         if (piece.empty()) return;
         ConsoleWrite(std::string(piece));
-        SendView(piece);
+        SendText(piece);
       },
       [](int16_t number) { ConsoleColorCode(number); });
 }
 
 void NewLine() {
   if (DoorSession.DirectVideo != 0) {
+    EndBackgroundAtLineEnd();
     platform::Screen().NewLine();
     SendString("\r");
     SendString("\n");

@@ -52,7 +52,27 @@ std::vector<CallerBytes> CallerBytesTable() {
       {"line with bell: text, CR LF, BEL", [] { PrintLine(Code('5') + "Hi", -1, -1); },
        "\x1b[0;32;40mHi\r\n\x07", "Hi\r\n\x07"},
       {"line without end", [] { PrintLine("Hi", 0, 0); }, "Hi", "Hi"},
-      {"form feed", [] { PrintText("\x0c"); }, "\x0c", "\x0c"},
+      {"form feed: clear and home for an ANSI terminal",
+       [] {
+         PrintText(
+             "a\x0c"
+             "b\x0c");
+       },
+       "a\x1b[2J\x1b[Hb\x1b[2J\x1b[H",
+       "a\x0c"
+       "b\x0c"},
+      {"a background ends before the line does", [] { PrintLine(Code('4') + "hi", 0, 1); },
+       "\x1b[0;1;37;44mhi\x1b[0m\r\n", "hi\r\n"},
+      {"so does one set by a line that is only its code", [] { PrintLine(Code('Q'), 0, 1); },
+       "\x1b[0;30;43m\x1b[0m\r\n", "\r\n"},
+      {"a colour on black goes on", [] { PrintLine(Code('1') + "hi", 0, 1); },
+       "\x1b[0;1;36;40mhi\r\n", "hi\r\n"},
+      {"reverse video is a background",
+       [] {
+         PrintText(Code('U') + "r");
+         NewLine();
+       },
+       "\x1b[0;7mr\x1b[0m\r\n", "r\r\n"},
       {"plain text once", [] { PrintText("plain"); }, "plain", "plain"},
       {"a code is one character", [] { PrintText(Code('1') + "2"); }, "\x1b[0;1;36;40m2", "2"},
       {"trailing Ctrl-C", [] { PrintText("abc\x03"); }, "abc", "abc"},
@@ -278,10 +298,41 @@ TEST_F(TextOutputTest, PrintLineChecksTheTimeAndDrawsTheStatusLine) {
   PrintLine(Code('5') + "Hi", 0, 1);
   EXPECT_EQ(DoorSession.SecondsLeft, 3600);
   EXPECT_NE(ScreenRow(25).find("JOHN SMITH"), std::string::npos);
-  // The status line leaves the local colour grey on black.
-  EXPECT_EQ(m.screen().Fore(), 7);
+  // The status line leaves the local colour as the caller's terminal has it.
+  EXPECT_EQ(m.screen().Fore(), 2);
   EXPECT_EQ(m.screen().Back(), 0);
   EXPECT_EQ(m.screen().Row(), 2);
+}
+
+// Both screens go on in the same colour after every line: a colour on
+// black runs on into the next text on both, a background ends with its
+// line on both, and a row scrolled in is black on both.
+TEST_F(TextOutputTest, BothScreensAgreeOnTheColourAfterALine) {
+  DoorSession.StatusLineOn = -1;
+  DoorSession.ProgramName = "Zindo v2.00b";
+  PrintLine(Code('1') + "cyan", 0, 1);
+  m.line.sent.clear();
+  PrintText("plain");
+  EXPECT_EQ(m.line.sent, "plain");  // nothing more for the caller
+  ExpectCell(2, 1, 'p', 11, 0);     // in the caller's colour on the sysop's screen
+
+  m.screen().Locate(24, 1);
+  m.line.sent.clear();
+  PrintLine(Code('4') + "blue", 0, 1);
+  EXPECT_EQ(m.line.sent, "\x1b[0;1;37;44mblue\x1b[0m\r\n");
+  ExpectCell(23, 1, 'b', 15, 1);
+  for (int col = 1; col <= 80; ++col) ExpectCell(24, col, ' ', 7, 0);  // scrolled in black
+  EXPECT_EQ(m.screen().Fore(), 7);
+  EXPECT_EQ(m.screen().Back(), 0);
+}
+
+TEST_F(TextOutputTest, PlainCallerGetsNoResetAndTheFormFeed) {
+  DoorSession.AnsiOn = 0;
+  m.screen().SetColor(15, 1);  // from art, say: no colour reaches this caller
+  PrintText("x\x0c");
+  NewLine();
+  EXPECT_EQ(m.line.sent, "x\x0c\r\n");
+  EXPECT_EQ(m.screen().Back(), 1);
 }
 
 TEST_F(TextOutputTest, PrintLineEndsTheDoorWhenTimeIsUp) {

@@ -98,6 +98,22 @@ PcKey ConsoleFunctionKey(char final) {
   }
 }
 
+// ESC O x from a keypad in application mode: the character its key shows,
+// or 0 for a byte that is no keypad key.
+char KeypadChar(char final) {
+  switch (final) {
+    case 'M': return '\r';  // Enter
+    case 'X': return '=';
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
+    default: return final >= 'p' && final <= 'y' ? static_cast<char>('0' + (final - 'p')) : '\0';
+  }
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // clang-format on
 
@@ -147,19 +163,164 @@ std::string QueuedKeyboard::ReadKey() {
   return key;
 }
 
-void KeyDecoder::Feed(std::string_view bytes, double now) {
-  if (bytes.empty()) return;
-  if (!pending_.empty() && now - last_byte_time_ >= kEscapeWaitSeconds) {
-    // What is held was complete before these bytes came: a lone ESC typed a
-    // while ago stays key 27 and does not join the sequence that follows.
-    while (!pending_.empty()) {
-      std::string key;
-      const Step step = Decode(true, key);
-      if (step == Step::kKey) ready_.push_back(std::move(key));
-      if (step == Step::kWait) break;  // never once timed out; kept as a guard
+namespace {
+
+KeyStep DecodeCsi(KeyScan& scan, bool timed_out, std::string& key);
+KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key);
+
+}  // namespace
+
+KeyStep DecodeKey(KeyScan& scan, bool timed_out, std::string& key) {
+  std::string& pending = scan.pending;
+  if (scan.discarding) {
+    const char c = pending[0];
+    if (IsParameterOrIntermediate(c)) {
+      pending.erase(0, 1);
+      return KeyStep::kDropped;
+    }
+    scan.discarding = false;
+    if (IsFinal(c)) {
+      pending.erase(0, 1);
+      return KeyStep::kDropped;
+    }
+    // Anything else broke the sequence off and is a key of its own.
+  }
+  const char first = pending[0];
+  if (first != kEsc) {
+    pending.erase(0, 1);
+    // Terminals send DEL for the Backspace key; the PC's Backspace is 8.
+    key = first == '\x7f' ? std::string("\x08") : std::string(1, first);
+    return KeyStep::kKey;
+  }
+  if (pending.size() == 1) {
+    if (!timed_out) return KeyStep::kWait;
+    pending.erase(0, 1);
+    key = std::string(1, kEsc);
+    return KeyStep::kKey;
+  }
+  switch (pending[1]) {
+    case '[':
+      return DecodeCsi(scan, timed_out, key);
+    case 'O':
+      return DecodeSs3(scan, timed_out, key);
+    default:
+      // ESC and a byte no sequence starts with: Esc was pressed, then a key
+      // typed (or Alt held); the byte comes next as its own key.
+      pending.erase(0, 1);
+      key = std::string(1, kEsc);
+      return KeyStep::kKey;
+  }
+}
+
+namespace {
+
+KeyStep DecodeCsi(KeyScan& scan, bool timed_out, std::string& key) {
+  std::string& pending = scan.pending;
+  if (pending.size() == 2) {
+    if (!timed_out) return KeyStep::kWait;
+    // Esc, then "[" typed after the pause: two keys.
+    pending.erase(0, 1);
+    key = std::string(1, kEsc);
+    return KeyStep::kKey;
+  }
+  if (pending[2] == '[') {
+    if (pending.size() == 3) {
+      if (!timed_out) return KeyStep::kWait;
+      pending.clear();
+      return KeyStep::kDropped;
+    }
+    const PcKey pc = ConsoleFunctionKey(pending[3]);
+    pending.erase(0, 4);
+    key = ScanKey(pc);
+    return key.empty() ? KeyStep::kDropped : KeyStep::kKey;
+  }
+  size_t i = 2;
+  for (; i < pending.size() && i < kMaxKeySequence; ++i) {
+    const char c = pending[i];
+    if (IsFinal(c)) {
+      const PcKey pc = CsiKey(std::string_view(pending).substr(2, i - 2), c);
+      pending.erase(0, i + 1);
+      key = ScanKey(pc);
+      return key.empty() ? KeyStep::kDropped : KeyStep::kKey;
+    }
+    if (!IsParameterOrIntermediate(c)) {
+      // A control byte or ESC broke the sequence off: drop what came before
+      // it and read the byte afresh.
+      pending.erase(0, i);
+      return KeyStep::kDropped;
     }
   }
-  pending_.append(bytes);
+  if (i >= kMaxKeySequence) {
+    pending.erase(0, i);
+    scan.discarding = true;
+    return KeyStep::kDropped;
+  }
+  if (!timed_out) return KeyStep::kWait;
+  pending.clear();  // a sequence cut short is dropped, not typed
+  return KeyStep::kDropped;
+}
+
+KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key) {
+  std::string& pending = scan.pending;
+  if (pending.size() == 2) {
+    if (!timed_out) return KeyStep::kWait;
+    // Esc, then "O" typed after the pause: two keys.
+    pending.erase(0, 1);
+    key = std::string(1, kEsc);
+    return KeyStep::kKey;
+  }
+  // Some terminals put a modifier between the O and the letter (ESC O 5 P).
+  size_t i = 2;
+  for (; i < pending.size() && i < kMaxKeySequence; ++i) {
+    const char c = pending[i];
+    if (IsDigit(c) || c == ';') continue;
+    if (IsFinal(c)) {
+      const PcKey pc = LetterKey(c);
+      if (pc == PcKey::kNone && i == 2) {
+        if (const char typed = KeypadChar(c)) {
+          pending.erase(0, 3);
+          key = std::string(1, typed);
+          return KeyStep::kKey;
+        }
+        // ESC O and a byte that is no key: Esc pressed, then "O" and the
+        // byte typed at once. Text is never swallowed: the two bytes come
+        // next as keys of their own.
+        pending.erase(0, 1);
+        key = std::string(1, kEsc);
+        return KeyStep::kKey;
+      }
+      pending.erase(0, i + 1);
+      key = ScanKey(pc);
+      return key.empty() ? KeyStep::kDropped : KeyStep::kKey;
+    }
+    pending.erase(0, i);
+    return KeyStep::kDropped;
+  }
+  if (i >= kMaxKeySequence) {
+    pending.erase(0, i);
+    scan.discarding = true;
+    return KeyStep::kDropped;
+  }
+  if (!timed_out) return KeyStep::kWait;
+  pending.clear();
+  return KeyStep::kDropped;
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, double now) {
+  if (bytes.empty()) return;
+  if (!scan_.pending.empty() && now - last_byte_time_ >= kEscapeWaitSeconds) {
+    // What is held was complete before these bytes came: a lone ESC typed a
+    // while ago stays key 27 and does not join the sequence that follows.
+    while (!scan_.pending.empty()) {
+      std::string key;
+      const KeyStep step = DecodeKey(scan_, true, key);
+      if (step == KeyStep::kKey) ready_.push_back(std::move(key));
+      if (step == KeyStep::kWait) break;  // never once timed out; kept as a guard
+    }
+  }
+  scan_.pending.append(bytes);
   last_byte_time_ = now;
 }
 
@@ -172,136 +333,18 @@ std::string KeyDecoder::Next(double now) {
   const bool timed_out = now - last_byte_time_ >= kEscapeWaitSeconds;
   // Every step takes a key, waits, or drops at least one byte: the loop ends
   // within the bytes held.
-  while (!pending_.empty()) {
+  while (!scan_.pending.empty()) {
     std::string key;
-    switch (Decode(timed_out, key)) {
-      case Step::kKey:
+    switch (DecodeKey(scan_, timed_out, key)) {
+      case KeyStep::kKey:
         return key;
-      case Step::kWait:
+      case KeyStep::kWait:
         return {};
-      case Step::kDropped:
+      case KeyStep::kDropped:
         break;
     }
   }
   return {};
-}
-
-KeyDecoder::Step KeyDecoder::Decode(bool timed_out, std::string& key) {
-  if (discarding_) {
-    const char c = pending_[0];
-    if (IsParameterOrIntermediate(c)) {
-      pending_.erase(0, 1);
-      return Step::kDropped;
-    }
-    discarding_ = false;
-    if (IsFinal(c)) {
-      pending_.erase(0, 1);
-      return Step::kDropped;
-    }
-    // Anything else broke the sequence off and is a key of its own.
-  }
-  const char first = pending_[0];
-  if (first != kEsc) {
-    pending_.erase(0, 1);
-    // Terminals send DEL for the Backspace key; the PC's Backspace is 8.
-    key = first == '\x7f' ? std::string("\x08") : std::string(1, first);
-    return Step::kKey;
-  }
-  if (pending_.size() == 1) {
-    if (!timed_out) return Step::kWait;
-    pending_.erase(0, 1);
-    key = std::string(1, kEsc);
-    return Step::kKey;
-  }
-  switch (pending_[1]) {
-    case '[':
-      return DecodeCsi(timed_out, key);
-    case 'O':
-      return DecodeSs3(timed_out, key);
-    default:
-      // ESC and a byte no sequence starts with: the sysop pressed Esc, then
-      // typed; the byte comes next as its own key.
-      pending_.erase(0, 1);
-      key = std::string(1, kEsc);
-      return Step::kKey;
-  }
-}
-
-KeyDecoder::Step KeyDecoder::DecodeCsi(bool timed_out, std::string& key) {
-  if (pending_.size() == 2) {
-    if (!timed_out) return Step::kWait;
-    // Esc, then "[" typed after the pause: two keys.
-    pending_.erase(0, 1);
-    key = std::string(1, kEsc);
-    return Step::kKey;
-  }
-  if (pending_[2] == '[') {
-    if (pending_.size() == 3) {
-      if (!timed_out) return Step::kWait;
-      pending_.clear();
-      return Step::kDropped;
-    }
-    const PcKey pc = ConsoleFunctionKey(pending_[3]);
-    pending_.erase(0, 4);
-    key = ScanKey(pc);
-    return key.empty() ? Step::kDropped : Step::kKey;
-  }
-  size_t i = 2;
-  for (; i < pending_.size() && i < kMaxSequence; ++i) {
-    const char c = pending_[i];
-    if (IsFinal(c)) {
-      const PcKey pc = CsiKey(std::string_view(pending_).substr(2, i - 2), c);
-      pending_.erase(0, i + 1);
-      key = ScanKey(pc);
-      return key.empty() ? Step::kDropped : Step::kKey;
-    }
-    if (!IsParameterOrIntermediate(c)) {
-      // A control byte or ESC broke the sequence off: drop what came before
-      // it and read the byte afresh.
-      pending_.erase(0, i);
-      return Step::kDropped;
-    }
-  }
-  if (i >= kMaxSequence) {
-    pending_.erase(0, i);
-    discarding_ = true;
-    return Step::kDropped;
-  }
-  if (!timed_out) return Step::kWait;
-  pending_.clear();  // a sequence cut short is dropped, not typed
-  return Step::kDropped;
-}
-
-KeyDecoder::Step KeyDecoder::DecodeSs3(bool timed_out, std::string& key) {
-  if (pending_.size() == 2) {
-    if (!timed_out) return Step::kWait;
-    // Esc, then "O" typed after the pause: two keys.
-    pending_.erase(0, 1);
-    key = std::string(1, kEsc);
-    return Step::kKey;
-  }
-  // Some terminals put a modifier between the O and the letter (ESC O 5 P).
-  size_t i = 2;
-  for (; i < pending_.size() && i < kMaxSequence; ++i) {
-    const char c = pending_[i];
-    if (IsDigit(c) || c == ';') continue;
-    if (IsFinal(c)) {
-      const PcKey pc = LetterKey(c);
-      pending_.erase(0, i + 1);
-      key = ScanKey(pc);
-      return key.empty() ? Step::kDropped : Step::kKey;
-    }
-    pending_.erase(0, i);
-    return Step::kDropped;
-  }
-  if (i >= kMaxSequence) {
-    pending_.erase(0, i);
-    discarding_ = true;
-    return Step::kDropped;
-  }
-  if (!timed_out) return Step::kWait;
-  pending_.clear();
-  return Step::kDropped;
 }
 
 }  // namespace door::platform

@@ -36,6 +36,38 @@ class QueuedKeyboard : public Keyboard {
   std::deque<std::string> keys_;
 };
 
+// How far a terminal's byte stream has been read into keys: the bytes held
+// of a sequence that is not finished yet, and whether the rest of an
+// over-long one is still being thrown away. Both the sysop's terminal and
+// the caller's line keep one of these.
+struct KeyScan {
+  std::string pending;
+  bool discarding = false;
+};
+
+enum class KeyStep {
+  kKey,      // `key` holds the next key, its bytes are gone from pending
+  kWait,     // pending holds the start of a sequence: more bytes may finish it
+  kDropped,  // bytes that make no key (an unknown sequence) are gone
+};
+
+// Sequences longer than this are garbage, not keys.
+inline constexpr size_t kMaxKeySequence = 16;
+
+// Reads the next key off the front of scan.pending: one byte for a key with
+// a character code (DEL, which terminals send for Backspace, is 8), byte 0
+// and the PC scan code for a cursor, editing or function key sent as an
+// ANSI sequence (CSI and SS3 forms; parameters and modifiers such as
+// Ctrl-Up are read and the plain key given). Pure: no clock, no device.
+// With timed_out, no more bytes are coming for what is held, so it never
+// waits: a lone ESC is the Esc key, and a sequence cut short is dropped.
+// A keypad in application mode (ESC O p for its 0, ESC O M for its Enter)
+// gives the characters its keys show. ESC followed by a byte that starts
+// no sequence, and ESC O followed by a byte that makes no key, give Esc and
+// then those bytes as keys of their own, so typed text is never lost.
+// Needs scan.pending not empty.
+KeyStep DecodeKey(KeyScan& scan, bool timed_out, std::string& key);
+
 // Turns a terminal's byte stream into PC keys. Feed it bytes as they arrive
 // with the time they arrived; a lone ESC becomes key 27 once no further byte
 // of a sequence has come for kEscapeWaitSeconds.
@@ -45,26 +77,18 @@ class KeyDecoder {
  public:
   static constexpr double kEscapeWaitSeconds = 0.05;
   // Longer than any key's sequence: a run this long is garbage, not a key.
-  static constexpr size_t kMaxSequence = 16;
+  static constexpr size_t kMaxSequence = kMaxKeySequence;
 
   void Feed(std::string_view bytes, double now);
   // The next complete key, or empty. `now` decides when a lone ESC is final.
   std::string Next(double now);
   // Whether bytes of an unfinished sequence are held.
-  bool Holding() const { return !pending_.empty(); }
+  bool Holding() const { return !scan_.pending.empty(); }
 
  private:
-  enum class Step { kKey, kWait, kDropped };
-  // Takes the next key (or a dropped sequence) off the front of pending_.
-  // With timed_out, an unfinished sequence is final as it stands.
-  Step Decode(bool timed_out, std::string& key);
-  Step DecodeCsi(bool timed_out, std::string& key);
-  Step DecodeSs3(bool timed_out, std::string& key);
-
-  std::string pending_;
+  KeyScan scan_;
   std::deque<std::string> ready_;  // keys made final by a pause before later bytes
   double last_byte_time_ = 0;
-  bool discarding_ = false;  // the rest of an over-long sequence is still arriving
 };
 
 }  // namespace door::platform

@@ -189,6 +189,21 @@ TEST(KeyDecoder, EscapeBeforeAByteNoSequenceStartsWithIsTwoKeys) {
   }
 }
 
+TEST(KeyDecoder, EscapeOAndAByteThatIsNoKeyAreThreeKeys) {
+  for (const char* bytes : {"\x1bOgx", "\x1bOax", "\x1bOZx", "\x1bO~x"}) {
+    const std::vector<std::string> want = {"\x1b", "O", std::string(1, bytes[2]), "x"};
+    EXPECT_EQ(Show(Keys(bytes)), Show(want)) << "sequence ESC" << (bytes + 1);
+    EXPECT_EQ(Show(KeysByteByByte(bytes)), Show(want)) << "sequence ESC" << (bytes + 1);
+  }
+}
+
+TEST(KeyDecoder, ApplicationKeypadGivesItsCharacters) {
+  const std::vector<std::string> want = {"0", "5", "9", "\r", "*", "+", ",", "-", ".", "/", "="};
+  const std::string keypad = "\x1bOp\x1bOu\x1bOy\x1bOM\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX";
+  EXPECT_EQ(Show(Keys(keypad)), Show(want));
+  EXPECT_EQ(Show(KeysByteByByte(keypad)), Show(want));
+}
+
 TEST(KeyDecoder, TwoEscapesAreTwoKeys) {
   const std::vector<std::string> want = {"\x1b", "\x1b"};
   EXPECT_EQ(Show(Keys("\x1b\x1b")), Show(want));
@@ -199,7 +214,7 @@ TEST(KeyDecoder, TwoEscapesAreTwoKeys) {
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   for (const char* bytes : {"\x1b[Z", "\x1b[9~", "\x1b[16~", "\x1b[24~", "\x1b[99999999999999~",
                             "\x1b[?1;2c", "\x1b[<0;12;5M", "\x1b[12;40R", "\x1b[2P", "\x1b[ q",
-                            "\x1bOp", "\x1bOM", "\x1b[[F", "\x1b[[[", "\x1b[200~"}) {
+                            "\x1bO5M", "\x1b[[F", "\x1b[[[", "\x1b[200~"}) {
     const std::vector<std::string> want = {"x"};
     EXPECT_EQ(Show(Keys(std::string(bytes) + "x")), Show(want)) << "sequence ESC" << (bytes + 1);
     EXPECT_EQ(Show(KeysByteByByte(std::string(bytes) + "x")), Show(want))

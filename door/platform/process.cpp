@@ -20,8 +20,10 @@ std::string& Tail() {
 }
 
 volatile sig_atomic_t hangup_flag = 0;
+volatile sig_atomic_t resize_flag = 0;
 
 extern "C" void OnHangupSignal(int) { hangup_flag = 1; }
+extern "C" void OnResizeSignal(int) { resize_flag = 1; }
 
 }  // namespace
 
@@ -63,12 +65,19 @@ void InstallSignalHandlers() {
   sa.sa_flags = 0;  // no SA_RESTART: a wait in poll() ends at once
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sa.sa_handler = OnResizeSignal;
+  sigaction(SIGWINCH, &sa, nullptr);
   // A write to a line whose far end has gone must fail with EPIPE, not kill
   // the door before it can restore the sysop's terminal.
   signal(SIGPIPE, SIG_IGN);
 }
 
 bool HangupSignalled() { return hangup_flag != 0; }
+bool TakeResizeSignal() {
+  if (resize_flag == 0) return false;
+  resize_flag = 0;
+  return true;
+}
 void ClearSignalFlags() { hangup_flag = 0; }
 void RaiseHangupFlagForTest() { hangup_flag = 1; }
 

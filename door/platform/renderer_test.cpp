@@ -313,6 +313,83 @@ class TestTerminal {
   bool pending_wrap_ = false;
 };
 
+// --- terminals of other sizes ----------------------------------------------------
+
+// A frame whose rows say which they are: the letter of row r in column 1
+// ('A' for row 1, 'Y' for row 25), and a '#' in column 61 of every row.
+Frame LetteredFrame(int cursor_row) {
+  Frame frame;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    frame.at(r, 1).ch = static_cast<uint8_t>('A' + r - 1);
+    frame.at(r, 61).ch = '#';
+  }
+  frame.row = cursor_row;
+  frame.col = 5;
+  return frame;
+}
+
+TEST(ViewFor, ScreenAtTheTopLeftOfA25RowTerminalOrLarger) {
+  const Frame frame = LetteredFrame(24);
+  EXPECT_EQ(ViewFor(25, 80, frame, nullptr), (View{25, 80, 1}));
+  EXPECT_EQ(ViewFor(40, 120, frame, nullptr), (View{40, 120, 1}));
+  EXPECT_EQ(ViewFor(0, 0, frame, nullptr), (View{25, 80, 1}));  // a terminal that does not say
+}
+
+TEST(ViewFor, FewerRowsKeepTheCursorRowInViewMovingAsLittleAsItCan) {
+  const View at_ten = ViewFor(24, 80, LetteredFrame(10), nullptr);
+  EXPECT_EQ(at_ten, (View{24, 80, 1}));
+  const View at_bottom = ViewFor(24, 80, LetteredFrame(24), &at_ten);
+  EXPECT_EQ(at_bottom.top, 2);
+  // Back up the screen the view stays put until the cursor leaves it.
+  EXPECT_EQ(ViewFor(24, 80, LetteredFrame(2), &at_bottom).top, 2);
+  EXPECT_EQ(ViewFor(24, 80, LetteredFrame(1), &at_bottom).top, 1);
+  // Ten rows: nine text rows above the status row.
+  EXPECT_EQ(ViewFor(10, 80, LetteredFrame(24), nullptr).top, 16);
+  EXPECT_EQ(ViewFor(10, 80, LetteredFrame(3), nullptr).top, 1);
+  // The cursor on the status row (before the status line is drawn).
+  EXPECT_EQ(ViewFor(10, 80, LetteredFrame(25), nullptr).top, 16);
+  // A view of another size starts afresh.
+  const View other = ViewFor(20, 80, LetteredFrame(24), nullptr);
+  EXPECT_EQ(ViewFor(24, 80, LetteredFrame(12), &other).top, 1);
+}
+
+TEST(RenderFrame, ShortTerminalShowsTheStatusRowLastAndTheTextAroundTheCursor) {
+  const Frame frame = LetteredFrame(24);
+  const View view = ViewFor(24, 80, frame, nullptr);
+  const std::string out = RenderFrame(nullptr, frame, view);
+  EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);  // nothing below the terminal
+  EXPECT_EQ(out.find('A'), std::string::npos);         // row 1 is above the view
+  EXPECT_NE(out.find("\x1b[1;1H" + kGreyOnBlack + "B"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[23;1HX"), std::string::npos);  // text row 24
+  EXPECT_NE(out.find("\x1b[24;1HY"), std::string::npos);  // the status row
+  // The cursor: text row 24 is terminal row 23.
+  EXPECT_EQ(out.substr(out.size() - 13), "\x1b[23;5H\x1b[?25h");
+}
+
+TEST(RenderFrame, NarrowTerminalCutsTheScreenOffOnTheRight) {
+  Frame frame = LetteredFrame(3);
+  frame.col = 70;
+  const std::string out = RenderFrame(nullptr, frame, View{25, 60, 1});
+  EXPECT_EQ(out.find('#'), std::string::npos);
+  EXPECT_NE(out.find("\x1b[25;1HY"), std::string::npos);
+  // Each row is 60 cells; the cursor stands at the last column shown.
+  EXPECT_EQ(out.substr(out.size() - 13), "\x1b[3;60H\x1b[?25h");
+  // A change beyond the edge draws nothing.
+  Frame changed = frame;
+  changed.at(5, 70).ch = 'Q';
+  EXPECT_EQ(RenderFrame(&frame, changed, View{25, 60, 1}), "");
+}
+
+TEST(RenderFrame, LargeTerminalIsClearedWholeAndDrawnAtTheTopLeft) {
+  const Frame frame = LetteredFrame(3);
+  const std::string out = RenderFrame(nullptr, frame, View{40, 120, 1});
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_NE(out.find("\x1b[25;1HY"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[26;"), std::string::npos);
+  // Column 80 is not the terminal's last: the cursor after it is known.
+  EXPECT_EQ(RenderFrame(nullptr, frame, View{40, 120, 1}).find("\x1b[1;81H"), std::string::npos);
+}
+
 TEST(RenderFrame, AnyRunOfFramesDrawnInTurnShowsTheLastOne) {
   std::mt19937 random(1995);
   const auto pick = [&](int low, int high) {

@@ -86,8 +86,16 @@ SysopTerminal::~SysopTerminal() {
 
 void SysopTerminal::Present(const Frame& frame) {
   if (restored_) return;  // the terminal belongs to the shell again
+  // Asked at every draw: a terminal opened by name (DOOR_CONSOLE) is nobody's
+  // controlling terminal and sends no SIGWINCH.
+  winsize size{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0) size = winsize{};
+  const View view = ViewFor(size.ws_row, size.ws_col, frame, &view_);
+  // A resized terminal may have moved or dropped what it showed.
+  if (TakeResizeSignal() || view != view_) last_.reset();
+  view_ = view;
   if (last_ && *last_ == frame) return;
-  const std::string bytes = RenderFrame(last_ ? &*last_ : nullptr, frame);
+  const std::string bytes = RenderFrame(last_ ? &*last_ : nullptr, frame, view_);
   if (WriteAll(out_fd_, bytes)) {
     last_ = frame;
   } else {

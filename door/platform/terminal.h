@@ -1,6 +1,10 @@
-// The sysop's terminal: the local screen drawn on it (its top-left 80x25
-// cells) and the local keys read from it in raw mode without blocking. Its
-// modes and cursor are saved at open and restored on every way out.
+// The sysop's terminal: the local screen drawn on it and the local keys read
+// from it in raw mode without blocking. Its modes and cursor are saved at
+// open and restored on every way out. A terminal of any size serves: 80x25
+// or larger shows the screen at its top left; fewer rows show the status
+// line on the last one and the text rows around the cursor above it; fewer
+// columns cut the screen off on the right. A change of size (SIGWINCH, or
+// found at the next draw) draws everything again.
 #pragma once
 
 #include <memory>
@@ -9,6 +13,7 @@
 
 #include "door/platform/keyboard.h"
 #include "door/platform/machine.h"
+#include "door/platform/renderer.h"
 
 namespace door::platform {
 
@@ -32,6 +37,7 @@ class SysopTerminal : public Display, public Keyboard {
   struct Saved;
   std::unique_ptr<Saved> saved_;
   std::optional<Frame> last_;
+  View view_;
   KeyDecoder decoder_;
   bool restored_ = false;
 };

@@ -100,14 +100,14 @@ class Side:
     terminal does, so the door never blocks on a side the test is not
     looking at."""
 
-    def __init__(self, master, encoding, rows=25):
+    def __init__(self, master, encoding, rows=25, cols=80):
         self.master = master
         self.encoding = encoding  # "utf-8" for the sysop, "cp437" for a caller
         self.data = b""
         self.closed = False
         # History keeps what scrolled off the top, such as the rows the door
         # leaves above the shell prompt when it restores the terminal.
-        self.screen = pyte.HistoryScreen(80, rows, history=500)
+        self.screen = pyte.HistoryScreen(cols, rows, history=500)
         self.stream = pyte.Stream(self.screen)
         self._pending = b""
         self._lock = threading.Condition()
@@ -225,6 +225,19 @@ class Side:
         with self._lock:
             return self.screen.buffer[row - 1][col - 1]
 
+    def cursor(self):
+        """The cursor's (row, column), 1-based."""
+        with self._lock:
+            return self.screen.cursor.y + 1, self.screen.cursor.x + 1
+
+    def resize(self, rows, cols):
+        """The terminal takes a new size, as a window resized by the user:
+        the emulator keeps what it shows, the pseudo-terminal tells the new
+        size to whoever asks it."""
+        with self._lock:
+            _set_winsize(self.master, rows, cols)
+            self.screen.resize(rows, cols)
+
     def close(self):
         self._stop = True
         self._thread.join()
@@ -252,14 +265,36 @@ def colour_of(char):
     return (fg, bright, bg)
 
 
+def cell_differences(one, other, rows=range(1, 25), cols=range(1, 81), offset=0):
+    """Where two terminals (Sides) disagree, cell by cell (row r of one
+    against row r + offset of the other): the letter and
+    the background of every cell, blanks included, and the foreground
+    (colour and brightness; pyte keeps no blink) of every cell that is not
+    blank: a blank's foreground nobody can see. A list of (row, col, one's,
+    other's)."""
+    found = []
+    for row in rows:
+        for col in cols:
+            a, b = one.cell(row, col), other.cell(row + offset, col)
+            look_a = (a.data, colour_of(a)[2])
+            look_b = (b.data, colour_of(b)[2])
+            if a.data.strip() or b.data.strip():
+                look_a += (colour_of(a),)
+                look_b += (colour_of(b),)
+            if look_a != look_b:
+                found.append((row, col, look_a, look_b))
+    return found
+
+
 class Door:
     """A built door running in a node directory: zindo, or the program given."""
 
     def __init__(self, node, args=("ZINDO.CFG",), remote=True, env=None, caller_encoding="cp437",
-                 caller_rows=24, pass_fds=(), line_env=None, program=ZINDO):
+                 caller_rows=24, pass_fds=(), line_env=None, program=ZINDO, local_rows=25,
+                 local_cols=80):
         local_master, local_slave = pty.openpty()
-        _set_winsize(local_slave, 25, 80)
-        self.local = Side(local_master, "utf-8")
+        _set_winsize(local_slave, local_rows, local_cols)
+        self.local = Side(local_master, "utf-8", rows=local_rows, cols=local_cols)
         full_env = dict(os.environ)
         for key in ("DOOR_LINE", "DOOR_CONSOLE", "DOOR_CHARSET", "DOOR_IDLE_LIMIT",
                     "DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4"):
@@ -403,10 +438,10 @@ class Watcher:
     """zindo-watch run on a pseudo-terminal of its own, as a sysop runs it on
     a second terminal: self.screen shows what it draws (its messages too)."""
 
-    def __init__(self, *args, rows=25):
+    def __init__(self, *args, rows=25, cols=80):
         master, slave = pty.openpty()
-        _set_winsize(slave, rows, 80)
-        self.screen = Side(master, "utf-8", rows=rows)
+        _set_winsize(slave, rows, cols)
+        self.screen = Side(master, "utf-8", rows=rows, cols=cols)
         env = dict(os.environ)
         env.setdefault("TERM", "xterm")
         self.proc = subprocess.Popen(

@@ -57,7 +57,8 @@ class WithoutAPost(BoardTest):
 
     def test_answer_n_or_enter_alone_exact_bytes(self):
         board = board_bytes([b"\x034hi"] + [b" "] * 9)
-        shown = (b" " * 38 + b"\x1b[0;1;37;44mhi\r\n") + (b" " * 40 + b"\r\n") * 9
+        # Colour 4 has a background: it ends before the line does.
+        shown = (b" " * 38 + b"\x1b[0;1;37;44mhi\x1b[0m\r\n") + (b" " * 40 + b"\r\n") * 9
         for answer in (b"N", b"n", b"", b"YY", b"yn"):
             with self.subTest(answer=answer):
                 self.node.write("ZINDO.DAT", board)
@@ -116,7 +117,8 @@ class WithAPost(BoardTest):
                                      [b"\x031old %d" % i for i in range(1, 10)]))
         # The second display: the new line first, centred, in its colour.
         second = door.caller.data[door.caller.data.rfind(TOP):]
-        self.assertTrue(second.startswith(TOP + b" " * 33 + b"\x1b[0;1;37;44mHello, world!\r\n"))
+        self.assertTrue(second.startswith(
+            TOP + b" " * 33 + b"\x1b[0;1;37;44mHello, world!\x1b[0m\r\n"))
         door.caller.type(b"x")
         self.assertEqual(door.wait(), 0)
         self.assertTrue(door.caller.data.endswith(
@@ -128,7 +130,8 @@ class WithAPost(BoardTest):
         door.caller.type(b"y\r")
         at = door.caller.expect(TEXT_PROMPT, since=at)
         door.caller.type(b"hi\r")
-        at = door.caller.expect(b"\x0c", since=at)
+        # The clear is ESC [ 2 J ESC [ H for an ANSI terminal.
+        at = door.caller.expect(b"\x1b[2J\x1b[H", since=at)
         menu = door.caller.expect(b"Extended Colors....\r\n", since=at)
         self.assertEqual(door.caller.data[at:menu],
                          b"      0 = grey on black\r\n      1 = intense cyan on black\r\n"
@@ -142,7 +145,7 @@ class WithAPost(BoardTest):
         door.caller.type(b"4\r")
         at = door.caller.expect(CHOICE_PROMPT, since=at)
         self.assertIn(b"\x1b[0;1;36;40mThis is an example of what your online will look like: "
-                      b"\r\n\r\n\x1b[0;1;37;44mhi\r\n\r\n", door.caller.data)
+                      b"\r\n\r\n\x1b[0;1;37;44mhi\x1b[0m\r\n\r\n", door.caller.data)
         door.caller.type(b"\r")
         door.caller.expect(PAUSE_PROMPT, since=at)
         self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x034hi\r\n"))
@@ -237,8 +240,8 @@ class LineEditor(BoardTest):
         at = self.at_question(door)
         door.caller.type(b"Y\r")
         at = door.caller.expect(TEXT_PROMPT, since=at)
-        # Ignored: characters outside the set, control keys, a terminal's
-        # cursor-key sequence arrives as ESC (ignored), "[" and "A" (taken).
+        # Ignored: characters outside the set, control keys, and DEL (the
+        # terminal's Backspace) into a line that is still empty.
         door.caller.type(b"\"/<>`~\x7f\n\t\x03")
         door.caller.type(b"\x08")  # backspace into an empty line: nothing
         door.caller.type(b"ab\x08c")

@@ -117,6 +117,26 @@ class IdleLimit(NodeTest):
         self.assertIn("Idle time limit reached", door.local.text())
         self.assertEqual(self.node.read("ZINDO.DAT"), BLANK_BOARD)
 
+    def test_bad_setting_is_logged_and_the_default_holds(self):
+        # The remote caller gets the five minutes, the sysop's own session
+        # none: the log line says which limit the door runs with.
+        for baud, limit in ((38400, b"300 s"), (0, b"off")):
+            with self.subTest(baud=baud):
+                self.node.remove("DEBUG.MUL")
+                self.node.write("DOOR.SYS", door_sys(baud=baud))
+                door = self.start(env={"DOOR_IDLE_LIMIT": "3m"}, remote=baud != 0)
+                side = door.caller or door.local
+                side.expect(QUESTION)
+                log = self.node.read("DEBUG.MUL")
+                self.assertRegex(log, rb"^DOOR_IDLE_LIMIT=\"3m\" is not a whole number of "
+                                      rb"seconds; idle limit " + limit + rb"\.  Zindo v2\.00b "
+                                      rb"Date >\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n$")
+                # The door runs on as ever.
+                side.type(b"N\r")
+                self.assertEqual(door.wait(), 0)
+                self.assertIn(GOODBYE.decode(), side.text())
+                door.close()
+
     def test_typing_caller_is_never_sent_back(self):
         self.node.write("DOOR.SYS", door_sys())
         door = self.start(env={"DOOR_IDLE_LIMIT": "1"})

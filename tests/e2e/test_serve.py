@@ -78,5 +78,77 @@ class Serve(unittest.TestCase):
             self.assertTrue(f.read().startswith(b"\x035over telnet\r\n"))
 
 
+class ServeOptions(unittest.TestCase):
+    """The character set a server speaks, and the temporary node it makes."""
+
+    def serve(self, *args, env=None):
+        if not shutil.which("socat"):
+            raise AssertionError("socat is not installed (apt-get install socat)")
+        port = free_port()
+        server = subprocess.Popen(
+            [os.path.join(SOURCE_DIR, "scripts", "serve"), str(port)] + list(args),
+            env=dict(os.environ, ZINDO_BUILD_DIR=BIN_DIR, **(env or {})),
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(self.stop, server)
+        announced = server.stdout.readline().decode()
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                return server, port, announced
+            except OSError:
+                time.sleep(0.05)
+        self.fail("scripts/serve did not listen")
+
+    @staticmethod
+    def stop(server):
+        try:
+            os.killpg(server.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass  # stopped by the test already
+        server.wait()
+        server.stdout.close()
+
+    def first_screen(self, port):
+        with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+            data = b""
+            while b"Would you like to enter a one-liner" not in data:
+                chunk = s.recv(65536)
+                self.assertTrue(chunk, data[-200:])
+                data += chunk
+            return data
+
+    def test_utf8_by_default_and_code_page_437_when_asked(self):
+        # The demo's top art opens its frame with \xc9 (a double corner).
+        _, port, _ = self.serve()
+        self.assertIn("\u2554\u2550\u2550".encode("utf-8"), self.first_screen(port))
+        _, port, _ = self.serve("--utf8")
+        self.assertIn("\u2554\u2550\u2550".encode("utf-8"), self.first_screen(port))
+        _, port, _ = self.serve("--cp437")
+        shown = self.first_screen(port)
+        self.assertIn(b"\xc9\xcd\xcd", shown)
+        self.assertNotIn("\u2554".encode("utf-8"), shown)
+
+    def test_temporary_node_goes_when_the_server_stops(self):
+        tmp = tempfile.mkdtemp(prefix="zindo-serve-tmp-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        server, port, announced = self.serve(env={"TMPDIR": tmp})
+        node = announced.split(" ")[1]
+        self.assertTrue(node.startswith(tmp + "/"), announced)
+        self.assertTrue(os.path.exists(os.path.join(node, "ZINDO.DAT")))
+        self.first_screen(port)
+        self.stop(server)
+        self.assertEqual(os.listdir(tmp), [])
+
+    def test_node_directory_of_ones_own_stays(self):
+        node = tempfile.mkdtemp(prefix="zindo-serve-own-")
+        self.addCleanup(shutil.rmtree, node, True)
+        for name in os.listdir(os.path.join(SOURCE_DIR, "examples", "node")):
+            shutil.copy(os.path.join(SOURCE_DIR, "examples", "node", name), node)
+        server, port, _ = self.serve(node)
+        self.stop(server)
+        self.assertTrue(os.path.exists(os.path.join(node, "ZINDO.DAT")))
+
+
 if __name__ == "__main__":
     main()

@@ -49,7 +49,7 @@ class TelnetClient(unittest.TestCase):
         with open(self.calls, "wb") as err:
             self.server = subprocess.Popen(
                 [os.path.join(SOURCE_DIR, "scripts", "serve"), str(self.port), self.node,
-                 "--door-telnet"], env=env, stdout=err, stderr=err,
+                 "--door-telnet", "--cp437"], env=env, stdout=err, stderr=err,
                 start_new_session=True)
         self.terminals = []
 

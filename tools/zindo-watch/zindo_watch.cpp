@@ -74,12 +74,13 @@ enum class End { kDoorEnded, kDetached, kBusy };
 // Shows the door's frames and sends it the sysop's keys until one side ends.
 End Watch(WatchClient& client, door::platform::SysopTerminal& terminal) {
   door::platform::Frame frame;
+  bool have_frame = false;
   for (;;) {
     // A terminal that closed, or a kill: the watch ends, the door goes on.
     if (door::platform::HangupSignalled()) return End::kDetached;
     switch (client.Read(frame)) {
       case WatchClient::Got::kFrame:
-        terminal.Present(frame);
+        have_frame = true;
         break;
       case WatchClient::Got::kBusy:
         return End::kBusy;
@@ -88,11 +89,15 @@ End Watch(WatchClient& client, door::platform::SysopTerminal& terminal) {
       case WatchClient::Got::kNothing:
         break;
     }
+    // Every pass, not only for a new frame: a resized terminal is drawn
+    // again even while the door's screen stands still.
+    if (have_frame) terminal.Present(frame);
     for (std::string key = terminal.ReadKey(); !key.empty(); key = terminal.ReadKey()) {
       if (key.size() == 1 && key[0] == kDetachKey) return End::kDetached;
       if (!client.SendKey(key)) return End::kDoorEnded;
     }
-    // Woken by the door or a key; the short wait lets a lone ESC become a key.
+    // Woken by the door, a key or SIGWINCH; the short wait lets a lone ESC
+    // become a key.
     client.Wait(terminal.WaitFd(), 0.05);
   }
 }
