@@ -46,7 +46,12 @@ constexpr const char* kUsage[] = {
 }
 
 std::string SignedNumberText(int n) {
-  return (n >= 0 ? " " : "") + std::to_string(n) + " ";
+  // Appended in order: GCC 12 at -O3 sees a false overlap in the inserting
+  // operator+ (a C string before a temporary string).
+  std::string text = n >= 0 ? " " : "";
+  text += std::to_string(n);
+  text += ' ';
+  return text;
 }
 
 }  // namespace

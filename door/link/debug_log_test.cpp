@@ -105,7 +105,7 @@ TEST_F(DebugLogTest, LogThatCannotBeOpenedStillEndsTheDoorCleanly) {
 }
 
 TEST_F(DebugLogTest, ReadOnlyDirectoryStillEndsTheDoorCleanly) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  if (geteuid() == 0) GTEST_SKIP() << "cannot fail as root: permissions do not bind root";
   ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
   Log("Invalid Baudrate Error!  ");
   chmod(dir.path().c_str(), 0700);

@@ -61,7 +61,7 @@ TEST_F(ShowArtTest, MissingFileWithoutAnsiIsPlainText) {
 }
 
 TEST_F(ShowArtTest, UnreadableFileIsReportedMissing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  if (geteuid() == 0) GTEST_SKIP() << "cannot fail as root: root reads any file";
   dir.Write("TOP.ANS", "secret\r\n");
   ASSERT_EQ(chmod((dir.path() + "/TOP.ANS").c_str(), 0), 0);
   ShowArt("TOP.ANS", 0);

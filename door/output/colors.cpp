@@ -93,6 +93,11 @@ std::string AnsiColor(int16_t fore, int16_t back) {
   // Nothing is sent for a pair the caller's terminal could not show.
   if (fore > 31 || back > 7) return {};
 
+  // Three pairs have sequences of their own.
+  if (fore == 7 && back == 0) return "\x1b[0m";     // plain reset
+  if (fore == 0 && back == 0) return "\x1b[0;8m";   // concealed: black on black
+  if (fore == 0 && back == 7) return "\x1b[0;7m";   // reverse video: black on grey
+
   int remainder = fore;
   bool blink = false;
   bool bold = false;
@@ -110,18 +115,9 @@ std::string AnsiColor(int16_t fore, int16_t back) {
   std::string body = "0;";
   if (bold) body += "1;";
   if (blink) body += "5;";
-
-  if (fore == 7 && back == 0) {
-    body = "0";  // plain reset
-  } else if (fore == 0 && back == 0) {
-    body = "0;8";  // concealed: black on black
-  } else if (fore == 0 && back == 7) {
-    body = "0;7";  // reverse video: black on grey
-  } else {
-    // Negative arguments leave a half out rather than index off the table.
-    if (remainder >= 0 && remainder <= 7) body += kAnsiFore[static_cast<size_t>(remainder)];
-    if (back >= 0 && back <= 7) body += kAnsiBack[static_cast<size_t>(back)];
-  }
+  // Negative arguments leave a half out rather than index off the table.
+  if (remainder >= 0 && remainder <= 7) body += kAnsiFore[static_cast<size_t>(remainder)];
+  if (back >= 0 && back <= 7) body += kAnsiBack[static_cast<size_t>(back)];
   return "\x1b[" + body + "m";
 }
 

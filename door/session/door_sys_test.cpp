@@ -184,7 +184,7 @@ TEST(ReadDoorSys, OnlyTheCurrentDirectoryCounts) {
 }
 
 TEST(ReadDoorSys, UnreadableFileEndsTheDoorAsMissing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (geteuid() == 0) GTEST_SKIP() << "cannot fail as root: root reads every file";
   FakeMachine m;
   TempDir dir;
   dir.Write("DOOR.SYS", DoorSys());

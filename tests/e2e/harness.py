@@ -42,12 +42,30 @@ PC_GLYPHS = {code: glyph for code, glyph in zip(
 PC_GLYPHS[0x7F] = "\u2302"
 
 
+# The reason a test may give for skipping: a check that cannot fail for root
+# (permissions do not bind it). CI accepts skips for this reason only.
+ROOT_ONLY_SKIP = "cannot fail as root"
+
+
+def need(program, package):
+    """Fails (never skips) when a program the test drives is missing."""
+    if not shutil.which(program):
+        raise AssertionError("%s is not installed (apt-get install %s)" % (program, package))
+
+
 def main():
-    """Runs the tests of the calling module; exit code 77 (skip) without pyte."""
+    """Runs the tests of the calling module. A missing emulator fails the
+    module, and so does a test that skips for any reason but ROOT_ONLY_SKIP:
+    a test that did not run must not look like one that passed."""
     if pyte is None:
-        print("SKIP: python3-pyte is not installed (the caller's terminal emulator)")
-        sys.exit(77)
-    unittest.main(module="__main__", verbosity=2)
+        print("FAIL: python3-pyte is not installed (apt-get install python3-pyte): "
+              "the caller's terminal emulator")
+        sys.exit(1)
+    result = unittest.main(module="__main__", verbosity=2, exit=False).result
+    skipped = [(test, why) for test, why in result.skipped if ROOT_ONLY_SKIP not in why]
+    for test, why in skipped:
+        print("FAIL: %s skipped: %s" % (test.id(), why))
+    sys.exit(0 if result.wasSuccessful() and not skipped else 1)
 
 
 def door_sys(port="COM1:", baud=38400, node=1, dte=38400, name="Dana Kowalski",

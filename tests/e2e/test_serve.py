@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BIN_DIR, SOURCE_DIR, door_sys, main
+from harness import BIN_DIR, SOURCE_DIR, door_sys, main, need
 
 
 def free_port():
@@ -21,8 +21,7 @@ def free_port():
 
 class Serve(unittest.TestCase):
     def setUp(self):
-        if not shutil.which("socat"):
-            self.skipTest("socat is not installed")
+        need("socat", "socat")
         self.node = tempfile.mkdtemp(prefix="zindo-serve-")
         for name in os.listdir(os.path.join(SOURCE_DIR, "examples", "node")):
             shutil.copy(os.path.join(SOURCE_DIR, "examples", "node", name), self.node)

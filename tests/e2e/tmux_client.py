@@ -8,19 +8,12 @@ cells (letter, foreground, background) the same way as everywhere else."""
 
 import itertools
 import os
-import shutil
 import subprocess
 import time
 
-from harness import colour_of, pyte
+from harness import colour_of, need, pyte
 
 _names = itertools.count()
-
-
-def need(program, package):
-    """Fails (never skips) when a program the test drives is missing."""
-    if not shutil.which(program):
-        raise AssertionError("%s is not installed (apt-get install %s)" % (program, package))
 
 
 class TmuxTerminal:
