@@ -41,6 +41,7 @@ void SetCommandTail(std::string tail);
 const std::string& GetCommandTail();
 
 // SIGHUP and SIGTERM only set flags; the next carrier check acts on them.
+// SIGPIPE and SIGXFSZ are ignored: the write that caused them fails instead.
 void InstallSignalHandlers();
 bool HangupSignalled();   // SIGHUP or SIGTERM arrived
 void ClearSignalFlags();  // for tests
