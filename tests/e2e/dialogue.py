@@ -13,6 +13,8 @@ COLOUR_PROMPT = b"What Color would you like your oneliner to be? "
 CHOICE_PROMPT = b"Accepts\x1b[0;35;40m?\x1b[0m   "
 PAUSE_PROMPT = b"\x1b[0;32;40mPress (Enter) to continue..."
 GOODBYE = b"Please wait while the BBS reloads..."
+# What a caller whose line could not go on the board reads before it shows again.
+NOT_SAVED = b"\x1b[0;1;33;40mSorry, your one-liner could not be saved.\x1b[0m\r\n"
 
 
 def board_bytes(lines):
@@ -26,21 +28,22 @@ class LineDoor(Door):
     """A door whose caller is on a pseudo-terminal named by DOOR_COM1 (pty),
     on an inherited socket passed as descriptor N (socket), or on a
     pseudo-terminal named by DOOR_LINE for a DOOR.SYS that says COM0: with a
-    speed (com0)."""
+    speed (com0). Further keywords go to Door (args, program)."""
 
-    def __init__(self, node, kind, env=None):
+    def __init__(self, node, kind, env=None, **door_args):
         self.kind = kind
         env = dict(env or {})
         if kind == "socket":
             ours, theirs = socket.socketpair()
             os.set_inheritable(theirs.fileno(), True)
             env["DOOR_LINE"] = "fd:%d" % theirs.fileno()
-            super().__init__(node, remote=False, env=env, pass_fds=(theirs.fileno(),))
+            super().__init__(node, remote=False, env=env, pass_fds=(theirs.fileno(),),
+                             **door_args)
             theirs.close()
             self.caller = Side(ours.detach(), "cp437", rows=24)
         else:
             super().__init__(node, remote=True, env=env,
-                             line_env="DOOR_LINE" if kind == "com0" else None)
+                             line_env="DOOR_LINE" if kind == "com0" else None, **door_args)
 
 
 def reach(door, where, text=b"a line", colour=b"3", refused=b"hotdog"):
