@@ -1,15 +1,21 @@
 #include "board/board_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
+#include <utility>
 
+#include "door/link/status_line.h"
+#include "door/platform/files.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/foreign_lock.h"
 
 namespace board {
 namespace {
@@ -36,7 +42,8 @@ TEST(SaveBoard, NewLineOnTopOldestDropped) {
   door::testing::FakeMachine m;
   door::testing::TempDir dir;
   SaveBoard("\x03" "4hi");
-  EXPECT_EQ(dir.Read("ZINDO.DAT"), Lines({"\x03" "4hi", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
+  EXPECT_EQ(dir.Read("ZINDO.DAT"),
+            Lines({"\x03" "4hi", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
   SaveBoard("\x03" "1second");
   EXPECT_EQ(dir.Read("ZINDO.DAT"),
             Lines({"\x03" "1second", "\x03" "4hi", " ", " ", " ", " ", " ", " ", " ", " "}));
@@ -49,7 +56,7 @@ TEST(SaveBoard, HandEditedBoardsComeBackAsTenLines) {
   dir.Write("zindo.dat", Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
   SaveBoard("new");
   EXPECT_EQ(dir.Read("zindo.dat"), Lines({"new", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
-  EXPECT_FALSE(dir.Exists("ZINDO.DAT.new." + std::to_string(getpid())));
+  EXPECT_EQ(door::platform::RemoveOwnFiles("", "ZINDO.DAT.new."), 0) << "no temporary left";
   // Three lines with LF ends: the missing lines become single blanks.
   dir.Write("zindo.dat", "a\nb\nc");
   SaveBoard("new");
@@ -91,8 +98,11 @@ TEST(SaveBoard, NodesSavingAtOnceLoseNoLine) {
       pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
-        SaveBoard("node " + std::to_string(node));
-        _exit(0);
+        // A real node: the real clock, no line, hours left.
+        door::DoorSession = door::DoorSessionRecord{};
+        door::DoorSession.LocalOnly = -1;
+        door::DoorSession.EndTime = 1 << 30;
+        _exit(SaveBoard("node " + std::to_string(node)) ? 0 : 1);
       }
       children.push_back(pid);
     }
@@ -135,6 +145,219 @@ TEST(ShowBoard, ArtAroundTheCentredLinesExactBytes) {
   EXPECT_EQ(m.line.sent, "top\r\n" + std::string(38, ' ') + "\x1b[0;1;37;44mhi\x1b[0m\r\n" +
                              std::string(39, ' ') + " \r\n" + "bot\r\n");
   EXPECT_EQ(door::testing::ScreenRow(2), std::string(38, ' ') + "hi");
+}
+
+// A remote caller in the middle of a post, as the save meets it.
+class SaveTest : public ::testing::Test {
+ protected:
+  SaveTest() {
+    m.GoRemote();
+    door::DoorSession.DirectVideo = -1;
+    door::DoorSession.StatusLineOn = -1;
+    door::DoorSession.StatusFore = 14;
+    door::DoorSession.StatusBack = 1;
+    door::DoorSession.AnsiOn = -1;
+    door::DoorSession.Luseransi = -1;
+    door::DoorSession.UserName = "DANA";
+    door::DoorSession.ProgramName = "Zindo v2.00b";
+    door::DoorSession.EndTime = 100000;
+    door::DoorSession.SecondsLeft = 2700;
+  }
+
+  // What the caller is told, in the bytes an ANSI caller gets.
+  static constexpr const char* kToldCaller =
+      "\x1b[0;1;33;40mSorry, your one-liner could not be saved.\x1b[0m\r\n";
+
+  void ExpectFailureSeen(const std::string& reason) {
+    EXPECT_NE(m.line.sent.find(kToldCaller), std::string::npos) << m.line.sent;
+    const std::string screen_text = "Cannot write the board, " + reason;
+    bool on_screen = false;
+    for (int row = 1; row <= 24; ++row) on_screen |= door::testing::ScreenRow(row) == screen_text;
+    EXPECT_TRUE(on_screen) << screen_text;
+    EXPECT_NE(door::platform::Screen().RowText(25).find("Board not saved: " + reason.substr(0, 20)),
+              std::string::npos)
+        << door::platform::Screen().RowText(25);
+    EXPECT_EQ(dir.Read("DEBUG.MUL"),
+              "Cannot write the board, " + reason + "  Zindo v2.00b Date >12-21-1995 10:39:05\r\n");
+  }
+
+  door::testing::FakeMachine m;
+  door::testing::TempDir dir;
+};
+
+TEST_F(SaveTest, AForeignLockNeverHoldsTheFirstDisplay) {
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  ShowFirstBoard();
+  EXPECT_EQ(m.clock.sleeps, 0) << "the board was read without waiting for the lock";
+  EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+}
+
+TEST_F(SaveTest, AForeignLockFailsTheSaveVisiblyAfterTheBound) {
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  const double start = m.clock.now;
+  EXPECT_FALSE(SaveBoard("\x03" "4hi"));
+  // Thirty seconds of tries, then two for the caller to read the news.
+  EXPECT_GE(m.clock.now - start, 32.0);
+  EXPECT_LT(m.clock.now - start, 33.0);
+  EXPECT_EQ(dir.Read("ZINDO.DAT"), kBlankBoard);
+  ExpectFailureSeen("ZINDO.LCK: still held by another process after 30 s");
+  // The notice stays on the status line through later draws.
+  door::DrawStatusLine();
+  EXPECT_EQ(
+      door::platform::Screen().RowText(25),
+      "DANA \xb3 38400 Baud \xb3 1066 Min. \xb3 Board not saved: ZINDO.LCK: still held by anothe");
+  EXPECT_EQ(door::platform::Screen().frame().at(25, 32).back, 1);
+  EXPECT_EQ(door::platform::Screen().frame().at(25, 33).fore, 15);
+  EXPECT_EQ(door::platform::Screen().frame().at(25, 33).back, 4);
+  EXPECT_EQ(door::platform::Screen().frame().at(25, 80).back, 4);
+  // Once the lock is let go, the next save goes through.
+  holder.Release();
+  EXPECT_TRUE(SaveBoard("\x03" "4hi"));
+  EXPECT_EQ(dir.Read("ZINDO.DAT"),
+            Lines({"\x03" "4hi", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
+}
+
+TEST_F(SaveTest, ZindoLockWaitSetsTheBound) {
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDWR | O_CREAT);
+  setenv("ZINDO_LOCK_WAIT", "1.5", 1);
+  const double start = m.clock.now;
+  const bool saved = SaveBoard("x");
+  unsetenv("ZINDO_LOCK_WAIT");
+  EXPECT_FALSE(saved);
+  EXPECT_LE(m.clock.now - start, 1.5 + 2 + 0.5);  // the reading time counts from a whole second
+  ExpectFailureSeen("ZINDO.LCK: still held by another process after 1.5 s");
+}
+
+// A clock whose sleeps end the call (the caller hangs up, or a SIGTERM
+// comes) once the save has waited a while.
+class EventClock : public door::platform::FakeClock {
+ public:
+  explicit EventClock(std::function<void()> event) : event_(std::move(event)) {}
+  void Sleep(double seconds) override {
+    FakeClock::Sleep(seconds);
+    if (now - 36000.0 > 3.0 && event_) std::exchange(event_, nullptr)();
+  }
+
+ private:
+  std::function<void()> event_;
+};
+
+TEST_F(SaveTest, AHangUpOrASignalWhileWaitingEndsTheDoor) {
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind ? "SIGTERM" : "hang-up");
+    dir.Write("ZINDO.DAT", kBlankBoard);
+    door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+    m.line.carrier = true;
+    door::platform::ClearSignalFlags();
+    EventClock clock([this, kind] {
+      if (kind) {
+        door::platform::RaiseHangupFlagForTest();
+      } else {
+        m.line.carrier = false;
+      }
+    });
+    door::platform::InstallClock(&clock);
+    EXPECT_EQ(m.RunUntilExit([] { SaveBoard("x"); }), 0);
+    door::platform::InstallClock(&m.clock);
+    EXPECT_LT(clock.now - 36000.0, 3.5);
+    EXPECT_EQ(dir.Read("ZINDO.DAT"), kBlankBoard);
+    EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+  }
+}
+
+TEST_F(SaveTest, TheTimeLimitEndsTheDoorWhileWaiting) {
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  door::DoorSession.EndTime = 36005;
+  EXPECT_EQ(m.RunUntilExit([] { SaveBoard("x"); }), 0);
+  EXPECT_NE(m.line.sent.find("Time Has EXPIRED"), std::string::npos);
+  EXPECT_LT(m.clock.now, 36005 + 3);
+  EXPECT_EQ(dir.Read("ZINDO.DAT"), kBlankBoard);
+}
+
+// The board behind links and what may lie at their end.
+TEST_F(SaveTest, LinksAreFollowedToTheirEndAndKept) {
+  mkdir("shared", 0755);
+  mkdir("node", 0755);
+  mkdir("node/sub", 0755);
+  dir.Write("shared/board", "");  // empty behind the link: refilled there
+  ASSERT_EQ(symlink("sub/link2", "node/ZINDO.DAT"), 0);
+  ASSERT_EQ(symlink("../../shared/board", "node/sub/link2"), 0);
+  ASSERT_EQ(chdir("node"), 0);
+  ShowFirstBoard();
+  EXPECT_EQ(dir.Read("shared/board"), kBlankBoard);
+  EXPECT_TRUE(SaveBoard("via two links"));
+  ShowBoardAgain();
+  ASSERT_EQ(chdir(".."), 0);
+  EXPECT_EQ(dir.Read("shared/board"),
+            Lines({"via two links", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
+  EXPECT_EQ(door::platform::LookAt("node/ZINDO.DAT").kind, door::platform::FileInfo::kLink);
+  EXPECT_EQ(door::platform::LookAt("node/sub/link2").kind, door::platform::FileInfo::kLink);
+  EXPECT_TRUE(dir.Exists("shared/ZINDO.LCK"));
+  EXPECT_FALSE(dir.Exists("node/ZINDO.LCK"));
+}
+
+TEST_F(SaveTest, AnythingButAPlainFileAtTheEndIsLeftAlone) {
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  ASSERT_EQ(mkdir("directory", 0755), 0);
+  for (const char* target : {"fifo", "directory"}) {
+    SCOPED_TRACE(target);
+    std::remove("DEBUG.MUL");
+    std::remove("ZINDO.DAT");
+    ASSERT_EQ(symlink(target, "ZINDO.DAT"), 0);
+    m.line.sent.clear();
+    ShowFirstBoard();  // shows an empty board, and does not wait on the FIFO
+    EXPECT_NE(dir.Read("DEBUG.MUL").find("not a regular file"), std::string::npos)
+        << "told at the first display already";
+    std::remove("DEBUG.MUL");
+    EXPECT_FALSE(SaveBoard("x"));
+    const std::string kind = target == std::string("fifo") ? "a FIFO" : "a directory";
+    ExpectFailureSeen(std::string(target) + ": not a regular file (" + kind + ")");
+    EXPECT_EQ(door::platform::LookAt(target).kind, door::platform::FileInfo::kOther);
+    EXPECT_EQ(door::platform::LookAt("ZINDO.DAT").kind, door::platform::FileInfo::kLink);
+  }
+}
+
+TEST_F(SaveTest, ALoopOfLinksFailsTheSave) {
+  ASSERT_EQ(symlink("other", "ZINDO.DAT"), 0);
+  ASSERT_EQ(symlink("ZINDO.DAT", "other"), 0);
+  EXPECT_FALSE(SaveBoard("x"));
+  ExpectFailureSeen("ZINDO.DAT: more than 16 links to follow");
+}
+
+TEST_F(SaveTest, AnEmptyBoardAtTheSecondDisplayIsNotDeleted) {
+  dir.Write("ZINDO.DAT", "");
+  EXPECT_EQ(m.RunUntilExit(ShowBoardAgain), 0);
+  EXPECT_NE(m.line.sent.find("No data."), std::string::npos);
+  EXPECT_TRUE(dir.Exists("ZINDO.DAT"));
+}
+
+TEST_F(SaveTest, ALockFileThatIsNoPlainFileFailsTheSaveAndIsNotUsed) {
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  dir.Write("elsewhere", "kept");
+  ASSERT_EQ(symlink("elsewhere", "ZINDO.LCK"), 0);
+  EXPECT_FALSE(SaveBoard("x"));
+  ExpectFailureSeen("ZINDO.LCK: not a regular file (a link)");
+  EXPECT_EQ(dir.Read("ZINDO.DAT"), kBlankBoard) << "never saved without the lock";
+  EXPECT_EQ(dir.Read("elsewhere"), "kept");
+}
+
+TEST_F(SaveTest, OnlyOurOwnPlainLeftoversAreCleared) {
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  dir.Write("ZINDO.DAT.new.Ab3dE9fG1hJ2", "half a bo");
+  dir.Write("victim", "precious");
+  ASSERT_EQ(symlink("victim", "ZINDO.DAT.new.link"), 0);
+  ASSERT_EQ(mkfifo("ZINDO.DAT.new.fifo", 0600), 0);
+  EXPECT_TRUE(SaveBoard("x"));
+  EXPECT_FALSE(dir.Exists("ZINDO.DAT.new.Ab3dE9fG1hJ2"));
+  EXPECT_EQ(door::platform::LookAt("ZINDO.DAT.new.link").kind, door::platform::FileInfo::kLink);
+  EXPECT_EQ(door::platform::LookAt("ZINDO.DAT.new.fifo").kind, door::platform::FileInfo::kOther);
+  EXPECT_EQ(dir.Read("victim"), "precious");
 }
 
 }  // namespace

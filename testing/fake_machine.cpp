@@ -10,6 +10,7 @@
 
 #include "door/input/keys.h"
 #include "door/link/errors.h"
+#include "door/link/status_line.h"
 #include "door/output/ansi_emulator.h"
 #include "door/session/door_session.h"
 
@@ -19,6 +20,7 @@ FakeMachine::FakeMachine() {
   DoorSession = DoorSessionRecord{};
   AnsiEmulator = AnsiState{};
   ResetErrors();
+  SetStatusNotice("");
   // A limit in the developer's environment must not reach the tests.
   SetIdleLimitForTest(0);
   ResetCallerKeysForTest();

@@ -1,15 +1,17 @@
-// The record of fatal errors: one line appended to DEBUG.MUL, then the end
-// of the door.
+// The record of errors: one line appended to DEBUG.MUL, and for a fatal
+// error then the end of the door.
 #pragma once
 
 #include <string>
 
 namespace door {
 
+// Appends the record of ErrorText (the number of the last error when it is
+// empty or one character long), then ends the door.
 [[noreturn]] void DebugLog();
 
-// A record of `text` in the form of an error text's (the text, the program's
-// name, the date and time) for a fault the door lives with; the door goes on.
-void DebugNote(const std::string& text);
+// Appends the record that DebugLog would write for `error_text`, and goes
+// on: for an error the door survives (a board that could not be saved).
+void AppendDebugRecord(const std::string& error_text);
 
 }  // namespace door

@@ -1,11 +1,14 @@
 #include "door/link/debug_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +105,63 @@ TEST_F(DebugLogTest, LogThatCannotBeOpenedStillEndsTheDoorCleanly) {
   Log("Invalid Baudrate Error!  ");
   EXPECT_TRUE(m.line.closed);
   EXPECT_TRUE(std::filesystem::is_directory("DEBUG.MUL"));
+  // The sysop learns why there is no record.
+  EXPECT_EQ(testing::ScreenRow(1),
+            "Cannot write the log, DEBUG.MUL: not a regular file (a directory)");
+  EXPECT_EQ(m.line.sent, "");
+}
+
+TEST_F(DebugLogTest, OnlyAPlainFileIsALog) {
+  dir.Write("elsewhere", "kept\r\n");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* kind;
+  };
+  int reader = -1;
+  const Case cases[] = {
+      {"a link", [] { ASSERT_EQ(symlink("elsewhere", "DEBUG.MUL"), 0); }, "a link"},
+      {"a link to nowhere", [] { ASSERT_EQ(symlink("none/DEBUG.MUL", "DEBUG.MUL"), 0); }, "a link"},
+      // Nobody reads it: an open for writing would wait for a reader forever.
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("DEBUG.MUL", 0666), 0); }, "a FIFO"},
+      {"a FIFO someone reads",
+       [&reader] {
+         ASSERT_EQ(mkfifo("DEBUG.MUL", 0666), 0);
+         reader = open("DEBUG.MUL", O_RDONLY | O_NONBLOCK);
+         ASSERT_GE(reader, 0);
+       },
+       "a FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("DEBUG.MUL");
+    platform::Screen().Reset();
+    c.make();
+    Log("Invalid Baudrate Error!  ");
+    EXPECT_EQ(testing::ScreenRow(1),
+              std::string("Cannot write the log, DEBUG.MUL: not a regular file (") + c.kind + ")");
+  }
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0) << "nothing went into the FIFO";
+  close(reader);
+  EXPECT_EQ(dir.Read("elsewhere"), "kept\r\n");
+  EXPECT_FALSE(dir.Exists("none"));
+}
+
+TEST_F(DebugLogTest, ARecordAloneLeavesTheDoorRunning) {
+  SetErrorHandler([](int) {});
+  RaiseError(254);
+  std::optional<int> code = m.RunUntilExit([] {
+    AppendDebugRecord("Cannot write the board, ZINDO.DAT: No space left on device  ");
+    AppendDebugRecord("");
+  });
+  EXPECT_EQ(code, std::nullopt);
+  EXPECT_EQ(dir.Read("DEBUG.MUL"),
+            "Cannot write the board, ZINDO.DAT: No space left on device  Zindo v2.00b Date "
+            ">12-21-1995 10:39:05\r\n"
+            "Error > 254 File >Zindo v2.00b Date >12-21-1995 10:39:05\r\n");
+  EXPECT_EQ(DoorSession.ErrorText, "") << "the session's own error text is not touched";
+  EXPECT_EQ(testing::ScreenRow(1), "");
 }
 
 TEST_F(DebugLogTest, ReadOnlyDirectoryStillEndsTheDoorCleanly) {

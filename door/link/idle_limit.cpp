@@ -67,7 +67,7 @@ void SettleIdleLimit() {
     return;
   }
   // A mistyped limit must neither end calls early nor silently mean none.
-  DebugNote(std::string(kSetting) + "=\"" + Shown(text) +
+  AppendDebugRecord(std::string(kSetting) + "=\"" + Shown(text) +
             "\" is not a whole number of seconds; idle limit " +
             (fallback != 0 ? std::to_string(fallback) + " s" : std::string("off")) + ".  ");
 }

@@ -26,7 +26,20 @@ std::string Digits(int64_t n) {
   return std::to_string(n < 0 ? -n : n);
 }
 
+// White on red, so the notice stands out from the fields' own colours.
+constexpr int16_t kNoticeFore = 15;
+constexpr int16_t kNoticeBack = 4;
+
+std::string& Notice() {
+  static std::string notice;
+  return notice;
+}
+
 }  // namespace
+
+void SetStatusNotice(const std::string& text) {
+  Notice() = text;
+}
 
 std::string NumberText(int16_t n) {
   return Digits(n);
@@ -61,13 +74,27 @@ void DrawStatusLine() {
   const std::string& name = DoorSession.ProgramName;
   row_text.replace(width - name.size(), name.size(), name);
   row_text.replace(0, std::min(fields.size(), width), fields, 0, width);
+  // A notice takes the name's room, cut to fit; the name itself stays as it
+  // is, for the log.
+  size_t notice_from = width, notice_to = width;
+  if (!Notice().empty() && fields.size() < width) {
+    const std::string shown = Notice().substr(0, width - fields.size());
+    notice_from = fields.size();
+    notice_to = notice_from + shown.size();
+    row_text.replace(notice_from, width - notice_from, std::string(width - notice_from, ' '));
+    row_text.replace(notice_from, shown.size(), shown);
+  }
 
   screen.SetTextArea(1, platform::kScreenRows);
   screen.SetColor(DoorSession.StatusFore, DoorSession.StatusBack);
   screen.Locate(platform::kScreenRows, 1);
-  // Glyphs, not console controls: a CR or FF in a drop file's user name
-  // must not scroll the screen or clear it.
-  for (char c : row_text) screen.PutGlyph(static_cast<uint8_t>(c));
+  for (size_t i = 0; i < width; ++i) {
+    if (i == notice_from) screen.SetColor(kNoticeFore, kNoticeBack);
+    if (i == notice_to) screen.SetColor(DoorSession.StatusFore, DoorSession.StatusBack);
+    // Glyphs, not console controls: a CR or FF in a drop file's user name
+    // must not scroll the screen or clear it.
+    screen.PutGlyph(static_cast<uint8_t>(row_text[i]));
+  }
   screen.SetTextArea(1, platform::kScreenRows - 1);
   screen.Locate(row, col);
   // The colour before the draw comes back: the caller's terminal never saw

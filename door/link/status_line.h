@@ -8,6 +8,11 @@
 namespace door {
 
 void DrawStatusLine();
+
+// A message the sysop must not miss (the board could not be saved), shown
+// from the next draw until the door ends, in place of the door's name; ""
+// takes it away.
+void SetStatusNotice(const std::string& text);
 std::string NumberText(int16_t n);
 std::string LongText(int32_t n);
 

@@ -149,6 +149,30 @@ TEST_F(StatusLineTest, NothingIsDrawnWithoutDirectVideoOrStatusLine) {
   }
 }
 
+TEST_F(StatusLineTest, ANoticeTakesTheNamesRoomUntilTakenAway) {
+  SetStatusNotice("Board not saved: ZINDO.DAT: No space left on device");
+  DrawStatusLine();
+  const std::string fields = "JOHN SMITH" + kBar + "14400 Baud" + kBar + "29 Min." + kBar;
+  // Cut to the 44 columns after the fields; the name is hidden meanwhile.
+  EXPECT_EQ(Screen().RowText(25), fields + "Board not saved: ZINDO.DAT: No space left on");
+  for (int col = 1; col <= 80; ++col) {
+    const bool notice = col > 36;
+    EXPECT_EQ(Screen().frame().at(25, col).fore, notice ? 15 : 14) << col;
+    EXPECT_EQ(Screen().frame().at(25, col).back, notice ? 4 : 1) << col;
+  }
+  EXPECT_EQ(DoorSession.ProgramName, "Zindo v2.00b") << "the name is kept for the log";
+  // A short notice leaves the rest of the room blank, in the status colours.
+  SetStatusNotice("Board not saved");
+  DrawStatusLine();
+  EXPECT_EQ(Screen().RowText(25), fields + "Board not saved" + std::string(29, ' '));
+  EXPECT_EQ(Screen().frame().at(25, 51).back, 4);
+  EXPECT_EQ(Screen().frame().at(25, 52).back, 1);
+  SetStatusNotice("");
+  DrawStatusLine();
+  EXPECT_EQ(Screen().RowText(25), fields + std::string(32, ' ') + "Zindo v2.00b");
+  EXPECT_EQ(m.line.sent, "");
+}
+
 TEST(NumberText, DigitsWithoutSignPosition) {
   struct Case {
     int16_t n;

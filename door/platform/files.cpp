@@ -1,9 +1,18 @@
 #include "door/platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#include "door/platform/clock.h"
+#include "door/platform/write_all.h"
 
 namespace door::platform {
 namespace {
@@ -52,6 +61,68 @@ std::string ResolveComponent(const std::string& dir, const std::string& name) {
   return MatchInDirectory(where, name).value_or(name);
 }
 
+std::string Failure(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+// What a name that is not a plain file is, for the sysop who has to mend it.
+std::string NotPlain(const std::string& path, mode_t mode) {
+  const char* what = S_ISLNK(mode)    ? "a link"
+                     : S_ISDIR(mode)  ? "a directory"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "not a file";
+  return path + ": not a regular file (" + what + ")";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Letters and digits from the kernel's random source: a name that another
+// user of the directory cannot guess ahead of the door. Should the source
+// fail, the name is merely unusual; the exclusive create keeps it safe.
+std::string RandomName(size_t length) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[32] = {};
+  if (length > sizeof bytes) length = sizeof bytes;
+  ssize_t got;
+  do {
+    got = getrandom(bytes, length, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(length)) {
+    static unsigned counter = 0;
+    unsigned long mix = static_cast<unsigned long>(MonotonicSeconds() * 1e9) ^
+                        (static_cast<unsigned long>(getpid()) << 20) ^ ++counter;
+    for (size_t i = 0; i < length; ++i) {
+      mix = mix * 6364136223846793005UL + 1442695040888963407UL;
+      bytes[i] = static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  std::string name(length, 'x');
+  for (size_t i = 0; i < length; ++i) name[i] = kAlphabet[bytes[i] % (sizeof kAlphabet - 1)];
+  return name;
+}
+
+// Random characters after the prefix: 62^12 names, so a guess is hopeless.
+constexpr size_t kTempNameLength = 12;
+// Tries at a free temporary name; only names someone else planted collide.
+constexpr int kTempNameTries = 100;
+// Times a replacement is made again when another process swapped the new
+// file's name for its own between the write and the rename.
+constexpr int kReplaceAttempts = 3;
+
 }  // namespace
 
 std::string FindFile(const std::string& name) {
@@ -83,6 +154,250 @@ std::string ResolvePath(const std::string& path) {
     start = slash + 1;
   }
   return resolved;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+FileInfo LookAt(const std::string& path) {
+  FileInfo info;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      info.kind = FileInfo::kUnknown;
+      info.error = Failure(path, errno);
+    }
+    return info;
+  }
+  info.kind = S_ISREG(st.st_mode)   ? FileInfo::kRegular
+              : S_ISLNK(st.st_mode) ? FileInfo::kLink
+                                    : FileInfo::kOther;
+  info.size = static_cast<int64_t>(st.st_size);
+  if (info.kind == FileInfo::kOther) info.error = NotPlain(path, st.st_mode);
+  return info;
+}
+
+std::string FollowLinks(const std::string& path, std::string& resolved) {
+  std::string current = path;
+  for (int hop = 0;; ++hop) {
+    struct stat st {};
+    if (lstat(current.c_str(), &st) != 0) {
+      if (errno != ENOENT) return Failure(current, errno);
+      resolved = current;  // a link to a name not yet made: that is the place
+      return {};
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      resolved = current;
+      return {};
+    }
+    if (hop == kMaxLinkHops) {
+      return path + ": more than " + std::to_string(kMaxLinkHops) + " links to follow";
+    }
+    char target[4096];
+    const ssize_t n = readlink(current.c_str(), target, sizeof target);
+    if (n < 0) return Failure(current, errno);
+    if (n == 0 || static_cast<size_t>(n) == sizeof target) return Failure(current, ENAMETOOLONG);
+    std::string next(target, static_cast<size_t>(n));
+    // A relative hop counts from the directory that holds the link.
+    current = next[0] == '/' ? next : DirectoryOf(current) + next;
+  }
+}
+
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int FileHandle::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
+                         unsigned create_mode, std::string& error) {
+  // Looked at first, so a device is never even opened (opening some has
+  // effects of its own); checked again on the descriptor, since the name
+  // may change in between.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      error = NotPlain(path, st.st_mode);
+      return {};
+    }
+  } else if (errno != ENOENT || !create) {
+    error = Failure(path, errno);
+    return {};
+  }
+  // O_NONBLOCK: a FIFO swapped in meanwhile fails or opens at once instead
+  // of holding the door until someone opens its other end.
+  int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  flags |= purpose == OpenFor::kRead ? O_RDONLY : (O_WRONLY | O_APPEND);
+  if (create) flags |= O_CREAT;
+  FileHandle file(OpenRetrying(path.c_str(), flags, static_cast<mode_t>(create_mode)));
+  if (!file) {
+    const int saved = errno;
+    if ((saved == ELOOP || saved == ENXIO) && lstat(path.c_str(), &st) == 0) {
+      error = NotPlain(path, st.st_mode);
+    } else {
+      error = Failure(path, saved);
+    }
+    return {};
+  }
+  if (fstat(file.fd(), &st) != 0) {
+    error = Failure(path, errno);
+    return {};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = NotPlain(path, st.st_mode);
+    return {};
+  }
+  return file;
+}
+
+std::string AppendRecord(const std::string& path, std::string_view record) {
+  std::string error;
+  FileHandle file = OpenPlainFile(path, OpenFor::kAppend, true, 0666, error);
+  if (!file) return error;
+  // One write is the rule; a second is made only when a full disk or a size
+  // limit cut the first short, to learn why.
+  while (!record.empty()) {
+    const ssize_t n = ::write(file.fd(), record.data(), record.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Failure(path, n < 0 ? errno : EIO);
+    record.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+FileLock::Result FileLock::TryLock() {
+  if (held_) return Result::kTaken;
+  // A lock on a file that has since been removed or replaced guards
+  // nothing: the others lock whatever now bears the name.
+  struct stat mine {};
+  struct stat named {};
+  if (file_ && (fstat(file_.fd(), &mine) != 0 || lstat(path_.c_str(), &named) != 0 ||
+                !SameFile(mine, named))) {
+    file_ = FileHandle();
+  }
+  if (!file_) {
+    file_ = OpenPlainFile(path_, OpenFor::kRead, true, 0660, error_);
+    if (!file_) return Result::kFailed;
+  }
+  if (flock(file_.fd(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK || errno == EINTR) return Result::kBusy;
+    error_ = Failure(path_, errno);
+    return Result::kFailed;
+  }
+  // Looked at again once taken, for the same reason.
+  if (fstat(file_.fd(), &mine) != 0 || lstat(path_.c_str(), &named) != 0 ||
+      !SameFile(mine, named)) {
+    file_ = FileHandle();
+    return Result::kBusy;
+  }
+  held_ = true;
+  return Result::kTaken;
+}
+
+std::string ReplaceFile(const std::string& path, std::string_view contents,
+                        const std::string& temp_prefix, bool keep_mode) {
+  const std::string dir_name = DirectoryOf(path);
+  const std::string name = path.substr(dir_name.size());
+  if (name.empty() || name == "." || name == "..") return Failure(path, EISDIR);
+  // Everything below works in this one directory, whatever its path does
+  // meanwhile.
+  FileHandle dir(OpenRetrying(dir_name.empty() ? "." : dir_name.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!dir) return Failure(dir_name.empty() ? "." : dir_name, errno);
+
+  struct stat old {};
+  const bool have_old = fstatat(dir.fd(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!have_old && errno != ENOENT) return Failure(path, errno);
+  if (have_old && !S_ISREG(old.st_mode)) return NotPlain(path, old.st_mode);
+
+  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+    // Exclusive, and never through a link: whatever someone has put at a
+    // name, the door writes only into a file it has just made itself.
+    std::string temp;
+    FileHandle file;
+    for (int tries = 0; tries < kTempNameTries && !file; ++tries) {
+      temp = temp_prefix + RandomName(kTempNameLength);
+      int fd;
+      do {
+        fd = openat(dir.fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0 && errno != EEXIST) return Failure(path, errno);
+      file = FileHandle(fd);
+    }
+    if (!file) return Failure(path, EEXIST);
+
+    struct stat mine {};
+    fstat(file.fd(), &mine);
+    auto remove_temp = [&] {
+      struct stat named {};
+      if (fstatat(dir.fd(), temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameFile(named, mine)) {
+        unlinkat(dir.fd(), temp.c_str(), 0);
+      }
+    };
+    // The old board's permissions, put on the door's own new file only.
+    if (keep_mode && have_old) (void)fchmod(file.fd(), old.st_mode & 0777);
+    errno = 0;
+    if (!WriteAll(file.fd(), contents) || fsync(file.fd()) != 0) {
+      const int saved = errno != 0 ? errno : EIO;
+      remove_temp();
+      return Failure(path, saved);
+    }
+    // Another process with the right to write the directory may have
+    // swapped the temporary name for something of its own meanwhile: then
+    // that is not renamed over the file, and a fresh name is tried.
+    struct stat named {};
+    if (fstatat(dir.fd(), temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(named, mine)) {
+      continue;
+    }
+    if (renameat(dir.fd(), temp.c_str(), dir.fd(), name.c_str()) != 0) {
+      if (errno == ENOENT) continue;  // the name taken away just now
+      const int saved = errno;
+      remove_temp();
+      return Failure(path, saved);
+    }
+    // And the same between that look and the rename: what the name holds
+    // now must be the file just written.
+    struct stat now {};
+    if (fstatat(dir.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, mine)) {
+      (void)fsync(dir.fd());
+      return {};
+    }
+  }
+  return path + ": another process tampered with the new file";
+}
+
+int RemoveOwnFiles(const std::string& directory, const std::string& prefix) {
+  DIR* d = opendir(directory.empty() ? "." : directory.c_str());
+  if (!d) return 0;
+  const int fd = dirfd(d);
+  const uid_t me = geteuid();
+  int removed = 0;
+  while (const dirent* entry = readdir(d)) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    struct stat st {};
+    if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;
+    if (unlinkat(fd, entry->d_name, 0) == 0) ++removed;
+  }
+  closedir(d);
+  return removed;
 }
 
 }  // namespace door::platform

@@ -1,9 +1,16 @@
-// File names on a case-sensitive file system for a door whose names come in
-// any case: a name in the current directory, or every component of a path,
-// is matched without regard to case, an exact match preferred.
+// Files on the machine under the door. Names that come in any case on a
+// case-sensitive file system: a name in the current directory, or every
+// component of a path, matched without regard to case, an exact match
+// preferred. And the careful handling of files that several nodes (and
+// perhaps several users) share in one directory: opening only plain files,
+// appending a record, a lock between nodes, replacing a file whole, following
+// a chain of links. It knows nothing of sessions or callers; every failure
+// comes back as a text naming the file and the reason.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace door::platform {
 
@@ -15,5 +22,97 @@ std::string FindFile(const std::string& name);
 // that do not exist are kept as given. A DOS-style "C:" drive prefix or
 // backslashes are not translated.
 std::string ResolvePath(const std::string& path);
+
+// The directory part of a path, with its slash; empty for a bare name.
+std::string DirectoryOf(const std::string& path);
+
+// What lies at a path, a link at its end not followed.
+struct FileInfo {
+  enum Kind { kMissing, kRegular, kLink, kOther, kUnknown } kind = kMissing;
+  int64_t size = 0;
+  std::string error;  // for kUnknown: why the path could not be looked at
+};
+FileInfo LookAt(const std::string& path);
+
+// Follows the links at the end of `path`, hop by hop (a relative hop counts
+// from the directory of the link that holds it), to the name that is not a
+// link: a file, something else, or nothing. Returns the failure, empty on
+// success; a chain longer than kMaxLinkHops (a loop) is one. Sixteen is
+// more than any setup of shared boards needs, and ends a loop at once.
+inline constexpr int kMaxLinkHops = 16;
+std::string FollowLinks(const std::string& path, std::string& resolved);
+
+// An open descriptor, closed when the handle goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept : fd_(other.Release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  int fd() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a plain file and nothing else: a link at the name is not followed,
+// and a FIFO, a device or a directory is refused without waiting on it and,
+// where it can be told beforehand, without opening it. `create` makes a
+// missing file (with `create_mode`, less the umask). On failure the handle
+// is empty and `error` says why.
+enum class OpenFor { kRead, kAppend };
+FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
+                         unsigned create_mode, std::string& error);
+
+// Appends `record` to a plain file in one write, so records of several
+// processes never mix within a line; the file is made (0666 less the umask)
+// when missing. Returns the failure, empty on success.
+std::string AppendRecord(const std::string& path, std::string_view record);
+
+// An exclusive lock between processes, held on a plain file that is never
+// renamed or removed. The file is opened read-only (a lock needs no more, so
+// nodes of other users in the group can take it too) and made 0660, less
+// the umask, when missing. Closing releases the lock.
+class FileLock {
+ public:
+  enum class Result { kTaken, kBusy, kFailed };
+
+  explicit FileLock(std::string path) : path_(std::move(path)) {}
+  // One try, never waiting: kBusy while another process holds the lock (or
+  // the file was replaced under the try), kFailed with error() when the file
+  // cannot serve as a lock at all.
+  Result TryLock();
+  bool Held() const { return held_; }
+  const std::string& error() const { return error_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  FileHandle file_;
+  bool held_ = false;
+  std::string error_;
+};
+
+// Replaces the file at `path` whole, so a reader sees the old contents or
+// the new ones and a process killed halfway leaves the old: the contents go
+// to a new file of our own, created exclusively under an unpredictable name
+// that starts with `temp_prefix` in the same directory, flushed to disk and
+// renamed over `path`, then the directory is flushed. Only a plain file (or
+// nothing) at `path` is ever replaced. With `keep_mode`, the new file takes
+// the old one's permission bits; otherwise (and for a new file) 0666 less
+// the umask. Returns the failure, empty on success.
+std::string ReplaceFile(const std::string& path, std::string_view contents,
+                        const std::string& temp_prefix, bool keep_mode);
+
+// Removes, from `directory` ("" for the current one), the plain files whose
+// names start with `prefix` and that belong to this process's user. Links,
+// FIFOs and other users' files are left alone. Returns how many went.
+int RemoveOwnFiles(const std::string& directory, const std::string& prefix);
 
 }  // namespace door::platform

@@ -1,13 +1,26 @@
 #include "door/platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testing/fake_machine.h"
+#include "testing/foreign_lock.h"
 
 namespace door::platform {
 namespace {
@@ -117,6 +130,358 @@ TEST_F(FilesTest, ResolvePathKeepsDotsAndSlashes) {
 TEST_F(FilesTest, ResolvePathLeavesDosNamesAlone) {
   dir.Write("zindo.cfg", "x");
   EXPECT_EQ(ResolvePath("C:\\BBS\\ZINDO.CFG"), "C:\\BBS\\ZINDO.CFG");
+}
+
+// Shared files: what another user of the node directory may have put under
+// a name, and how each piece meets it.
+class SharedFilesTest : public FilesTest {
+ protected:
+  // The kinds of thing that are not a plain file, each under its own name.
+  // A device only as root (mknod); otherwise a link to /dev/null stands in,
+  // which an unprivileged door could not harm anyway.
+  std::vector<std::string> MakeNonFiles() {
+    std::vector<std::string> names = {"fifo", "directory", "link", "dangling"};
+    EXPECT_EQ(mkfifo("fifo", 0666), 0);
+    MakeDir("directory");
+    dir.Write("victim", "precious");
+    chmod("victim", 0600);
+    EXPECT_EQ(symlink("victim", "link"), 0);
+    EXPECT_EQ(symlink("nowhere/victim", "dangling"), 0);
+    if (mknod("device", S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("device");
+    return names;
+  }
+
+  void ExpectVictimUntouched() {
+    EXPECT_EQ(dir.Read("victim"), "precious");
+    struct stat st {};
+    ASSERT_EQ(stat("victim", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_FALSE(dir.Exists("nowhere"));
+  }
+
+  static unsigned ModeOf(const std::string& name) {
+    struct stat st {};
+    return lstat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+};
+
+TEST_F(SharedFilesTest, OpenPlainFileRefusesAllButAPlainFileWithoutWaiting) {
+  for (const std::string& name : MakeNonFiles()) {
+    SCOPED_TRACE(name);
+    for (OpenFor purpose : {OpenFor::kRead, OpenFor::kAppend}) {
+      std::string error;
+      FileHandle file = OpenPlainFile(name, purpose, true, 0666, error);
+      EXPECT_FALSE(file);
+      EXPECT_EQ(error.rfind(name + ": not a regular file (", 0), 0u) << error;
+    }
+  }
+  ExpectVictimUntouched();
+  std::string error;
+  EXPECT_TRUE(OpenPlainFile("victim", OpenFor::kRead, false, 0, error)) << error;
+  EXPECT_FALSE(OpenPlainFile("missing", OpenFor::kRead, false, 0, error));
+  EXPECT_EQ(error, "missing: No such file or directory");
+  EXPECT_FALSE(dir.Exists("missing"));
+}
+
+TEST_F(SharedFilesTest, AppendRecordAddsToAPlainFileOnly) {
+  const mode_t old_umask = umask(022);
+  EXPECT_EQ(AppendRecord("LOG", "one\r\n"), "");
+  EXPECT_EQ(AppendRecord("LOG", "two\r\n"), "");
+  umask(old_umask);
+  EXPECT_EQ(dir.Read("LOG"), "one\r\ntwo\r\n");
+  EXPECT_EQ(ModeOf("LOG"), 0644u);
+  for (const std::string& name : MakeNonFiles()) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(AppendRecord(name, "x\r\n"), "");
+  }
+  ExpectVictimUntouched();
+  // A FIFO that someone does read is still no log: nothing reaches it.
+  int reader = open("fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(AppendRecord("fifo", "x\r\n"), "fifo: not a regular file (a FIFO)");
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0);
+  close(reader);
+}
+
+TEST_F(SharedFilesTest, AppendRecordPastTheSizeLimitFailsAndSaysWhy) {
+  // As the door runs: SIGXFSZ ignored, so the write fails instead.
+  struct sigaction ignore {};
+  struct sigaction old_action {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old_action);
+  struct rlimit old_limit {};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  dir.Write("LOG", std::string(100, 'x'));
+  struct rlimit limit = {104, old_limit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const std::string error = AppendRecord("LOG", "a record\r\n");
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  sigaction(SIGXFSZ, &old_action, nullptr);
+  EXPECT_EQ(error, "LOG: File too large");
+}
+
+TEST_F(SharedFilesTest, FollowLinksWalksEveryHop) {
+  MakeDir("shared");
+  MakeDir("node");
+  MakeDir("node/sub");
+  dir.Write("shared/board", "x");
+  ASSERT_EQ(symlink("sub/hop2", "node/ZINDO.DAT"), 0);  // relative to node/
+  ASSERT_EQ(symlink((dir.path() + "/node/sub/hop3").c_str(), "node/sub/hop2"), 0);
+  ASSERT_EQ(symlink("../../shared/board", "node/sub/hop3"), 0);  // relative to node/sub/
+  ASSERT_EQ(symlink("../shared/not-yet", "node/new"), 0);
+  ASSERT_EQ(symlink("loop-b", "node/loop-a"), 0);
+  ASSERT_EQ(symlink("loop-a", "node/loop-b"), 0);
+  struct Case {
+    std::string path;
+    std::string resolved;  // empty: a failure
+  };
+  const Case cases[] = {
+      {"shared/board", "shared/board"},
+      // relative, absolute, relative again: the last hop counts from node/sub/
+      {"node/ZINDO.DAT", dir.path() + "/node/sub/../../shared/board"},
+      {"node/new", "node/../shared/not-yet"},  // a link to a name not made yet
+      {"node/missing", "node/missing"},
+      {"node/loop-a", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string resolved;
+    const std::string error = FollowLinks(c.path, resolved);
+    if (c.resolved.empty()) {
+      EXPECT_EQ(error, c.path + ": more than 16 links to follow");
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(resolved, c.resolved);
+    }
+  }
+  // Sixteen hops are followed, a seventeenth is not.
+  dir.Write("end", "x");
+  std::string previous = "end";
+  for (int hop = 1; hop <= 17; ++hop) {
+    const std::string name = "hop" + std::to_string(hop);
+    ASSERT_EQ(symlink(previous.c_str(), name.c_str()), 0);
+    previous = name;
+  }
+  std::string resolved;
+  EXPECT_EQ(FollowLinks("hop16", resolved), "");
+  EXPECT_EQ(resolved, "end");
+  EXPECT_NE(FollowLinks("hop17", resolved), "");
+}
+
+TEST_F(SharedFilesTest, LookAtTellsTheKinds) {
+  dir.Write("empty", "");
+  dir.Write("full", "abc");
+  ASSERT_EQ(symlink("full", "link"), 0);
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  EXPECT_EQ(LookAt("missing").kind, FileInfo::kMissing);
+  EXPECT_EQ(LookAt("empty").kind, FileInfo::kRegular);
+  EXPECT_EQ(LookAt("empty").size, 0);
+  EXPECT_EQ(LookAt("full").size, 3);
+  EXPECT_EQ(LookAt("link").kind, FileInfo::kLink);
+  EXPECT_EQ(LookAt("fifo").kind, FileInfo::kOther);
+  EXPECT_EQ(LookAt("fifo").error, "fifo: not a regular file (a FIFO)");
+  EXPECT_EQ(LookAt("full/x").kind, FileInfo::kUnknown);
+  EXPECT_EQ(LookAt("full/x").error, "full/x: Not a directory");
+}
+
+TEST_F(SharedFilesTest, FileLockTriesWithoutWaiting) {
+  for (int flags : {O_RDWR | O_CREAT, O_RDONLY | O_CREAT}) {
+    SCOPED_TRACE(flags);
+    std::filesystem::remove("ZINDO.LCK");
+    door::testing::ForeignLock holder("ZINDO.LCK", flags);
+    ASSERT_TRUE(holder.held());
+    FileLock lock("ZINDO.LCK");
+    EXPECT_EQ(lock.TryLock(), FileLock::Result::kBusy);
+    EXPECT_FALSE(lock.Held());
+    holder.Release();
+    EXPECT_EQ(lock.TryLock(), FileLock::Result::kTaken);
+    EXPECT_TRUE(lock.Held());
+    // Another try of our own meanwhile is busy: the lock is exclusive.
+    FileLock second("ZINDO.LCK");
+    EXPECT_EQ(second.TryLock(), FileLock::Result::kBusy);
+  }
+}
+
+TEST_F(SharedFilesTest, FileLockIsMadeReadOnlyOpenAnd0660LessTheUmask) {
+  const mode_t old_umask = umask(022);
+  {
+    FileLock lock("ZINDO.LCK");
+    EXPECT_EQ(lock.TryLock(), FileLock::Result::kTaken);
+  }
+  umask(old_umask);
+  EXPECT_EQ(ModeOf("ZINDO.LCK"), 0640u);
+  // A lock file nobody may write still serves: a lock needs only a read.
+  chmod("ZINDO.LCK", 0444);
+  FileLock lock("ZINDO.LCK");
+  EXPECT_EQ(lock.TryLock(), FileLock::Result::kTaken);
+}
+
+TEST_F(SharedFilesTest, FileLockOnAnythingButAPlainFileFails) {
+  for (const std::string& name : MakeNonFiles()) {
+    SCOPED_TRACE(name);
+    FileLock lock(name);
+    EXPECT_EQ(lock.TryLock(), FileLock::Result::kFailed);
+    EXPECT_EQ(lock.error().rfind(name + ": not a regular file (", 0), 0u) << lock.error();
+  }
+  ExpectVictimUntouched();
+}
+
+TEST_F(SharedFilesTest, FileLockOnAFileReplacedMeanwhileStartsAgain) {
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDWR | O_CREAT);
+  FileLock lock("ZINDO.LCK");
+  EXPECT_EQ(lock.TryLock(), FileLock::Result::kBusy);
+  // Someone removes the held file and the name gets a new one: the old
+  // holder's lock guards nothing now, and neither would ours on the old file.
+  std::filesystem::remove("ZINDO.LCK");
+  dir.Write("ZINDO.LCK", "");
+  EXPECT_EQ(lock.TryLock(), FileLock::Result::kTaken);
+  FileLock other("ZINDO.LCK");
+  EXPECT_EQ(other.TryLock(), FileLock::Result::kBusy);
+}
+
+TEST_F(SharedFilesTest, ReplaceFileWritesANewFileAndRenamesIt) {
+  const mode_t old_umask = umask(022);
+  EXPECT_EQ(ReplaceFile("BOARD", "new\r\n", "BOARD.new.", true), "");
+  EXPECT_EQ(dir.Read("BOARD"), "new\r\n");
+  EXPECT_EQ(ModeOf("BOARD"), 0644u) << "a new file: 0666 less the umask";
+  chmod("BOARD", 0660);
+  EXPECT_EQ(ReplaceFile("BOARD", "newer\r\n", "BOARD.new.", true), "");
+  EXPECT_EQ(ModeOf("BOARD"), 0660u) << "the old file's mode carried over";
+  EXPECT_EQ(ReplaceFile("BOARD", "newest\r\n", "BOARD.new.", false), "");
+  EXPECT_EQ(ModeOf("BOARD"), 0644u);
+  umask(old_umask);
+  EXPECT_EQ(dir.Read("BOARD"), "newest\r\n");
+  // Nothing left beside it.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename(), "BOARD");
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SharedFilesTest, ReplaceFileNeverReplacesAnythingButAPlainFile) {
+  for (const std::string& name : MakeNonFiles()) {
+    SCOPED_TRACE(name);
+    const unsigned before = ModeOf(name);
+    EXPECT_EQ(ReplaceFile(name, "board", "T.", true).rfind(name + ": not a regular file (", 0), 0u);
+    EXPECT_EQ(ModeOf(name), before);
+  }
+  EXPECT_EQ(LookAt("fifo").kind, FileInfo::kOther);
+  EXPECT_EQ(LookAt("link").kind, FileInfo::kLink);
+  ExpectVictimUntouched();
+  EXPECT_EQ(RemoveOwnFiles("", "T."), 0) << "no temporary left behind";
+}
+
+TEST_F(SharedFilesTest, ReplaceFileThatDoesNotFitLeavesTheOldFileAndNoTemporary) {
+  dir.Write("BOARD", "old\r\n");
+  struct sigaction ignore {};
+  struct sigaction old_action {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old_action);
+  struct rlimit old_limit {};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit limit = {64, old_limit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const std::string error = ReplaceFile("BOARD", std::string(100, 'x'), "BOARD.new.", true);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  sigaction(SIGXFSZ, &old_action, nullptr);
+  EXPECT_EQ(error, "BOARD: File too large");
+  EXPECT_EQ(dir.Read("BOARD"), "old\r\n");
+  EXPECT_EQ(RemoveOwnFiles("", "BOARD.new."), 0);
+}
+
+TEST_F(SharedFilesTest, ReplaceFileInADirectoryNamedByAPath) {
+  MakeDir("shared");
+  dir.Write("shared/BOARD", "old");
+  EXPECT_EQ(ReplaceFile("shared/BOARD", "new", "BOARD.new.", true), "");
+  EXPECT_EQ(dir.Read("shared/BOARD"), "new");
+  EXPECT_EQ(ReplaceFile("none/BOARD", "new", "BOARD.new.", true),
+            "none/: No such file or directory");
+}
+
+// Another user of the directory watches for the new file's name and swaps
+// it for a link to a file of the victim's, or for a FIFO, between the
+// write and the rename. The save may fail, but never writes the victim's
+// file, never blocks, and says so when the board is not its own.
+TEST_F(SharedFilesTest, ReplaceFileWinsNoRaceAgainstTheTemporaryName) {
+  dir.Write("victim", "precious");
+  chmod("victim", 0600);
+  dir.Write("BOARD", "old");
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  std::thread racer([&] {
+    int turn = 0;
+    while (!stop) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename();
+        if (name.rfind("BOARD.new.", 0) != 0) continue;
+        struct stat st {};
+        if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (unlink(name.c_str()) != 0) continue;
+        if (++turn % 2) {
+          (void)symlink((dir.path() + "/victim").c_str(), name.c_str());
+        } else {
+          (void)mkfifo(name.c_str(), 0666);
+        }
+        ++swaps;
+      }
+    }
+  });
+  int saved = 0;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const std::string contents = "board " + std::to_string(attempt) + "\r\n";
+    const std::string error = ReplaceFile("BOARD", contents, "BOARD.new.", true);
+    if (error.empty()) {
+      ++saved;
+      EXPECT_EQ(dir.Read("BOARD"), contents);
+    } else {
+      EXPECT_EQ(error, "BOARD: another process tampered with the new file");
+      // Mostly the old board stays. Should the racer's swap land in the
+      // moment between the last look and the rename, the board is what the
+      // racer made (as it could have made it at any time): never a file
+      // written through its link.
+      const FileInfo board = LookAt("BOARD");
+      if (board.kind == FileInfo::kRegular) {
+        EXPECT_EQ(dir.Read("BOARD"), "old");
+      } else {
+        EXPECT_TRUE(board.kind == FileInfo::kLink || board.kind == FileInfo::kOther);
+      }
+    }
+    // Put things right for the next round, as a sysop would.
+    std::filesystem::remove("BOARD");
+    dir.Write("BOARD", "old");
+  }
+  stop = true;
+  racer.join();
+  std::printf("%d of 50 saved, %d swaps by the racer\n", saved, swaps.load());
+  ExpectVictimUntouched();
+}
+
+TEST_F(SharedFilesTest, RemoveOwnFilesTakesOnlyOurPlainFilesWithThePrefix) {
+  dir.Write("T.left", "half a board");
+  dir.Write("T.also", "");
+  dir.Write("other", "kept");
+  dir.Write("victim", "precious");
+  ASSERT_EQ(symlink("victim", "T.link"), 0);
+  ASSERT_EQ(mkfifo("T.fifo", 0600), 0);
+  MakeDir("T.dir");
+  bool foreign = false;
+  if (geteuid() == 0) {
+    dir.Write("T.foreign", "another user's");
+    foreign = chown("T.foreign", 4242, 4242) == 0;
+  }
+  EXPECT_EQ(RemoveOwnFiles("", "T."), 2);
+  EXPECT_FALSE(dir.Exists("T.left"));
+  EXPECT_FALSE(dir.Exists("T.also"));
+  for (const char* kept : {"other", "victim", "T.link", "T.fifo", "T.dir"}) {
+    EXPECT_EQ(LookAt(kept).kind == FileInfo::kMissing, false) << kept;
+  }
+  if (foreign) {
+    EXPECT_TRUE(dir.Exists("T.foreign"));
+  }
+  EXPECT_EQ(dir.Read("victim"), "precious");
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ void InstallSignalHandlers() {
   // A write to a line whose far end has gone must fail with EPIPE, not kill
   // the door before it can restore the sysop's terminal.
   signal(SIGPIPE, SIG_IGN);
+  // Likewise a write past the file size limit must fail with EFBIG, so a
+  // board save that does not fit is reported instead of killing the door.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool HangupSignalled() { return hangup_flag != 0; }

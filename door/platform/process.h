@@ -43,6 +43,7 @@ const std::string& GetCommandTail();
 // SIGHUP and SIGTERM only set flags; the next carrier check acts on them.
 // SIGWINCH (the sysop's terminal changed its size) sets one too, and, like
 // them, ends a wait at once so the screen is drawn again without delay.
+// SIGPIPE and SIGXFSZ are ignored: the write that caused them fails instead.
 void InstallSignalHandlers();
 bool HangupSignalled();   // SIGHUP or SIGTERM arrived
 bool TakeResizeSignal();  // SIGWINCH arrived since the last call

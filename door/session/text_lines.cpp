@@ -97,7 +97,14 @@ std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines
     close(fd);
     return lines;
   }
+  lines = ReadTextLinesFrom(fd, max_lines, max_line_bytes);
+  close(fd);
+  return lines;
+}
 
+std::vector<std::string> ReadTextLinesFrom(int fd, size_t max_lines, size_t max_line_bytes) {
+  std::vector<std::string> lines;
+  if (max_lines == 0) return lines;
   std::array<char, kReadChunk> chunk;
   std::string line;
   bool line_started = false;  // bytes of a line without its end yet
@@ -135,7 +142,6 @@ std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines
       }
     }
   }
-  close(fd);
   // A last line that the file does not end still counts.
   if (!done && line_started) lines.push_back(std::move(line));
   return lines;

@@ -16,6 +16,9 @@ namespace door {
 std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines,
                                        size_t max_line_bytes = 4096);
 
+// The same, from a descriptor already open for reading (left open).
+std::vector<std::string> ReadTextLinesFrom(int fd, size_t max_lines, size_t max_line_bytes = 4096);
+
 // The decimal number at the start of text, blanks before it skipped, 0 when
 // it does not start with one; fractions allowed. Digits beyond what a
 // double holds saturate rather than overflow.

@@ -1,5 +1,6 @@
 #include "door/session/text_lines.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,6 +149,18 @@ TEST(ReadTextLines, WhatIsNoFileGivesNoLines) {
   // A FIFO under the name would block a reader for good.
   ASSERT_EQ(mkfifo((dir.path() + "/PIPE.SYS").c_str(), 0600), 0);
   EXPECT_EQ(ReadTextLines("PIPE.SYS", 5), Lines{});
+}
+
+TEST(ReadTextLinesFrom, ReadsAnOpenDescriptorAndLeavesItOpen) {
+  testing::TempDir dir;
+  dir.Write("BOARD", "one\r\ntwo\nthree");
+  const int fd = open("BOARD", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(ReadTextLinesFrom(fd, 2, 3), (Lines{"one", "two"}));
+  EXPECT_EQ(ReadTextLinesFrom(fd, 5), Lines{}) << "read on from where it stopped: the end";
+  EXPECT_EQ(lseek(fd, 0, SEEK_SET), 0) << "still open";
+  EXPECT_EQ(ReadTextLinesFrom(fd, 5, 2), (Lines{"on", "tw", "th"}));
+  close(fd);
 }
 
 struct NumberCase {

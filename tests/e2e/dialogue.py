@@ -14,6 +14,8 @@ COLOUR_PROMPT = b"What Color would you like your oneliner to be? "
 CHOICE_PROMPT = b"Accepts\x1b[0;35;40m?\x1b[0m   "
 PAUSE_PROMPT = b"\x1b[0;32;40mPress (Enter) to continue..."
 GOODBYE = b"Please wait while the BBS reloads..."
+# What a caller whose line could not go on the board reads before it shows again.
+NOT_SAVED = b"\x1b[0;1;33;40mSorry, your one-liner could not be saved.\x1b[0m\r\n"
 
 
 def board_bytes(lines):
@@ -41,8 +43,8 @@ class LineDoor(Door):
     that says COM0: with a speed (com0), or on a TCP connection the door makes
     to a listener of the test's (connect). For socket and tcp, `line` is the
     DOOR_LINE with %d for the descriptor (empty: none), and `with_fd(fd)`
-    runs before the door starts (to write a drop file that names it). Other
-    keywords go to Door (program, args)."""
+    runs before the door starts (to write a drop file that names it). Further
+    keywords go to Door (args, program)."""
 
     def __init__(self, node, kind, env=None, line="fd:%d", with_fd=None, **door_args):
         self.kind = kind
@@ -64,12 +66,12 @@ class LineDoor(Door):
                 listener.listen(1)
                 listener.settimeout(10)
                 env["DOOR_LINE"] = "tcp:127.0.0.1:%d" % listener.getsockname()[1]
-                super().__init__(node, remote=False, env=env)
+                super().__init__(node, remote=False, env=env, **door_args)
                 ours, _ = listener.accept()
             self.caller = Side(ours.detach(), "cp437", rows=24)
         else:
             super().__init__(node, remote=True, env=env,
-                             line_env="DOOR_LINE" if kind == "com0" else None)
+                             line_env="DOOR_LINE" if kind == "com0" else None, **door_args)
 
     def reset(self):
         """The caller's end goes with a reset (RST), not a close."""

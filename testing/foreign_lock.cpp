@@ -1,0 +1,48 @@
+#include "testing/foreign_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace door::testing {
+
+ForeignLock::ForeignLock(const std::string& path, int open_flags) {
+  int go[2], ready[2];
+  if (pipe(go) != 0) return;
+  if (pipe(ready) != 0) {
+    close(go[0]);
+    close(go[1]);
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(go[1]);
+    close(ready[0]);
+    const int fd = open(path.c_str(), open_flags, 0644);
+    char byte = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(go[0], &byte, 1);  // the end of the pipe: let go
+    _exit(0);
+  }
+  close(go[0]);
+  close(ready[1]);
+  go_ = go[1];
+  char byte = 0;
+  held_ = pid_ > 0 && read(ready[0], &byte, 1) == 1 && byte == 'y';
+  close(ready[0]);
+}
+
+ForeignLock::~ForeignLock() {
+  Release();
+}
+
+void ForeignLock::Release() {
+  if (go_ >= 0) close(go_);
+  go_ = -1;
+  if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  held_ = false;
+}
+
+}  // namespace door::testing
