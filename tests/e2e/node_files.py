@@ -9,9 +9,8 @@ import re
 import stat
 
 from dialogue import BLANK_BOARD, NOT_SAVED, PAUSE_PROMPT, LineDoor, board_bytes, reach
-from harness import DoorTest, door_sys
+from harness import DATE_TIME, DoorTest, door_sys
 
-DATE_TIME = rb" Date >\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n"
 TEMP_PREFIX = "ZINDO.DAT.new."
 NO_DATA = b"No data."
 # Art that does not clear the screen, so what the sysop was shown stays in

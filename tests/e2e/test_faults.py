@@ -11,26 +11,15 @@ import time
 
 from dialogue import (BLANK_BOARD, CHOICE_PROMPT, COLOUR_PROMPT, PAUSE_PROMPT, QUESTION,
                       TEXT_PROMPT, LineDoor, reach)
-from harness import DoorTest, door_sys, main
+from harness import DoorTest, door_sys, fresh_terminal_modes, main
 
 TOP = b"\x1b[1;33mTOP\x1b[0m\r\n"
 ALLOWED = set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890 ?.,';:][}{=+-_)(*&^%$#@!\\|")
 CODES = set(b"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[")
 LINE_KINDS = ("pty", "socket", "com0")
 
-
-def _fresh_terminal():
-    """The modes a new pseudo-terminal starts in, which the sysop's terminal
-    must be back in when the door has ended."""
-    master, slave = os.openpty()
-    try:
-        return termios.tcgetattr(master)
-    finally:
-        os.close(master)
-        os.close(slave)
-
-
-FRESH_TERMINAL = _fresh_terminal()
+# The modes the sysop's terminal must be back in when the door has ended.
+FRESH_TERMINAL = fresh_terminal_modes()
 
 
 class FaultTest(DoorTest):

@@ -3,19 +3,10 @@ sysop's screen, and the watches that end the door from inside output."""
 
 import time
 
-from harness import DoorTest, colour_of, door_sys, main
+from harness import STATUS, DoorTest, door_sys, main
 
 
 class SameScreen(DoorTest):
-    def assert_same_screens(self, door):
-        for row in range(1, 25):
-            self.assertEqual(door.local.row(row), door.caller.row(row), "row %d" % row)
-            for col in range(1, 81):
-                local, caller = door.local.cell(row, col), door.caller.cell(row, col)
-                if local.data.strip() or caller.data.strip():
-                    self.assertEqual(colour_of(local), colour_of(caller),
-                                     "colour of row %d column %d (%r)" % (row, col, local.data))
-
     def test_demo_board_looks_the_same_on_both_screens(self):
         self.node.write("DOOR.SYS", door_sys())
         door = self.start()
@@ -24,7 +15,7 @@ class SameScreen(DoorTest):
         door.local.settle()
         self.assert_same_screens(door)
         # The status line is the sysop's alone.
-        self.assertTrue(door.local.row(25).startswith("Dana Kowalski \u2502 38400 Baud"))
+        self.assertTrue(door.local.row(25).startswith(STATUS))
         self.assertEqual(door.caller.data.count(b"Dana"), 0)
 
     def test_ordinary_art_with_moves_and_colours(self):

@@ -2,13 +2,9 @@
 the drop file, the line, and every refusal on the way."""
 
 import os
-import re
 import termios
-import time
 
-from harness import DoorTest, door_sys, main
-
-DATE_TIME = rb" Date >\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n"
+from harness import DATE_TIME, DoorTest, door_sys, main
 
 
 class Refusals(DoorTest):

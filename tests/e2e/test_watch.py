@@ -9,8 +9,8 @@ import stat
 import termios
 import time
 
-from harness import (DoorTest, Node, Side, StdioDoor, Watcher, _set_winsize, colour_of, door_sys,
-                     main)
+from harness import (STATUS, DoorTest, Node, Side, StdioDoor, Watcher, _set_winsize, door_sys,
+                     exact_differences, fresh_terminal_modes, main)
 
 TOP = b"\x1b[1;33mTOP\x1b[0m\r\n"
 BOT = b"BOT\r\n"
@@ -20,18 +20,6 @@ FAREWELL = (b"N\r\n\r\n\x1b[0;35;40mZindo v2.0\x1b[0m - the one-liner board\r\n\
 BLANK_BOARD_SHOWN = (b" " * 40 + b"\r\n") * 10
 # Everything a caller who answers N gets: what the door sends and no more.
 WHOLE_CALL = TOP + BLANK_BOARD_SHOWN + BOT + QUESTION + FAREWELL
-STATUS = "Dana Kowalski \u2502 38400 Baud"
-
-
-def fresh_terminal_modes():
-    """The modes a new pseudo-terminal starts in: the watcher's terminal
-    must be back in them when it has ended."""
-    master, slave = os.openpty()
-    try:
-        return termios.tcgetattr(master)
-    finally:
-        os.close(master)
-        os.close(slave)
 
 
 def sockets_in(path):
@@ -67,32 +55,14 @@ class WatchTest(DoorTest):
         self.doors.append(door)
         return door
 
-    def differences(self, one, other):
-        """The cells (and cursor) in which two terminals differ, rows 1-25."""
-        found = []
-        with one._lock, other._lock:
-            for row in range(25):
-                for col in range(80):
-                    a = one.screen.buffer[row][col]
-                    b = other.screen.buffer[row][col]
-                    # Both are drawn by the same renderer: every attribute
-                    # the emulator keeps must agree, not just the colour.
-                    if a != b:
-                        found.append("row %d column %d: %r %r against %r %r" %
-                                     (row + 1, col + 1, a.data, colour_of(a), b.data,
-                                      colour_of(b)))
-            ca, cb = one.screen.cursor, other.screen.cursor
-            if (ca.y, ca.x, ca.hidden) != (cb.y, cb.x, cb.hidden):
-                found.append("cursor %r against %r" % ((ca.y, ca.x, ca.hidden),
-                                                       (cb.y, cb.x, cb.hidden)))
-        return found
-
     def assert_same_screen(self, one, other, timeout=5.0):
+        """Both are drawn by the same renderer: every attribute of every
+        cell agrees, and the cursor, once both have settled."""
         deadline = time.monotonic() + timeout
         while True:
             one.settle(0.2)
             other.settle(0.2)
-            found = self.differences(one, other)
+            found = exact_differences(one, other)
             if not found or time.monotonic() > deadline:
                 break
         self.assertEqual(found[:10], [], "%d cells differ" % len(found))
