@@ -3,6 +3,7 @@ sysop's screen, and the watches that end the door from inside output."""
 
 import time
 
+from dialogue import QUESTION
 from harness import STATUS, DoorTest, door_sys, main
 
 
@@ -10,7 +11,7 @@ class SameScreen(DoorTest):
     def test_demo_board_looks_the_same_on_both_screens(self):
         self.node.write("DOOR.SYS", door_sys())
         door = self.start()
-        door.caller.expect(b"Would you like to enter a one-liner")
+        door.caller.expect(QUESTION)
         door.caller.settle()
         door.local.settle()
         self.assert_same_screens(door)
@@ -29,7 +30,7 @@ class SameScreen(DoorTest):
         self.node.write("BOT.ANS", b"\x1b[0mend of art\r\n")
         self.node.write("DOOR.SYS", door_sys())
         door = self.start()
-        door.caller.expect(b"Would you like to enter a one-liner")
+        door.caller.expect(QUESTION)
         door.caller.settle()
         door.local.settle()
         self.assertTrue(door.caller.data.startswith(art))
@@ -40,7 +41,7 @@ class SameScreen(DoorTest):
         self.node.write("TOP.ANS", art)
         self.node.write("DOOR.SYS", door_sys())
         door = self.start()
-        door.caller.expect(b"Would you like to enter a one-liner")
+        door.caller.expect(QUESTION)
         self.assertTrue(door.caller.data.startswith(
             b"one\r\ntwo\r\nthree\nstill three\r\n\x035raw code\r\nlast\r\n"))
         self.assertNotIn(b"SAUCE", door.caller.data)
@@ -68,7 +69,7 @@ class WatchesInsideOutput(DoorTest):
         self.node.write("DOOR.SYS", door_sys(seconds=0))
         door = self.start()
         try:
-            door.caller.expect(b"Would you like to enter a one-liner", timeout=5)
+            door.caller.expect(QUESTION, timeout=5)
             time.sleep(1.0)
             door.caller.type(b"N\r")
         except AssertionError:
