@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -30,13 +31,16 @@ TEST(SystemClock, SleepPassesAtLeastThatMuchTime) {
 }
 
 TEST(SystemClock, SleepIgnoresArgumentsThatAreNoTime) {
-  // Would hang the test for a day (or for ever) if taken literally.
+  // Each returns at once, where taken literally it would put the door to
+  // sleep for a day or for ever; the bound leaves room for a loaded machine.
   SystemClock clock;
-  clock.Sleep(-5.0);
-  clock.Sleep(0.0);
-  clock.Sleep(std::numeric_limits<double>::quiet_NaN());
-  clock.Sleep(-std::numeric_limits<double>::infinity());
-  SUCCEED();
+  for (const double seconds : {-5.0, 0.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
+                               -std::numeric_limits<double>::infinity()}) {
+    const auto before = std::chrono::steady_clock::now();
+    clock.Sleep(seconds);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(took.count(), 0.25) << "Sleep(" << seconds << ") took " << took.count() << " s";
+  }
 }
 
 // Whether text has the form of pattern, where '9' stands for any digit.

@@ -1,6 +1,10 @@
 """The board's dialogue as an ANSI caller's line carries it, shared by the
-end-to-end tests: the bytes of each prompt, a blank board, a door on any kind
-of line, and driving a caller to a prompt."""
+end-to-end tests: the bytes of each prompt, a blank board, a small node, a
+door on any kind of line, and driving a caller to a prompt.
+
+Each prompt has a short name for the bytes a test waits for, and a longer
+one (_LINE, _LINES) for the prompt whole, centring and heading included,
+where a test checks every byte."""
 
 import os
 import socket
@@ -9,10 +13,15 @@ import struct
 from harness import Door, Side
 
 QUESTION = b"Would you like to enter a one-liner"
+QUESTION_LINE = b"\r\n" + b" " * 21 + QUESTION + b"\x1b[0;1;37;40m? "
 TEXT_PROMPT = b"\x1b[0;1;32;40m(" + b"-" * 78 + b")\x1b[0m\r\n "
+TEXT_PROMPT_LINES = b"Enter your one-liner below (Color choices follow): \r\n" + TEXT_PROMPT
 COLOUR_PROMPT = b"What Color would you like your oneliner to be? "
 CHOICE_PROMPT = b"Accepts\x1b[0;35;40m?\x1b[0m   "
 PAUSE_PROMPT = b"\x1b[0;32;40mPress (Enter) to continue..."
+# The reset and the 25 blanks of its centring too.
+PAUSE_LINE = b"\x1b[0m" + b" " * 25 + PAUSE_PROMPT
+FAREWELL_CREDITS = b"\r\n\x1b[0;35;40mZindo v2.0\x1b[0m - the one-liner board\r\n\r\n"
 GOODBYE = b"Please wait while the BBS reloads..."
 # What a caller whose line could not go on the board reads before it shows again.
 NOT_SAVED = b"\x1b[0;1;33;40mSorry, your one-liner could not be saved.\x1b[0m\r\n"
@@ -23,6 +32,47 @@ def board_bytes(lines):
 
 
 BLANK_BOARD = board_bytes([b" "] * 10)
+# A blank board line as the caller gets it: centred, so 40 blanks.
+BLANK_LINE_SHOWN = b" " * 40 + b"\r\n"
+BLANK_BOARD_SHOWN = BLANK_LINE_SHOWN * 10
+
+# The small art pair of the tests' nodes: neither piece clears the screen.
+TOP = b"\x1b[1;33mTOP\x1b[0m\r\n"
+BOT = b"BOT\r\n"
+# A ZINDO.CFG that names DOOR.SYS.
+CONFIG = b"DOOR.SYS\r\n1\r\n0\r\n"
+
+
+def small_node(write, drop_file=None, top=TOP, bot=BOT, files=()):
+    """Writes a node's files through write(name, bytes): ZINDO.CFG, the drop
+    file as DOOR.SYS (when given), the art pair, then each (name, bytes) of
+    files."""
+    write("ZINDO.CFG", CONFIG)
+    if drop_file is not None:
+        write("DOOR.SYS", drop_file)
+    write("TOP.ANS", top)
+    write("BOT.ANS", bot)
+    for name, data in files:
+        write(name, data)
+
+
+def declined_call(answer=b"N", board_shown=BLANK_BOARD_SHOWN):
+    """Every byte a caller of a small node gets who answers the question
+    with `answer` and Enter, which declines: what the door sends and no
+    more."""
+    return (TOP + board_shown + BOT + QUESTION_LINE + answer + b"\r\n" + FAREWELL_CREDITS +
+            b"\r\n" + GOODBYE)
+
+
+def walk(side, at, *steps):
+    """From offset at, for each (keys, prompt) of steps: types the keys
+    (none when empty) and waits for the prompt after the one before.
+    Returns the offset after the last prompt."""
+    for keys, prompt in steps:
+        if keys:
+            side.type(keys)
+        at = side.expect(prompt, since=at)
+    return at
 
 
 def tcp_pair():

@@ -8,6 +8,7 @@ import os
 import pty
 import shutil
 import signal
+import socket
 import struct
 import select
 import subprocess
@@ -30,6 +31,16 @@ SOURCE_DIR = os.path.abspath(SOURCE_DIR)
 ZINDO = os.path.join(BIN_DIR, "zindo")
 CARD_DOOR = os.path.join(BIN_DIR, "examples", "card_door", "card_door")
 DEMO_NODE = os.path.join(SOURCE_DIR, "examples", "node")
+SERVE = os.path.join(SOURCE_DIR, "scripts", "serve")
+
+# The date and time that end every DEBUG.MUL record, as a pattern.
+DATE_TIME = rb" Date >\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n"
+# How the status line starts for the caller door_sys() describes.
+STATUS = "Dana Kowalski \u2502 38400 Baud"
+# The settings a door takes from its environment: none comes from the
+# test's own, each test sets what it means.
+DOOR_SETTINGS = ("DOOR_LINE", "DOOR_CONSOLE", "DOOR_CHARSET", "DOOR_IDLE_LIMIT",
+                 "DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4")
 
 
 # A PC caller's terminal draws the control range as glyphs (the card suits
@@ -54,6 +65,78 @@ def need(program, package):
     """Fails (never skips) when a program the test drives is missing."""
     if not shutil.which(program):
         raise AssertionError("%s is not installed (apt-get install %s)" % (program, package))
+
+
+def wait_for(condition, what, timeout=10.0, every=0.05):
+    """Asks condition() every `every` seconds until it gives something true,
+    and returns that; fails with what() when timeout seconds have gone."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(what())
+        time.sleep(every)
+
+
+def exit_code(proc, timeout, who):
+    """The exit code of a process the test started; fails when it is still
+    running after timeout seconds."""
+    try:
+        return proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("%s did not end within %s s" % (who, timeout))
+
+
+def free_port():
+    """A TCP port on 127.0.0.1 that nobody listens on at the moment."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def accepts_calls(port):
+    """Whether a connection to 127.0.0.1:port is taken (the probe is a call
+    of its own: a server that runs a door for each runs one for it)."""
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        return True
+    except OSError:
+        return False
+
+
+def start_serve(port, *args, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
+    """scripts/serve PORT ARGS... for the built door, in a session of its
+    own so that stop_serve ends it with every call it runs. env is the whole
+    environment (the test's own by default)."""
+    return subprocess.Popen([SERVE, str(port)] + list(args),
+                            env=dict(env or os.environ, ZINDO_BUILD_DIR=BIN_DIR),
+                            stdout=stdout, stderr=stderr, start_new_session=True)
+
+
+def stop_serve(server):
+    try:
+        os.killpg(server.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass  # stopped already
+    server.wait()
+
+
+def fresh_terminal_modes():
+    """The modes a new pseudo-terminal starts in: a terminal the door or
+    zindo-watch had must be back in them when it has ended."""
+    master, slave = os.openpty()
+    try:
+        return termios.tcgetattr(master)
+    finally:
+        os.close(master)
+        os.close(slave)
+
+
+def without_door_settings():
+    """The test's environment without DOOR_SETTINGS."""
+    return {key: value for key, value in os.environ.items() if key not in DOOR_SETTINGS}
 
 
 def main():
@@ -86,8 +169,8 @@ def door_sys(port="COM1:", baud=38400, node=1, dte=38400, name="Dana Kowalski",
 class Node:
     """A temporary node directory, by default a copy of the demo node."""
 
-    def __init__(self, copy_demo=True):
-        self.path = tempfile.mkdtemp(prefix="zindo-e2e-")
+    def __init__(self, copy_demo=True, prefix="zindo-e2e-"):
+        self.path = tempfile.mkdtemp(prefix=prefix)
         if copy_demo:
             for name in os.listdir(DEMO_NODE):
                 shutil.copy(os.path.join(DEMO_NODE, name), self.path)
@@ -309,6 +392,26 @@ def cell_differences(one, other, rows=range(1, 25), cols=range(1, 81), offset=0)
     return found
 
 
+def exact_differences(one, other):
+    """Where two terminals (Sides) drawn by the same renderer differ, rows
+    1-25: every attribute the emulator keeps, not just the colour, and the
+    cursor. A list of texts, one a cell."""
+    found = []
+    with one._lock, other._lock:
+        for row in range(25):
+            for col in range(80):
+                a = one.screen.buffer[row][col]
+                b = other.screen.buffer[row][col]
+                if a != b:
+                    found.append("row %d column %d: %r %r against %r %r" %
+                                 (row + 1, col + 1, a.data, colour_of(a), b.data, colour_of(b)))
+        ca, cb = one.screen.cursor, other.screen.cursor
+        if (ca.y, ca.x, ca.hidden) != (cb.y, cb.x, cb.hidden):
+            found.append("cursor %r against %r" % ((ca.y, ca.x, ca.hidden),
+                                                   (cb.y, cb.x, cb.hidden)))
+    return found
+
+
 class Door:
     """A built door running in a node directory: zindo, or the program given."""
 
@@ -318,10 +421,7 @@ class Door:
         local_master, local_slave = pty.openpty()
         _set_winsize(local_slave, local_rows, local_cols)
         self.local = Side(local_master, "utf-8", rows=local_rows, cols=local_cols)
-        full_env = dict(os.environ)
-        for key in ("DOOR_LINE", "DOOR_CONSOLE", "DOOR_CHARSET", "DOOR_IDLE_LIMIT",
-                    "DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4"):
-            full_env.pop(key, None)
+        full_env = without_door_settings()
         self.caller = None
         line_slave = None
         if remote:
@@ -331,26 +431,27 @@ class Door:
         full_env.setdefault("TERM", "xterm")
         if env:
             full_env.update(env)
-        self.node = node
-        self.proc = subprocess.Popen(
-            [program] + list(args), cwd=node.path, stdin=local_slave, stdout=local_slave,
-            stderr=local_slave, env=full_env, start_new_session=True, close_fds=True,
-            pass_fds=pass_fds)
+        self._spawn(node, program, args, local_slave, full_env, pass_fds)
         os.close(local_slave)
         # Held open by the test until the caller hangs up: a pseudo-terminal
         # whose slave nobody holds answers its master's reads with EIO, and
         # the door opens its end only a moment from now.
         self._line_slave = line_slave
 
+    def _spawn(self, node, program, args, terminal, env, pass_fds=()):
+        """Starts program in node's directory, terminal its standard input,
+        output and error, in a session of its own, as a BBS starts a door."""
+        self.node = node
+        self.proc = subprocess.Popen(
+            [program] + list(args), cwd=node.path, stdin=terminal, stdout=terminal,
+            stderr=terminal, env=env, start_new_session=True, close_fds=True, pass_fds=pass_fds)
+
     def wait(self, timeout=10.0):
         """The exit code; what both terminals got is read to the end."""
-        try:
-            code = self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("the door did not end within %s s" % timeout)
-        self.local.settle(0.05, 1.0)
-        if self.caller and not self.caller.closed:
-            self.caller.settle(0.05, 1.0)
+        code = exit_code(self.proc, timeout, "the door")
+        for side in (self.local, self.caller):
+            if side and not side.closed:
+                side.settle(0.05, 1.0)
         return code
 
     def hang_up(self):
@@ -398,6 +499,17 @@ class DoorTest(unittest.TestCase):
         self.doors.append(door)
         return door
 
+    def assert_same_screens(self, door):
+        """The caller's screen and the sysop's agree on rows 1 to 24: the
+        text of each row, and the colour of every cell that is not blank."""
+        for row in range(1, 25):
+            self.assertEqual(door.local.row(row), door.caller.row(row), "row %d" % row)
+            for col in range(1, 81):
+                local, caller = door.local.cell(row, col), door.caller.cell(row, col)
+                if local.data.strip() or caller.data.strip():
+                    self.assertEqual(colour_of(local), colour_of(caller),
+                                     "colour of row %d column %d (%r)" % (row, col, local.data))
+
 
 ZINDO_WATCH = os.path.join(BIN_DIR, "zindo-watch")
 
@@ -410,10 +522,7 @@ class StdioDoor(Door):
 
     def __init__(self, node, args=("ZINDO.CFG",), env=None, console=False,
                  caller_encoding="cp437", caller_rows=24):
-        full_env = dict(os.environ)
-        for key in ("DOOR_LINE", "DOOR_CONSOLE", "DOOR_CHARSET", "DOOR_IDLE_LIMIT",
-                    "DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4"):
-            full_env.pop(key, None)
+        full_env = without_door_settings()
         full_env["DOOR_LINE"] = "stdio"
         full_env.setdefault("TERM", "xterm")
         self.local = None
@@ -428,25 +537,11 @@ class StdioDoor(Door):
         line_master, line_slave = pty.openpty()
         _set_winsize(line_slave, caller_rows, 80)
         self.caller = Side(line_master, caller_encoding, rows=caller_rows)
-        self.node = node
-        self.proc = subprocess.Popen(
-            [ZINDO] + list(args), cwd=node.path, stdin=line_slave, stdout=line_slave,
-            stderr=line_slave, env=full_env, start_new_session=True, close_fds=True)
+        self._spawn(node, ZINDO, args, line_slave, full_env)
         # The door holds the line from here: the caller's hang-up is the
         # master closing.
         os.close(line_slave)
         self._line_slave = None
-
-    def wait(self, timeout=10.0):
-        try:
-            code = self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("the door did not end within %s s" % timeout)
-        if self.local:
-            self.local.settle(0.05, 1.0)
-        if not self.caller.closed:
-            self.caller.settle(0.05, 1.0)
-        return code
 
     def close(self):
         super().close()
@@ -477,10 +572,7 @@ class Watcher:
 
     def wait(self, timeout=10.0):
         """The exit code, once everything it wrote has been read."""
-        try:
-            code = self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("zindo-watch did not end within %s s" % timeout)
+        code = exit_code(self.proc, timeout, "zindo-watch")
         self.screen.settle(0.05, 1.0)
         return code
 

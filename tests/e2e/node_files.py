@@ -8,15 +8,15 @@ import os
 import re
 import stat
 
-from dialogue import BLANK_BOARD, NOT_SAVED, PAUSE_PROMPT, LineDoor, board_bytes, reach
-from harness import DoorTest, door_sys
+from dialogue import (BLANK_BOARD, NOT_SAVED, PAUSE_PROMPT, LineDoor, board_bytes, reach,
+                      small_node)
+from harness import DATE_TIME, DoorTest, door_sys
 
-DATE_TIME = rb" Date >\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n"
 TEMP_PREFIX = "ZINDO.DAT.new."
 NO_DATA = b"No data."
 # Art that does not clear the screen, so what the sysop was shown stays in
 # the local terminal's scrollback.
-TOP = b"TOP\r\n"
+PLAIN_TOP = b"TOP\r\n"
 
 
 def tool(path, package):
@@ -85,13 +85,11 @@ class NodeTest(DoorTest):
 
     @staticmethod
     def prepare(path, board=BLANK_BOARD, door_sys_bytes=None):
-        write(os.path.join(path, "ZINDO.CFG"), b"DOOR.SYS\r\n1\r\n0\r\n")
-        write(os.path.join(path, "DOOR.SYS"), door_sys_bytes or door_sys())
-        write(os.path.join(path, "TOP.ANS"), TOP)
-        write(os.path.join(path, "BOT.ANS"), b"BOT\r\n")
-        write(os.path.join(path, "Bad.wrd"), b"dog\r\n")
+        files = [("Bad.wrd", b"dog\r\n")]
         if board is not None:
-            write(os.path.join(path, "ZINDO.DAT"), board)
+            files.append(("ZINDO.DAT", board))
+        small_node(lambda name, data: write(os.path.join(path, name), data),
+                   door_sys_bytes or door_sys(), top=PLAIN_TOP, files=files)
 
     def open_door(self, node=None, kind="pty", env=None, **door_args):
         door = LineDoor(node or self.node, kind, env=env, **door_args)

@@ -6,17 +6,11 @@ import signal
 import time
 
 import dialogue
-from dialogue import BLANK_BOARD, CHOICE_PROMPT, COLOUR_PROMPT, GOODBYE, board_bytes
+from dialogue import (BLANK_BOARD, BLANK_BOARD_SHOWN, BLANK_LINE_SHOWN, CHOICE_PROMPT,
+                      COLOUR_PROMPT, FAREWELL_CREDITS, GOODBYE, PAUSE_LINE, QUESTION,
+                      QUESTION_LINE, TEXT_PROMPT_LINES, TOP, board_bytes, declined_call,
+                      small_node, walk)
 from harness import DoorTest, door_sys, main
-
-TOP = b"\x1b[1;33mTOP\x1b[0m\r\n"
-BOT = b"BOT\r\n"
-QUESTION = (b"\r\n" + b" " * 21 + b"Would you like to enter a one-liner\x1b[0;1;37;40m? ")
-FAREWELL_CREDITS = b"\r\n\x1b[0;35;40mZindo v2.0\x1b[0m - the one-liner board\r\n\r\n"
-TEXT_PROMPT = (b"Enter your one-liner below (Color choices follow): \r\n"
-               b"\x1b[0;1;32;40m(" + b"-" * 78 + b")\x1b[0m\r\n ")
-# The pause prompt whole: the reset and the 25 blanks of its centring too.
-PAUSE_PROMPT = b"\x1b[0m" + b" " * 25 + dialogue.PAUSE_PROMPT
 
 
 class BoardTest(DoorTest):
@@ -27,15 +21,11 @@ class BoardTest(DoorTest):
         self.make_node(self.node)
 
     def make_node(self, node, seconds=2700, graphics="GR"):
-        node.write("ZINDO.CFG", "DOOR.SYS\r\n1\r\n0\r\n")
-        node.write("DOOR.SYS", door_sys(seconds=seconds, graphics=graphics))
-        node.write("TOP.ANS", TOP)
-        node.write("BOT.ANS", BOT)
-        node.write("TOP.ASC", b"top\r\n")
-        node.write("BOT.ASC", b"bot\r\n")
+        small_node(node.write, door_sys(seconds=seconds, graphics=graphics),
+                   files=(("TOP.ASC", b"top\r\n"), ("BOT.ASC", b"bot\r\n")))
 
     def at_question(self, door):
-        return door.caller.expect(QUESTION, timeout=10)
+        return door.caller.expect(QUESTION_LINE, timeout=10)
 
     def post(self, door, text, colour=b"4", choice=b""):
         """Answers Y, types text, picks a colour, makes the choice."""
@@ -51,14 +41,12 @@ class WithoutAPost(BoardTest):
         self.assertEqual(self.node.read("ZINDO.DAT"), BLANK_BOARD)
         door.caller.type(b"N\r")
         self.assertEqual(door.wait(), 0)
-        self.assertEqual(door.caller.data,
-                         TOP + (b" " * 40 + b"\r\n") * 10 + BOT + QUESTION + b"N\r\n" +
-                         FAREWELL_CREDITS + b"\r\n" + GOODBYE)
+        self.assertEqual(door.caller.data, declined_call(b"N", BLANK_BOARD_SHOWN))
 
     def test_answer_n_or_enter_alone_exact_bytes(self):
         board = board_bytes([b"\x034hi"] + [b" "] * 9)
         # Colour 4 has a background: it ends before the line does.
-        shown = (b" " * 38 + b"\x1b[0;1;37;44mhi\x1b[0m\r\n") + (b" " * 40 + b"\r\n") * 9
+        shown = (b" " * 38 + b"\x1b[0;1;37;44mhi\x1b[0m\r\n") + BLANK_LINE_SHOWN * 9
         for answer in (b"N", b"n", b"", b"YY", b"yn"):
             with self.subTest(answer=answer):
                 self.node.write("ZINDO.DAT", board)
@@ -66,9 +54,7 @@ class WithoutAPost(BoardTest):
                 self.at_question(door)
                 door.caller.type(answer + b"\r")
                 self.assertEqual(door.wait(), 0)
-                self.assertEqual(door.caller.data,
-                                 TOP + shown + BOT + QUESTION + answer + b"\r\n" +
-                                 FAREWELL_CREDITS + b"\r\n" + GOODBYE)
+                self.assertEqual(door.caller.data, declined_call(answer, shown))
                 self.assertEqual(self.node.read("ZINDO.DAT"), board)
 
     def test_question_ignores_other_keys(self):
@@ -83,7 +69,7 @@ class WithoutAPost(BoardTest):
         self.node.write("DOOR.SYS", door_sys(graphics="NG"))
         self.node.write("ZINDO.DAT", board_bytes([b"\x036red"] + [b" "] * 9))
         door = self.start()
-        door.caller.expect(b"Would you like to enter a one-liner? ")
+        door.caller.expect(QUESTION + b"? ")
         door.caller.type(b"N\r")
         self.assertEqual(door.wait(), 0)
         self.assertTrue(door.caller.data.startswith(b"top\r\n" + b" " * 38 + b"red\r\n"))
@@ -99,7 +85,7 @@ class WithoutAPost(BoardTest):
         for line in lines:
             self.assertIn(b" " * 36 + line + b"\r\n", door.caller.data)
         self.post(door, b"newest")
-        door.caller.expect(PAUSE_PROMPT)
+        door.caller.expect(PAUSE_LINE)
         door.caller.type(b"\r")
         self.assertEqual(door.wait(), 0)
         self.assertEqual(self.node.read("ZINDO.DAT"),
@@ -111,7 +97,7 @@ class WithAPost(BoardTest):
         self.node.write("ZINDO.DAT", board_bytes([b"\x031old %d" % i for i in range(1, 11)]))
         door = self.start()
         at = self.post(door, b"Hello, world!", b"4")
-        at = door.caller.expect(PAUSE_PROMPT, since=at)
+        at = door.caller.expect(PAUSE_LINE, since=at)
         self.assertEqual(self.node.read("ZINDO.DAT"),
                          board_bytes([b"\x034Hello, world!"] +
                                      [b"\x031old %d" % i for i in range(1, 10)]))
@@ -122,13 +108,13 @@ class WithAPost(BoardTest):
         door.caller.type(b"x")
         self.assertEqual(door.wait(), 0)
         self.assertTrue(door.caller.data.endswith(
-            PAUSE_PROMPT + b"\x08 \x08" * 53 + FAREWELL_CREDITS + GOODBYE))
+            PAUSE_LINE + b"\x08 \x08" * 53 + FAREWELL_CREDITS + GOODBYE))
 
     def test_preview_and_the_stored_line(self):
         door = self.start()
         at = self.at_question(door)
         door.caller.type(b"y\r")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
+        at = door.caller.expect(TEXT_PROMPT_LINES, since=at)
         door.caller.type(b"hi\r")
         # The clear is ESC [ 2 J ESC [ H for an ANSI terminal.
         at = door.caller.expect(b"\x1b[2J\x1b[H", since=at)
@@ -147,7 +133,7 @@ class WithAPost(BoardTest):
         self.assertIn(b"\x1b[0;1;36;40mThis is an example of what your online will look like: "
                       b"\r\n\r\n\x1b[0;1;37;44mhi\x1b[0m\r\n\r\n", door.caller.data)
         door.caller.type(b"\r")
-        door.caller.expect(PAUSE_PROMPT, since=at)
+        door.caller.expect(PAUSE_LINE, since=at)
         self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x034hi\r\n"))
 
     def test_extended_and_two_digit_colours(self):
@@ -156,44 +142,28 @@ class WithAPost(BoardTest):
                 self.node.write("ZINDO.DAT", BLANK_BOARD)
                 door = self.start()
                 at = self.post(door, b"colour", answer)
-                door.caller.expect(PAUSE_PROMPT, since=at)
+                door.caller.expect(PAUSE_LINE, since=at)
                 self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x03" + code + b"colour\r\n"))
                 door.kill()
 
     def test_empty_or_too_high_colour_asks_again(self):
         door = self.start()
         at = dialogue.reach(door, "colour", text=b"text")
-        door.caller.type(b"\r")
-        at = door.caller.expect(COLOUR_PROMPT, since=at)
-        door.caller.type(b"37\r")
-        at = door.caller.expect(COLOUR_PROMPT, since=at)
-        door.caller.type(b"9\r")
-        at = door.caller.expect(CHOICE_PROMPT, since=at)
-        door.caller.type(b"\r")
-        door.caller.expect(PAUSE_PROMPT, since=at)
+        walk(door.caller, at, (b"\r", COLOUR_PROMPT), (b"37\r", COLOUR_PROMPT),
+             (b"9\r", CHOICE_PROMPT), (b"\r", PAUSE_LINE))
         self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x039text\r\n"))
 
     def test_change_text_and_change_colour(self):
         self.node.write("Bad.wrd", b"dog\r\n")
         door = self.start()
         at = self.post(door, b"first", b"1", b"C")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
-        door.caller.type(b"hotdog\r")  # tested again after C
-        at = door.caller.expect(b"dog is not allowed in your one-liner. ", since=at)
-        at = door.caller.expect(PAUSE_PROMPT, since=at)
-        door.caller.type(b" ")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
-        door.caller.type(b"second\r")
-        at = door.caller.expect(COLOUR_PROMPT, since=at)
-        door.caller.type(b"2\r")
-        at = door.caller.expect(CHOICE_PROMPT, since=at)
-        door.caller.type(b"k\r")
-        at = door.caller.expect(COLOUR_PROMPT, since=at)
-        door.caller.type(b"3\r")
-        at = door.caller.expect(CHOICE_PROMPT, since=at)
+        at = walk(door.caller, at, (b"", TEXT_PROMPT_LINES),
+                  (b"hotdog\r", b"dog is not allowed in your one-liner. "),  # tested again after C
+                  (b"", PAUSE_LINE), (b" ", TEXT_PROMPT_LINES), (b"second\r", COLOUR_PROMPT),
+                  (b"2\r", CHOICE_PROMPT), (b"k\r", COLOUR_PROMPT), (b"3\r", CHOICE_PROMPT))
         self.assertIn(b"\x1b[0;35;40msecond\r\n", door.caller.data[at - 400:])
         door.caller.type(b"a\r")
-        door.caller.expect(PAUSE_PROMPT, since=at)
+        door.caller.expect(PAUSE_LINE, since=at)
         self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x033second\r\n"))
 
     def test_empty_text_ends_without_a_post(self):
@@ -210,11 +180,8 @@ class ForbiddenWords(BoardTest):
     def refused(self, words, text):
         self.node.write("Bad.wrd", words)
         door = self.start()
-        at = self.at_question(door)
-        door.caller.type(b"Y\r")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
-        door.caller.type(text + b"\r")
-        end = door.caller.expect(PAUSE_PROMPT, since=at)
+        at = walk(door.caller, self.at_question(door), (b"Y\r", TEXT_PROMPT_LINES))
+        end = walk(door.caller, at, (text + b"\r", PAUSE_LINE))
         door.kill()
         return door.caller.data[at:end]
 
@@ -231,15 +198,13 @@ class ForbiddenWords(BoardTest):
                 shown = self.refused(words, text)
                 self.assertTrue(shown.endswith(
                     b"\r\n\r\n" + word + b" is not allowed in your one-liner. \r\n\r\n" +
-                    PAUSE_PROMPT), shown)
+                    PAUSE_LINE), shown)
 
 
 class LineEditor(BoardTest):
     def test_limits_and_ignored_characters(self):
         door = self.start()
-        at = self.at_question(door)
-        door.caller.type(b"Y\r")
-        at = door.caller.expect(TEXT_PROMPT, since=at)
+        at = walk(door.caller, self.at_question(door), (b"Y\r", TEXT_PROMPT_LINES))
         # Ignored: characters outside the set, control keys, and DEL (the
         # terminal's Backspace) into a line that is still empty.
         door.caller.type(b"\"/<>`~\x7f\n\t\x03")
@@ -250,16 +215,13 @@ class LineEditor(BoardTest):
         at2 = door.caller.expect(COLOUR_PROMPT, since=at)
         echoed = door.caller.data[at:at2]
         self.assertTrue(echoed.startswith(b"ab\x08 \x08c" + b"x" * 76 + b"\r\n"), echoed)
-        door.caller.type(b"1\r")
-        at = door.caller.expect(CHOICE_PROMPT, since=at2)
-        door.caller.type(b"\r")
-        door.caller.expect(PAUSE_PROMPT, since=at)
+        walk(door.caller, at2, (b"1\r", CHOICE_PROMPT), (b"\r", PAUSE_LINE))
         self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x031ac" + b"x" * 76 + b"\r\n"))
 
     def test_colour_prompt_takes_two_digits_only(self):
         door = self.start()
         at = self.post(door, b"digits", b"1a23")
-        door.caller.expect(PAUSE_PROMPT, since=at)
+        door.caller.expect(PAUSE_LINE, since=at)
         self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x03Cdigits\r\n"))
 
 
@@ -327,17 +289,12 @@ class SharedNodes(BoardTest):
             door = self.start()
             doors.append(door)
         for n, door in enumerate(doors):
-            at = self.at_question(door)
-            door.caller.type(b"Y\r")
-            at = door.caller.expect(TEXT_PROMPT, since=at)
-            door.caller.type(b"node %d\r" % n)
-            at = door.caller.expect(COLOUR_PROMPT, since=at)
-            door.caller.type(b"1\r")
-            door.choice_at = door.caller.expect(CHOICE_PROMPT, since=at)
+            door.choice_at = walk(door.caller, self.at_question(door), (b"Y\r", TEXT_PROMPT_LINES),
+                                  (b"node %d\r" % n, COLOUR_PROMPT), (b"1\r", CHOICE_PROMPT))
         for door in doors:  # all accept at the same moment
             door.caller.type(b"\r")
         for door in doors:
-            door.caller.expect(PAUSE_PROMPT, since=door.choice_at)
+            door.caller.expect(PAUSE_LINE, since=door.choice_at)
         board = self.node.read("ZINDO.DAT").split(b"\r\n")
         self.assertEqual(board[-1], b"")
         self.assertEqual(len(board), 11)

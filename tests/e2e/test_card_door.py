@@ -10,9 +10,7 @@ import termios
 import time
 
 from dialogue import LineDoor
-from harness import CARD_DOOR, DoorTest, colour_of, main
-
-DATE_TIME = rb" Date >\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n"
+from harness import CARD_DOOR, DATE_TIME, DoorTest, colour_of, main
 
 # A caller's ANSI terminal draws the PC glyphs for the suit bytes 3 to 6;
 # Python's cp437 leaves them control codes, which pyte would drop.
@@ -69,15 +67,6 @@ class CardDoorTest(DoorTest):
         env.update(kwargs.pop("env", {}))
         return self.start(program=CARD_DOOR, args=(drop_file,), env=env,
                           caller_encoding="cp437_suits", **kwargs)
-
-    def assert_same_screens(self, door):
-        for row in range(1, 25):
-            self.assertEqual(door.local.row(row), door.caller.row(row), "row %d" % row)
-            for col in range(1, 81):
-                local, caller = door.local.cell(row, col), door.caller.cell(row, col)
-                if local.data.strip() or caller.data.strip():
-                    self.assertEqual(colour_of(local), colour_of(caller),
-                                     "colour of row %d column %d (%r)" % (row, col, local.data))
 
     def wait_for_prompt(self, door, since=0):
         at = door.caller.expect(PROMPT, since=since)

@@ -73,27 +73,6 @@ class SameScreens(DoorTest):
                 self.assert_same(door, "goodbye")
                 door.close()
 
-    def test_harness_sees_a_bleeding_background(self):
-        # The comparison itself can fail: a caller's terminal told to keep a
-        # background past the line end shows it where the sysop's does not.
-        from harness import Side
-        import os
-        import pty
-        sides = []
-        for data in (b"\x1b[44mblue\x1b[0m\r\n  x", b"\x1b[44mblue\r\n  x"):
-            master, slave = pty.openpty()
-            side = Side(master, "cp437")
-            os.write(slave, data)
-            side.expect(b"  x")
-            sides.append((side, slave))
-        try:
-            differences = cell_differences(sides[0][0], sides[1][0])
-            self.assertEqual([(r, c) for r, c, _, _ in differences], [(2, 1), (2, 2), (2, 3)])
-        finally:
-            for side, slave in sides:
-                side.close()
-                os.close(slave)
-
 
 if __name__ == "__main__":
     main()

@@ -5,20 +5,9 @@ around the cursor above it, cut off on the right of a narrower one, and
 drawn again when the terminal is resized."""
 
 import signal
-import time
 
 from dialogue import QUESTION
-from harness import DoorTest, Watcher, cell_differences, door_sys, main
-
-STATUS = "Dana Kowalski \u2502 38400 Baud"
-
-
-def wait_for(condition, what, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(what())
-        time.sleep(0.05)
+from harness import STATUS, DoorTest, Watcher, cell_differences, door_sys, main, wait_for
 
 
 class ConsoleSize(DoorTest):

@@ -9,28 +9,15 @@ import signal
 import termios
 import time
 
-from dialogue import (BLANK_BOARD, CHOICE_PROMPT, COLOUR_PROMPT, PAUSE_PROMPT, QUESTION,
-                      TEXT_PROMPT, LineDoor, reach)
-from harness import DoorTest, door_sys, main
+from dialogue import BLANK_BOARD, PAUSE_PROMPT, LineDoor, reach, small_node
+from harness import DoorTest, door_sys, fresh_terminal_modes, main
 
-TOP = b"\x1b[1;33mTOP\x1b[0m\r\n"
 ALLOWED = set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890 ?.,';:][}{=+-_)(*&^%$#@!\\|")
 CODES = set(b"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[")
 LINE_KINDS = ("pty", "socket", "com0")
 
-
-def _fresh_terminal():
-    """The modes a new pseudo-terminal starts in, which the sysop's terminal
-    must be back in when the door has ended."""
-    master, slave = os.openpty()
-    try:
-        return termios.tcgetattr(master)
-    finally:
-        os.close(master)
-        os.close(slave)
-
-
-FRESH_TERMINAL = _fresh_terminal()
+# The modes the sysop's terminal must be back in when the door has ended.
+FRESH_TERMINAL = fresh_terminal_modes()
 
 
 class FaultTest(DoorTest):
@@ -41,12 +28,8 @@ class FaultTest(DoorTest):
         self.prepare(self.node)
 
     def prepare(self, node, kind="pty"):
-        node.write("ZINDO.CFG", "DOOR.SYS\r\n1\r\n0\r\n")
-        node.write("DOOR.SYS", door_sys(port="COM0:" if kind == "com0" else "COM1:"))
-        node.write("TOP.ANS", TOP)
-        node.write("BOT.ANS", b"BOT\r\n")
-        node.write("Bad.wrd", b"dog\r\n")
-        node.write("ZINDO.DAT", BLANK_BOARD)
+        small_node(node.write, door_sys(port="COM0:" if kind == "com0" else "COM1:"),
+                   files=(("Bad.wrd", b"dog\r\n"), ("ZINDO.DAT", BLANK_BOARD)))
 
     def open_door(self, kind, node=None, top=None):
         node = node or self.node
@@ -103,13 +86,7 @@ class HangUps(FaultTest):
 class SharedBoard(FaultTest):
     def post_all(self, doors, texts):
         for door, text in zip(doors, texts):
-            at = door.caller.expect(QUESTION)
-            door.caller.type(b"Y\r")
-            at = door.caller.expect(TEXT_PROMPT, since=at)
-            door.caller.type(text + b"\r")
-            at = door.caller.expect(COLOUR_PROMPT, since=at)
-            door.caller.type(b"1\r")
-            door.choice_at = door.caller.expect(CHOICE_PROMPT, since=at)
+            door.choice_at = reach(door, "choice", text=text, colour=b"1")
         for door in doors:  # every caller accepts at the same moment
             door.caller.type(b"\r")
         for door in doors:

@@ -5,7 +5,7 @@ DOOR_LINE; a caller whose terminal speaks UTF-8; and the idle limit."""
 import time
 
 from dialogue import (BLANK_BOARD, CHOICE_PROMPT, COLOUR_PROMPT, GOODBYE, PAUSE_PROMPT,
-                      QUESTION, TEXT_PROMPT, LineDoor, reach)
+                      QUESTION, TEXT_PROMPT, LineDoor, reach, small_node, walk)
 from harness import DoorTest, StdioDoor, door_sys, main
 
 IDLE_MESSAGE = b"\r\n\x1b[0;1;5;31;40mIdle time limit reached; returning you to the BBS.\x1b[0m\r\n"
@@ -16,10 +16,9 @@ class NodeTest(DoorTest):
 
     def setUp(self):
         super().setUp()
-        self.node.write("ZINDO.CFG", "DOOR.SYS\r\n1\r\n0\r\n")
-        self.node.write("TOP.ANS", b"\x1b[1;33mTOP \xdb\xb1\x03\x06\x1b[0m\r\n")
-        self.node.write("BOT.ANS", b"BOT \xc9\xcd\xbb\r\n")
-        self.node.write("ZINDO.DAT", BLANK_BOARD)
+        # Art with code page 437 glyphs; DOOR.SYS is each test's own.
+        small_node(self.node.write, top=b"\x1b[1;33mTOP \xdb\xb1\x03\x06\x1b[0m\r\n",
+                   bot=b"BOT \xc9\xcd\xbb\r\n", files=(("ZINDO.DAT", BLANK_BOARD),))
 
     def door(self, kind, env=None):
         self.node.write("DOOR.SYS", door_sys(port="COM0:" if kind == "com0" else "COM1:"))
@@ -94,14 +93,9 @@ class Utf8Caller(NodeTest):
             for col in range(1, 81):
                 self.assertEqual(utf8.caller.cell(row, col).fg, plain.caller.cell(row, col).fg)
         # The UTF-8 caller types into the same dialogue.
-        utf8.caller.type(b"Y\r")
-        at = utf8.caller.expect(TEXT_PROMPT)
-        utf8.caller.type("caf\u00e9 ok\r".encode("utf-8"))  # é has no place in the line's set
-        at = utf8.caller.expect(COLOUR_PROMPT, since=at)
-        utf8.caller.type(b"2\r")
-        at = utf8.caller.expect(CHOICE_PROMPT, since=at)
-        utf8.caller.type(b"\r")
-        utf8.caller.expect(PAUSE_PROMPT, since=at)
+        walk(utf8.caller, 0, (b"Y\r", TEXT_PROMPT),
+             ("caf\u00e9 ok\r".encode("utf-8"), COLOUR_PROMPT),  # é has no place in the line's set
+             (b"2\r", CHOICE_PROMPT), (b"\r", PAUSE_PROMPT))
         self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x032caf ok\r\n"))
 
 

@@ -3,28 +3,20 @@ sysop's screen, and the watches that end the door from inside output."""
 
 import time
 
-from harness import DoorTest, colour_of, door_sys, main
+from dialogue import QUESTION
+from harness import STATUS, DoorTest, door_sys, main
 
 
 class SameScreen(DoorTest):
-    def assert_same_screens(self, door):
-        for row in range(1, 25):
-            self.assertEqual(door.local.row(row), door.caller.row(row), "row %d" % row)
-            for col in range(1, 81):
-                local, caller = door.local.cell(row, col), door.caller.cell(row, col)
-                if local.data.strip() or caller.data.strip():
-                    self.assertEqual(colour_of(local), colour_of(caller),
-                                     "colour of row %d column %d (%r)" % (row, col, local.data))
-
     def test_demo_board_looks_the_same_on_both_screens(self):
         self.node.write("DOOR.SYS", door_sys())
         door = self.start()
-        door.caller.expect(b"Would you like to enter a one-liner")
+        door.caller.expect(QUESTION)
         door.caller.settle()
         door.local.settle()
         self.assert_same_screens(door)
         # The status line is the sysop's alone.
-        self.assertTrue(door.local.row(25).startswith("Dana Kowalski \u2502 38400 Baud"))
+        self.assertTrue(door.local.row(25).startswith(STATUS))
         self.assertEqual(door.caller.data.count(b"Dana"), 0)
 
     def test_ordinary_art_with_moves_and_colours(self):
@@ -38,7 +30,7 @@ class SameScreen(DoorTest):
         self.node.write("BOT.ANS", b"\x1b[0mend of art\r\n")
         self.node.write("DOOR.SYS", door_sys())
         door = self.start()
-        door.caller.expect(b"Would you like to enter a one-liner")
+        door.caller.expect(QUESTION)
         door.caller.settle()
         door.local.settle()
         self.assertTrue(door.caller.data.startswith(art))
@@ -49,7 +41,7 @@ class SameScreen(DoorTest):
         self.node.write("TOP.ANS", art)
         self.node.write("DOOR.SYS", door_sys())
         door = self.start()
-        door.caller.expect(b"Would you like to enter a one-liner")
+        door.caller.expect(QUESTION)
         self.assertTrue(door.caller.data.startswith(
             b"one\r\ntwo\r\nthree\nstill three\r\n\x035raw code\r\nlast\r\n"))
         self.assertNotIn(b"SAUCE", door.caller.data)
@@ -77,7 +69,7 @@ class WatchesInsideOutput(DoorTest):
         self.node.write("DOOR.SYS", door_sys(seconds=0))
         door = self.start()
         try:
-            door.caller.expect(b"Would you like to enter a one-liner", timeout=5)
+            door.caller.expect(QUESTION, timeout=5)
             time.sleep(1.0)
             door.caller.type(b"N\r")
         except AssertionError:

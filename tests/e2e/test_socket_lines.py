@@ -9,12 +9,12 @@ import socket
 import time
 
 from dialogue import BLANK_BOARD, GOODBYE, PAUSE_PROMPT, QUESTION, TEXT_PROMPT, LineDoor, reach
-from harness import Door, main
+from harness import DATE_TIME, Door, door_sys, main
 from test_linux_bbs import NodeTest
 
 # What the door's telnet layer says first: WILL ECHO, WILL SGA, DO NAWS.
 OPENING = b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f"
-STAMP = rb"  Zindo v2\.00b Date >\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n"
+STAMP = rb"  Zindo v2\.00b" + DATE_TIME
 
 
 def door32_sys(comm_type, handle, name="Night Owl"):
@@ -33,7 +33,6 @@ class SocketLineTest(NodeTest):
 
     def setUp(self):
         super().setUp()
-        from harness import door_sys
         self.dropfile = door_sys()
 
     def post(self, door, text):

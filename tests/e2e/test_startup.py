@@ -2,13 +2,10 @@
 the drop file, the line, and every refusal on the way."""
 
 import os
-import re
 import termios
-import time
 
-from harness import DoorTest, door_sys, main
-
-DATE_TIME = rb" Date >\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n"
+from dialogue import QUESTION
+from harness import DATE_TIME, DoorTest, door_sys, main
 
 
 class Refusals(DoorTest):
@@ -107,7 +104,7 @@ class StartedSessions(DoorTest):
     def test_remote_caller_line_opened_at_locked_speed(self):
         self.node.write("DOOR.SYS", door_sys(baud=38400, dte=57600))
         door = self.start()
-        door.caller.expect("Would you like to enter a one-liner")
+        door.caller.expect(QUESTION)
         attrs = termios.tcgetattr(door.caller.master)
         self.assertEqual(attrs[4], termios.B57600)
         self.assertTrue(attrs[2] & termios.CRTSCTS)
@@ -119,7 +116,7 @@ class StartedSessions(DoorTest):
         data = door_sys(baud=38400, dte=0).replace(b"\r\n0\r\nY\r\n", b"\r\nN\r\nY\r\n", 1)
         self.node.write("DOOR.SYS", data)
         door = self.start()
-        door.caller.expect("Would you like to enter a one-liner")
+        door.caller.expect(QUESTION)
         self.assertEqual(termios.tcgetattr(door.caller.master)[4], termios.B38400)
 
     def test_connect_speed_zero_is_local_even_with_a_port(self):
@@ -141,12 +138,12 @@ class StartedSessions(DoorTest):
         self.node.remove("DOOR.SYS")
         self.node.write("door.sys", door_sys(port="COM1").replace(b"\r\n", b"\n"))
         door = self.start()
-        door.caller.expect("Would you like to enter a one-liner")
+        door.caller.expect(QUESTION)
 
     def test_plain_caller_gets_no_escape_byte(self):
         self.node.write("DOOR.SYS", door_sys(graphics="NG"))
         door = self.start()
-        door.caller.expect("Would you like to enter a one-liner")
+        door.caller.expect(QUESTION)
         door.caller.settle()
         self.assertNotIn(b"\x1b", door.caller.data)
         door.local.expect_text("DEBUG: Luseransi =  0")

@@ -3,16 +3,11 @@ real terminal (tmux), through scripts/serve. The caller corrects a line with
 Backspace, presses arrow keys on the way, posts it in colour 4 and sees the
 colour menu on a cleared screen and no colour outside the posted line."""
 
-import os
-import shutil
-import signal
-import socket
-import subprocess
-import tempfile
 import time
 import unittest
 
-from harness import BIN_DIR, DEMO_NODE, SOURCE_DIR, door_sys, main
+from harness import (Node, accepts_calls, door_sys, free_port, main, start_serve, stop_serve,
+                     wait_for)
 from tmux_client import TmuxTerminal, need
 
 # Art of the node: colours, but no background anywhere.
@@ -20,54 +15,24 @@ TOP = b"\x1b[0m\x1b[2J\x1b[H\x1b[1;34m==== \x1b[1;33mThe board\x1b[1;34m ====\x1
 BOT = b"\x1b[0;36m---- leave a line ----\x1b[0m\r\n"
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_for(condition, what, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError(what())
-        time.sleep(0.1)
-
-
 class TelnetCaller(unittest.TestCase):
     def setUp(self):
         need("telnet", "telnet")
         need("socat", "socat")
-        self.node = tempfile.mkdtemp(prefix="zindo-telnet-")
-        for name in os.listdir(DEMO_NODE):
-            shutil.copy(os.path.join(DEMO_NODE, name), self.node)
+        self.node = Node(prefix="zindo-telnet-")
         for name, data in (("DOOR.SYS", door_sys()), ("TOP.ANS", TOP), ("BOT.ANS", BOT)):
-            with open(os.path.join(self.node, name), "wb") as f:
-                f.write(data)
+            self.node.write(name, data)
         self.port = free_port()
-        self.server = subprocess.Popen(
-            [os.path.join(SOURCE_DIR, "scripts", "serve"), str(self.port), self.node],
-            env=dict(os.environ, ZINDO_BUILD_DIR=BIN_DIR), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_for(self.listening, lambda: "scripts/serve did not listen")
+        self.server = start_serve(self.port, self.node.path)
+        wait_for(lambda: accepts_calls(self.port), lambda: "scripts/serve did not listen",
+                 every=0.1)
         self.term = None
-
-    def listening(self):
-        try:
-            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-            return True
-        except OSError:
-            return False
 
     def tearDown(self):
         if self.term:
             self.term.close()
-        os.killpg(self.server.pid, signal.SIGTERM)
-        self.server.wait()
-        shutil.rmtree(self.node, ignore_errors=True)
+        stop_serve(self.server)
+        self.node.cleanup()
 
     def coloured_cells(self):
         """(row, col) of every cell that shows a background, 1-based."""
@@ -117,8 +82,7 @@ class TelnetCaller(unittest.TestCase):
 
         term.expect_text("Press (Enter) to continue...")
         time.sleep(0.3)
-        with open(os.path.join(self.node, "ZINDO.DAT"), "rb") as f:
-            board = f.read()
+        board = self.node.read("ZINDO.DAT")
         self.assertTrue(board.startswith(b"\x034Hello world\r\n"), board[:40])
         # The second display: the new line on top, and nothing after it takes
         # its background.

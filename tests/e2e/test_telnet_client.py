@@ -4,16 +4,12 @@ and its own telnet layer talks to the client. A whole post, art holding byte
 255, the client's window size, and the client quitting."""
 
 import os
-import shutil
-import signal
 import socket
-import subprocess
-import tempfile
 import time
 import unittest
 
-from harness import BIN_DIR, SOURCE_DIR, door_sys, main
-from test_serve import free_port
+from harness import (Node, door_sys, free_port, main, start_serve, stop_serve, wait_for,
+                     without_door_settings)
 from tmux_client import TmuxTerminal, need
 
 # Art whose bytes 255 a telnet client would take for commands if they went
@@ -33,32 +29,23 @@ class TelnetClient(unittest.TestCase):
     def setUp(self):
         need("telnet", "telnet")
         need("socat", "socat")
-        self.node = tempfile.mkdtemp(prefix="zindo-telnet-")
-        for name in os.listdir(os.path.join(SOURCE_DIR, "examples", "node")):
-            shutil.copy(os.path.join(SOURCE_DIR, "examples", "node", name), self.node)
-        with open(os.path.join(self.node, "DOOR.SYS"), "wb") as f:
-            f.write(door_sys())
-        with open(os.path.join(self.node, "TOP.ANS"), "wb") as f:
-            f.write(ART)
-        self.log = os.path.join(self.node, "telnet.log")
-        self.calls = os.path.join(self.node, "serve.err")
+        self.node = Node(prefix="zindo-telnet-")
+        self.node.write("DOOR.SYS", door_sys())
+        self.node.write("TOP.ANS", ART)
+        self.log = os.path.join(self.node.path, "telnet.log")
+        self.calls = os.path.join(self.node.path, "serve.err")
         self.port = free_port()
-        env = dict(os.environ, ZINDO_BUILD_DIR=BIN_DIR, DOOR_TELNET_LOG=self.log)
-        for key in ("DOOR_LINE", "DOOR_CONSOLE", "DOOR_CHARSET", "DOOR_IDLE_LIMIT"):
-            env.pop(key, None)
+        env = dict(without_door_settings(), DOOR_TELNET_LOG=self.log)
         with open(self.calls, "wb") as err:
-            self.server = subprocess.Popen(
-                [os.path.join(SOURCE_DIR, "scripts", "serve"), str(self.port), self.node,
-                 "--door-telnet", "--cp437"], env=env, stdout=err, stderr=err,
-                start_new_session=True)
+            self.server = start_serve(self.port, self.node.path, "--door-telnet", "--cp437",
+                                      env=env, stdout=err, stderr=err)
         self.terminals = []
 
     def tearDown(self):
         for terminal in self.terminals:
             terminal.close()
-        os.killpg(self.server.pid, signal.SIGTERM)
-        self.server.wait()
-        shutil.rmtree(self.node, ignore_errors=True)
+        stop_serve(self.server)
+        self.node.cleanup()
 
     def terminal(self, command, cols=80, rows=25):
         terminal = TmuxTerminal(command, cols=cols, rows=rows)
@@ -91,13 +78,10 @@ class TelnetClient(unittest.TestCase):
         except FileNotFoundError:
             return b""
 
-    def wait_for(self, path, text, timeout=5.0):
-        deadline = time.monotonic() + timeout
-        while text not in self.read(path):
-            if time.monotonic() > deadline:
-                self.fail("%s never held %r; it holds %r" % (path, text, self.read(path)))
-            time.sleep(0.02)
-        return time.monotonic()
+    def wait_for_text(self, path, text, timeout=5.0):
+        wait_for(lambda: text in self.read(path),
+                 lambda: "%s never held %r; it holds %r" % (path, text, self.read(path)),
+                 timeout, every=0.02)
 
     def quit(self, client):
         """telnet's escape, then its quit command; the moment it went."""
@@ -122,15 +106,15 @@ class TelnetClient(unittest.TestCase):
         client.expect_text("Press (Enter) to continue...")
         # Only what the caller typed is on the board: no option, no window
         # report, no NUL or LF of a telnet Enter.
-        board = self.read(os.path.join(self.node, "ZINDO.DAT"))
+        board = self.read(os.path.join(self.node.path, "ZINDO.DAT"))
         self.assertTrue(board.startswith(b"\x039over a telnet socket\r\n"), board[:60])
         client.key("Enter")
         client.expect_text("Please wait while the BBS reloads...")
-        self.wait_for(self.calls, b"call ended: zindo exit code 0")
+        self.wait_for_text(self.calls, b"call ended: zindo exit code 0")
         client.expect_text("Connection closed by foreign host.")
 
     def test_art_with_byte_255_shows_as_the_same_bytes_shown_straight(self):
-        art = os.path.join(self.node, "TOP.ANS")
+        art = os.path.join(self.node.path, "TOP.ANS")
         reference = self.terminal("cat %s; sleep 60" % art)
         reference.expect_text("ART ENDS")
         client = self.dial()
@@ -150,12 +134,12 @@ class TelnetClient(unittest.TestCase):
 
     def test_the_window_size_reaches_the_door_and_follows_a_resize(self):
         client = self.dial(cols=97, rows=31)
-        self.wait_for(self.log, b"window 97x31\n")
+        self.wait_for_text(self.log, b"window 97x31\n")
         client.resize(100, 30)
-        self.wait_for(self.log, b"window 100x30\n")
+        self.wait_for_text(self.log, b"window 100x30\n")
         client.type("N")
         client.key("Enter")
-        self.wait_for(self.calls, b"call ended: zindo exit code 0")
+        self.wait_for_text(self.calls, b"call ended: zindo exit code 0")
 
     def test_quitting_telnet_ends_the_door_within_a_second(self):
         for where in ("question", "editor"):
@@ -174,7 +158,7 @@ class TelnetClient(unittest.TestCase):
                     time.sleep(0.01)
                 self.assertLess(time.monotonic() - quit_at, 1.0)
                 self.assertTrue(self.read(self.calls).endswith(b"call ended: zindo exit code 0\n"))
-                board = self.read(os.path.join(self.node, "ZINDO.DAT"))
+                board = self.read(os.path.join(self.node.path, "ZINDO.DAT"))
                 self.assertNotIn(b"half a li", board)
 
 

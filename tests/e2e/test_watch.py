@@ -9,29 +9,12 @@ import stat
 import termios
 import time
 
-from harness import (DoorTest, Node, Side, StdioDoor, Watcher, _set_winsize, colour_of, door_sys,
-                     main)
+from dialogue import BLANK_BOARD_SHOWN, BOT, QUESTION_LINE, TOP, declined_call, small_node
+from harness import (STATUS, DoorTest, Node, Side, StdioDoor, Watcher, _set_winsize, door_sys,
+                     exact_differences, fresh_terminal_modes, main)
 
-TOP = b"\x1b[1;33mTOP\x1b[0m\r\n"
-BOT = b"BOT\r\n"
-QUESTION = b"\r\n" + b" " * 21 + b"Would you like to enter a one-liner\x1b[0;1;37;40m? "
-FAREWELL = (b"N\r\n\r\n\x1b[0;35;40mZindo v2.0\x1b[0m - the one-liner board\r\n\r\n\r\n"
-            b"Please wait while the BBS reloads...")
-BLANK_BOARD_SHOWN = (b" " * 40 + b"\r\n") * 10
 # Everything a caller who answers N gets: what the door sends and no more.
-WHOLE_CALL = TOP + BLANK_BOARD_SHOWN + BOT + QUESTION + FAREWELL
-STATUS = "Dana Kowalski \u2502 38400 Baud"
-
-
-def fresh_terminal_modes():
-    """The modes a new pseudo-terminal starts in: the watcher's terminal
-    must be back in them when it has ended."""
-    master, slave = os.openpty()
-    try:
-        return termios.tcgetattr(master)
-    finally:
-        os.close(master)
-        os.close(slave)
+WHOLE_CALL = declined_call()
 
 
 def sockets_in(path):
@@ -52,10 +35,7 @@ class WatchTest(DoorTest):
         super().tearDown()
 
     def make_node(self, node):
-        node.write("ZINDO.CFG", "DOOR.SYS\r\n1\r\n0\r\n")
-        node.write("DOOR.SYS", door_sys())
-        node.write("TOP.ANS", TOP)
-        node.write("BOT.ANS", BOT)
+        small_node(node.write, door_sys())
 
     def watch(self, *args):
         watcher = Watcher(*args)
@@ -67,32 +47,14 @@ class WatchTest(DoorTest):
         self.doors.append(door)
         return door
 
-    def differences(self, one, other):
-        """The cells (and cursor) in which two terminals differ, rows 1-25."""
-        found = []
-        with one._lock, other._lock:
-            for row in range(25):
-                for col in range(80):
-                    a = one.screen.buffer[row][col]
-                    b = other.screen.buffer[row][col]
-                    # Both are drawn by the same renderer: every attribute
-                    # the emulator keeps must agree, not just the colour.
-                    if a != b:
-                        found.append("row %d column %d: %r %r against %r %r" %
-                                     (row + 1, col + 1, a.data, colour_of(a), b.data,
-                                      colour_of(b)))
-            ca, cb = one.screen.cursor, other.screen.cursor
-            if (ca.y, ca.x, ca.hidden) != (cb.y, cb.x, cb.hidden):
-                found.append("cursor %r against %r" % ((ca.y, ca.x, ca.hidden),
-                                                       (cb.y, cb.x, cb.hidden)))
-        return found
-
     def assert_same_screen(self, one, other, timeout=5.0):
+        """Both are drawn by the same renderer: every attribute of every
+        cell agrees, and the cursor, once both have settled."""
         deadline = time.monotonic() + timeout
         while True:
             one.settle(0.2)
             other.settle(0.2)
-            found = self.differences(one, other)
+            found = exact_differences(one, other)
             if not found or time.monotonic() > deadline:
                 break
         self.assertEqual(found[:10], [], "%d cells differ" % len(found))
@@ -107,7 +69,7 @@ class WatchTest(DoorTest):
 class WatchingANode(WatchTest):
     def test_watcher_shows_the_local_screen_cell_by_cell(self):
         door = self.start()
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         watcher = self.watcher_at_question(self.node.path)
         self.assert_same_screen(watcher.screen, door.local)
         self.assertTrue(watcher.screen.row(25).startswith(STATUS))
@@ -119,10 +81,10 @@ class WatchingANode(WatchTest):
 
     def test_sysops_keys_in_the_watcher_reach_the_door(self):
         door = self.start()
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         watcher = self.watcher_at_question(self.node.path)
         watcher.type(b"N")
-        door.caller.expect(QUESTION + b"N")
+        door.caller.expect(QUESTION_LINE + b"N")
         watcher.type(b"\r")
         self.assertEqual(door.wait(), 0)
         self.assertEqual(door.caller.data, WHOLE_CALL)
@@ -134,7 +96,7 @@ class WatchingANode(WatchTest):
 
     def test_watcher_by_pid_finds_the_node_directory(self):
         door = self.start()
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         watcher = self.watcher_at_question(door.proc.pid)
         self.assert_same_screen(watcher.screen, door.local)
         door.caller.type(b"N\r")
@@ -143,7 +105,7 @@ class WatchingANode(WatchTest):
 
     def test_watcher_ends_cleanly_when_the_caller_hangs_up(self):
         door = self.start()
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         watcher = self.watcher_at_question(self.node.path)
         door.hang_up()
         self.assertEqual(door.wait(), 0)
@@ -152,7 +114,7 @@ class WatchingANode(WatchTest):
 
     def test_ctrl_close_bracket_leaves_the_door_running(self):
         door = self.start()
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         watcher = self.watcher_at_question(self.node.path)
         watcher.type(b"\x1d")
         self.assertEqual(watcher.wait(), 0)
@@ -171,7 +133,7 @@ class WatchingANode(WatchTest):
 
     def test_the_socket_is_the_door_users_alone_and_goes_with_the_door(self):
         door = self.start()
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         name = "zindo-%d.watch" % door.proc.pid
         self.assertEqual(sockets_in(self.node.path), [name])
         st = os.lstat(os.path.join(self.node.path, name))
@@ -184,7 +146,7 @@ class WatchingANode(WatchTest):
 
     def test_a_killed_doors_socket_is_cleared_by_the_next_door(self):
         first = self.start()
-        first.caller.expect(QUESTION)
+        first.caller.expect(QUESTION_LINE)
         first.proc.send_signal(signal.SIGKILL)
         first.proc.wait()
         self.assertEqual(sockets_in(self.node.path), ["zindo-%d.watch" % first.proc.pid])
@@ -192,15 +154,15 @@ class WatchingANode(WatchTest):
         self.assertEqual(watcher.wait(), 1)
         self.assertIn(b"no door is running", watcher.screen.data)
         second = self.start()
-        second.caller.expect(QUESTION)
+        second.caller.expect(QUESTION_LINE)
         self.assertEqual(sockets_in(self.node.path), ["zindo-%d.watch" % second.proc.pid])
         self.watcher_at_question(self.node.path)
 
     def test_several_doors_in_one_node_are_listed_and_chosen_by_pid(self):
         one = self.start()
         two = self.start()
-        one.caller.expect(QUESTION)
-        two.caller.expect(QUESTION)
+        one.caller.expect(QUESTION_LINE)
+        two.caller.expect(QUESTION_LINE)
         listing = self.watch(self.node.path)
         self.assertEqual(listing.wait(), 1)
         for door in (one, two):
@@ -231,16 +193,16 @@ class WatchingANode(WatchTest):
 class CallerOnStandardInputAndOutput(WatchTest):
     def test_without_a_console_the_caller_gets_the_call_and_nothing_else(self):
         door = self.start_stdio()
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         door.caller.settle()
-        self.assertEqual(door.caller.data, TOP + BLANK_BOARD_SHOWN + BOT + QUESTION)
+        self.assertEqual(door.caller.data, TOP + BLANK_BOARD_SHOWN + BOT + QUESTION_LINE)
         door.caller.type(b"N\r")
         self.assertEqual(door.wait(), 0)
         self.assertEqual(door.caller.data, WHOLE_CALL)
 
     def test_without_a_console_the_screen_in_memory_can_be_watched(self):
         door = self.start_stdio()
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         watcher = self.watcher_at_question(self.node.path)
         self.assertTrue(watcher.screen.row(25).startswith(STATUS))
         watcher.type(b"N\r")
@@ -250,7 +212,7 @@ class CallerOnStandardInputAndOutput(WatchTest):
 
     def test_the_local_screen_appears_on_the_console_named(self):
         door = self.start_stdio(console=True)
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         door.local.expect_text("Would you like to enter a one-liner")
         door.local.expect_text(STATUS)
         self.assertTrue(door.local.row(25).startswith(STATUS))
@@ -277,7 +239,7 @@ class CallerOnStandardInputAndOutput(WatchTest):
 
     def test_a_console_that_cannot_be_opened_leaves_the_caller_served(self):
         door = self.start_stdio(env={"DOOR_CONSOLE": "/nonexistent/tty"})
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         door.caller.type(b"N\r")
         self.assertEqual(door.wait(), 0)
         self.assertEqual(door.caller.data, WHOLE_CALL)
@@ -289,7 +251,7 @@ class CallerOnStandardInputAndOutput(WatchTest):
         self.addCleanup(sysop.close)
         self.addCleanup(os.close, slave)
         door = self.start(env={"DOOR_CONSOLE": os.ttyname(slave)})
-        door.caller.expect(QUESTION)
+        door.caller.expect(QUESTION_LINE)
         sysop.expect_text(STATUS)
         door.local.settle()
         self.assertEqual(door.local.data, b"")
