@@ -7,6 +7,7 @@
 
 #include "door/link/debug_log.h"
 #include "door/link/idle_limit.h"
+#include "door/link/watch.h"
 #include "door/platform/line_name.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
@@ -110,6 +111,9 @@ void DoorStart() {
   }
 
   TakeDoor32Line();
+  // Output that waits for a caller who stopped reading still meets the
+  // limits.
+  platform::SetLineStallCheck(&LineStalled);
   std::string failure = platform::Serial().OpenPort(
       DoorSession.ComPort, DoorSession.ComIrq, DoorSession.DataBits, DoorSession.Parity,
       DoorSession.PortSpeed, DoorSession.FlowControl, DoorSession.UseFossil);

@@ -110,7 +110,10 @@ class StartedSessions(DoorTest):
         door.caller.expect("Would you like to enter a one-liner")
         attrs = termios.tcgetattr(door.caller.master)
         self.assertEqual(attrs[4], termios.B57600)
-        self.assertTrue(attrs[2] & termios.CRTSCTS)
+        # The caller's line is a pseudo-terminal: no flow control on it,
+        # whatever the speed (a Ctrl-S would stop the door's output).
+        self.assertEqual(attrs[2] & termios.CRTSCTS, 0)
+        self.assertEqual(attrs[0] & (termios.IXON | termios.IXOFF), 0)
         door.local.expect_text("DEBUG: Luseransi = -1")
         self.assertNotIn(b"DEBUG", door.caller.data)
 
