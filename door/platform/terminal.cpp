@@ -11,16 +11,22 @@
 #include "door/platform/clock.h"
 #include "door/platform/process.h"
 #include "door/platform/renderer.h"
-#include "door/platform/write_all.h"
 
 namespace door::platform {
 namespace {
+
+// How long the way out waits for a terminal to take the end of the last
+// frame and the restoring bytes: a live terminal takes them at once, a
+// frozen one never will, and the door must end within a second of a hang-up.
+constexpr double kRestoreWriteSeconds = 0.25;
 
 // What the exit path needs to put the terminal back. Shared with the exit
 // step, which may run after the terminal object is gone (or never be run).
 struct RestoreState {
   int in_fd = -1;
   int out_fd = -1;
+  std::unique_ptr<NonBlockingOutput> output;
+  std::string unwritten;  // the rest of a frame the terminal has not taken yet
   bool have_termios = false;
   termios original{};
   bool done = false;
@@ -31,11 +37,12 @@ struct RestoreState {
     // Plain colours, the cursor back, and the shell's prompt below the
     // door's last screen. On a terminal of 25 rows or fewer the line end
     // would scroll the top row away: the prompt takes the status row
-    // (blanked on the way out) instead.
-    std::string bytes = "\x1b[0m\x1b[?25h\x1b[25;1H";
+    // (blanked on the way out) instead. The rest of a frame goes first, so
+    // no sequence is left half written.
+    std::string bytes = std::move(unwritten) + "\x1b[0m\x1b[?25h\x1b[25;1H";
     winsize size{};
     if (ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > kScreenRows) bytes += "\r\n";
-    (void)WriteAll(out_fd, bytes, 1.0);
+    (void)output->WriteWithin(bytes, kRestoreWriteSeconds);
     if (have_termios) {
       while (tcsetattr(in_fd, TCSANOW, &original) < 0 && errno == EINTR) {
       }
@@ -58,6 +65,7 @@ std::unique_ptr<SysopTerminal> SysopTerminal::Open(int in_fd, int out_fd) {
   RestoreState& state = *terminal->saved_->state;
   state.in_fd = in_fd;
   state.out_fd = out_fd;
+  state.output = std::make_unique<NonBlockingOutput>(out_fd);
   if (isatty(in_fd) && tcgetattr(in_fd, &state.original) == 0) {
     termios raw = state.original;
     // Every key reaches the door as typed: no echo, no line editing, and
@@ -86,6 +94,15 @@ SysopTerminal::~SysopTerminal() {
 
 void SysopTerminal::Present(const Frame& frame) {
   if (restored_) return;  // the terminal belongs to the shell again
+  RestoreState& state = *saved_->state;
+  // A frame the terminal took only in part is finished first: until then
+  // the terminal shows part of it, and nothing else can be drawn on that.
+  if (!state.unwritten.empty()) {
+    state.unwritten.erase(0, state.output->Write(state.unwritten));
+    if (!state.unwritten.empty()) return;
+    last_ = std::move(drawing_);
+    drawing_.reset();
+  }
   // Asked at every draw: a terminal opened by name (DOOR_CONSOLE) is nobody's
   // controlling terminal and sends no SIGWINCH.
   winsize size{};
@@ -95,13 +112,21 @@ void SysopTerminal::Present(const Frame& frame) {
   if (TakeResizeSignal() || view != view_) last_.reset();
   view_ = view;
   if (last_ && *last_ == frame) return;
-  const std::string bytes = RenderFrame(last_ ? &*last_ : nullptr, frame, view_);
-  if (WriteAll(out_fd_, bytes)) {
+  std::string bytes = RenderFrame(last_ ? &*last_ : nullptr, frame, view_);
+  const size_t written = state.output->Write(bytes);
+  if (written == bytes.size()) {
     last_ = frame;
-  } else {
-    // Part of the frame may be on the screen: draw all of the next one.
-    last_.reset();
+    return;
   }
+  // The terminal is not taking it all now: the rest waits, and the screens
+  // drawn meanwhile are skipped (the next one after it is drawn from it).
+  bytes.erase(0, written);
+  state.unwritten = std::move(bytes);
+  drawing_ = frame;
+}
+
+NonBlockingOutput& SysopTerminal::Output() {
+  return *saved_->state->output;
 }
 
 std::string SysopTerminal::ReadKey() {

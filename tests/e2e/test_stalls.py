@@ -7,7 +7,7 @@ import termios
 import time
 
 from dialogue import BLANK_BOARD, QUESTION, TEXT_PROMPT, LineDoor, reach
-from harness import DoorTest, door_sys, main
+from harness import DoorTest, StdioDoor, door_sys, main
 
 # Far more art than a pseudo-terminal or a socket holds, so a caller who
 # reads none of it leaves the door's output waiting.
@@ -107,6 +107,78 @@ class CallerStops(StallTest):
                 got = door.caller.data[door.caller.data.index(b"\x1b[1;34m"):]
                 self.assertGreater(len(got), 200000)
                 self.assertTrue(BIG_ART.startswith(got), "the art arrived whole up to the stall")
+
+
+def fill_terminal(path):
+    """Writes into the terminal at `path` until it takes nothing more: a
+    sysop's window that has hung with its screen full. A pseudo-terminal
+    passes what it holds on a moment later, so full is when a moment's wait
+    makes no room."""
+    fd = os.open(path, os.O_WRONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        more = True
+        while more:
+            more = False
+            while True:
+                try:
+                    os.write(fd, b"x" * 4096)
+                    more = True
+                except BlockingIOError:
+                    break
+            time.sleep(0.05)
+    finally:
+        os.close(fd)
+
+
+def nonblocking(pid, fd):
+    """Whether descriptor fd of process pid is non-blocking, as the kernel
+    says in fdinfo (the file status flags, in octal)."""
+    with open("/proc/%d/fdinfo/%d" % (pid, fd)) as f:
+        for line in f:
+            if line.startswith("flags:"):
+                return int(line.split()[1], 8) & os.O_NONBLOCK != 0
+    raise AssertionError("no flags for descriptor %d" % fd)
+
+
+class SysopTerminalStops(StallTest):
+    def caller_types_and_hangs_up(self, door):
+        at = reach(door, "editor")
+        slowest = 0.0
+        for key in b"frozen sysop":
+            sent = time.monotonic()
+            door.caller.type(bytes([key]))
+            at = door.caller.expect(bytes([key]), since=at, timeout=10)
+            slowest = max(slowest, time.monotonic() - sent)
+        # The benchmark holds the real goal (milliseconds); a blocked door
+        # takes seconds here, or for ever.
+        self.assertLess(slowest, 0.5)
+        door.hang_up()
+        started = time.monotonic()
+        self.assertEqual(door.wait(timeout=10), 0)
+        self.assertLess(time.monotonic() - started, 1.0)
+
+    def test_a_frozen_terminal_on_standard_output_holds_nobody(self):
+        door = self.open_door("pty")
+        door.local.expect_text("Would you like to enter a one-liner")
+        door.local.freeze()
+        fill_terminal(os.readlink("/proc/%d/fd/1" % door.proc.pid))
+        # Standard input and output share one open file description with
+        # the programs that started the door: it stays blocking for them.
+        self.assertFalse(nonblocking(door.proc.pid, 0))
+        self.assertFalse(nonblocking(door.proc.pid, 1))
+        self.caller_types_and_hangs_up(door)
+        door.local.thaw()
+        self.assertEqual(termios.tcgetattr(door.local.master), FRESH_TERMINAL)
+
+    def test_a_frozen_console_terminal_holds_nobody(self):
+        self.prepare()
+        door = StdioDoor(self.node, console=True)
+        self.doors.append(door)
+        door.local.expect_text("Would you like to enter a one-liner")
+        door.local.freeze()
+        fill_terminal(os.ttyname(door._console_slave))
+        self.caller_types_and_hangs_up(door)
+        door.local.thaw()
 
 
 if __name__ == "__main__":
