@@ -69,7 +69,7 @@ class LineDoor(Door):
             self.caller = Side(ours.detach(), "cp437", rows=24)
         else:
             super().__init__(node, remote=True, env=env,
-                             line_env="DOOR_LINE" if kind == "com0" else None)
+                             line_env="DOOR_LINE" if kind == "com0" else None, **door_args)
 
     def reset(self):
         """The caller's end goes with a reset (RST), not a close."""
