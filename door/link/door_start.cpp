@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "door/link/debug_log.h"
 #include "door/link/idle_limit.h"
@@ -84,6 +85,21 @@ void TakeDoor32Line() {
   platform::SetDoor32Line(*line);
 }
 
+// What the machine found for the sysop before the door could say it: on the
+// local screen at once, and in DEBUG.MUL for later.
+void ShowLocalNotices() {
+  const std::vector<std::string> notices = platform::TakeLocalNotices();
+  if (notices.empty()) return;
+  auto& screen = platform::Screen();
+  for (const std::string& notice : notices) {
+    screen.NewLine();
+    screen.Write(notice);
+    screen.NewLine();
+    DebugNote(notice + ".  ");
+  }
+  platform::Present();
+}
+
 }  // namespace
 
 void DoorStart() {
@@ -97,6 +113,8 @@ void DoorStart() {
     screen.NewLine();
     DoorShutdown();
   }
+
+  ShowLocalNotices();
 
   if (DoorSession.PortSpeed == 0) {
     DoorSession.LocalOnly = -1;

@@ -154,7 +154,9 @@ void InstallRealMachine() {
     opened = true;
     OpenSysopTerminal(side);
     // Every door listens for watchers: it costs nothing until one comes.
-    side.watchers = WatchServer::Start(".");
+    std::string notice;
+    side.watchers = WatchServer::Start(".", WatchServer::kStallSeconds, &notice);
+    if (!notice.empty()) PostLocalNotice(notice);
     if (side.terminal || side.watchers) {
       side.console = std::make_unique<LocalConsole>(side.terminal.get(), side.terminal.get(),
                                                     side.watchers.get());
