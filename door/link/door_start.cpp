@@ -100,6 +100,13 @@ void ShowLocalNotices() {
   platform::Present();
 }
 
+// Whether the port names no line at all: no DOOR_LINE, and a port number
+// that is no COM port (COM0:, or a DOOR.SYS first line that is no port
+// name). A DOOR32.SYS that says the caller is local has said so on purpose.
+bool NoLineNamed() {
+  return platform::PortDevice(DoorSession.ComPort).empty();
+}
+
 }  // namespace
 
 void DoorStart() {
@@ -129,6 +136,18 @@ void DoorStart() {
   }
 
   TakeDoor32Line();
+  if (NoLineNamed()) {
+    // A caller with a speed but no line: nobody is there to talk to, but
+    // the sysop may be, at the keyboard. The session runs as a local one,
+    // and the limits of a remote caller hold, so it can never keep the
+    // node. The sysop learns why no caller was heard.
+    DebugNote("No line given for a remote caller at " + std::to_string(DoorSession.PortSpeed) +
+              " baud (port " + std::to_string(DoorSession.ComPort) +
+              " names none; set DOOR_LINE): running as a local session.  ");
+    SettleIdleLimit();
+    DoorSession.LocalOnly = -1;
+    return;
+  }
   // Output that waits for a caller who stopped reading still meets the
   // limits.
   platform::SetLineStallCheck(&LineStalled);
