@@ -124,7 +124,12 @@ bool LineStalled(double stalled_seconds) {
   const bool idle = idle_limit != 0 && stalled_seconds >= idle_limit;
   if (!expired && !idle) return true;
   if (!idle && DoorSession.TrapErrors) return false;
-  ending_for_stalled_line = true;
+  // Set for as long as the end takes; a test's end, which comes back as an
+  // exception, clears it again.
+  struct Ending {
+    Ending() { ending_for_stalled_line = true; }
+    ~Ending() { ending_for_stalled_line = false; }
+  } ending;
   if (expired) TimeCheck();
   IdleLimitReached();
 }
