@@ -75,14 +75,15 @@ extern "C" void OnStopSignal(int) {
   errno = saved_errno;
 }
 
-extern "C" void OnFatalSignal(int signal_number) {
+extern "C" void OnFatalSignal(int signal_number, siginfo_t* info, void*) {
   RunRestoreSteps();
   for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
     if (kFatalSignals[i] == signal_number) sigaction(signal_number, &fatal_before[i], nullptr);
   }
-  // Delivered once this handler returns (a fault also comes again as the
-  // instruction runs again), now with the action it had before.
-  raise(signal_number);
+  // A fault comes again as the instruction runs again, now to the action it
+  // had before, with its own address for a sanitizer's report. One that was
+  // sent (kill, abort) is sent again, delivered once this handler returns.
+  if (info == nullptr || info->si_code <= 0) raise(signal_number);
 }
 
 }  // namespace
@@ -158,7 +159,8 @@ void InstallSignalHandlers() {
   stop.sa_flags = SA_RESTART;
   sigaction(SIGTSTP, &stop, nullptr);
   struct sigaction fatal {};
-  fatal.sa_handler = OnFatalSignal;
+  fatal.sa_sigaction = OnFatalSignal;
+  fatal.sa_flags = SA_SIGINFO;
   sigfillset(&fatal.sa_mask);
   for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
     sigaction(kFatalSignals[i], &fatal, &fatal_before[i]);

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -237,6 +240,27 @@ TEST_F(SysopTerminalTest, AFrozenTerminalIsRestoredWithoutHoldingTheDoor) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   ExpectSameModes(pty.Modes(), before);
   EXPECT_TRUE(pty.Drawn() == junk) << "a frozen terminal is given up on";
+}
+
+TEST_F(SysopTerminalTest, ACrashGivesTheTerminalBackBeforeTheProcessDies) {
+  const termios before = pty.Modes();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    prctl(PR_SET_DUMPABLE, 0);  // no core file from the test
+    InstallSignalHandlers();
+    auto terminal = SysopTerminal::Open(pty.slave, pty.slave);
+    // A fault of the door's own, not a signal sent to it (which a sanitizer
+    // would report as a crash of its own).
+    if (terminal) __builtin_trap();
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "it still dies of the fault";
+  EXPECT_EQ(WTERMSIG(status), SIGILL);
+  ExpectSameModes(pty.Modes(), before);
+  EXPECT_EQ(pty.Drawn(), kRestored);
 }
 
 TEST_F(SysopTerminalTest, TypedKeysComeOutDecoded) {
