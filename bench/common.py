@@ -117,7 +117,7 @@ class Door:
     pseudo-terminal (drained), the caller's line on another. `exec_ns` is
     the monotonic clock just before the exec, taken in the child."""
 
-    def __init__(self, node, args=("ZINDO.CFG",), wrapper=(), env=None):
+    def __init__(self, node, args=("ZINDO.CFG",), wrapper=(), env=None, frozen_local=False):
         local_master, local_slave = pty.openpty()
         harness._set_winsize(local_slave, 25, 80)
         line_master, line_slave = pty.openpty()
@@ -145,7 +145,9 @@ class Door:
         os.close(local_slave)
         self.exec_ns = int(os.read(stamp_read, 64).decode())
         os.close(stamp_read)
-        self.local = Drain(local_master)
+        # A frozen sysop's terminal is never read: call freeze_local() once
+        # the door has drawn what the benchmark needs, to fill it up.
+        self.local = None if frozen_local else Drain(local_master)
         self.caller = Caller(line_master)
         self._line_slave = line_slave
         self._local_master = local_master
@@ -178,12 +180,33 @@ class Door:
                 self.wait(5)
             except (AssertionError, ChildProcessError):
                 pass
-        self.local.stop()
+        if self.local:
+            self.local.stop()
         for fd in (self.caller.fd, self._local_master, self._line_slave):
             try:
                 os.close(fd)
             except OSError:
                 pass
+
+
+def fill_terminal(path):
+    """Writes into the terminal at `path` until it takes nothing more, as a
+    sysop's window that has hung with its screen full (a pseudo-terminal
+    makes a little room a moment later: full is when a wait makes none)."""
+    fd = os.open(path, os.O_WRONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        more = True
+        while more:
+            more = False
+            while True:
+                try:
+                    os.write(fd, b"x" * 4096)
+                    more = True
+                except BlockingIOError:
+                    break
+            time.sleep(0.05)
+    finally:
+        os.close(fd)
 
 
 def node_with(files=None, seconds=7200):

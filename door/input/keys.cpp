@@ -47,12 +47,6 @@ constexpr size_t kMaxDrain = 64 * 1024;
 // The erase of one character as the caller's terminal sees it.
 constexpr const char* kEraseStep = "\x08 \x08";  // backspace, space, backspace
 
-// Said on both screens as the door gives an idle caller back to the BBS.
-constexpr const char* kIdleMessage =
-    "\x03"
-    "6Idle time limit reached; returning you to the BBS.\x03"
-    "0";
-
 // The caller's keys as read so far: the start of a terminal sequence that
 // has not finished arriving, and when its last byte came. Everything not
 // needed for the next key stays in the driver.
@@ -174,10 +168,7 @@ void IdleCount::Check() {
   if (limit == 0) return;
   // The clock counts on past midnight, so a count that spans it still ends.
   if (platform::Time().SecondsSinceMidnight() - since_ < limit) return;
-  NewLine();
-  PrintText(kIdleMessage);
-  NewLine();
-  DoorShutdown();
+  IdleLimitReached();
 }
 
 }  // namespace door

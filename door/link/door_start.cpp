@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "door/link/debug_log.h"
 #include "door/link/idle_limit.h"
+#include "door/link/watch.h"
 #include "door/platform/line_name.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
@@ -83,6 +85,28 @@ void TakeDoor32Line() {
   platform::SetDoor32Line(*line);
 }
 
+// What the machine found for the sysop before the door could say it: on the
+// local screen at once, and in DEBUG.MUL for later.
+void ShowLocalNotices() {
+  const std::vector<std::string> notices = platform::TakeLocalNotices();
+  if (notices.empty()) return;
+  auto& screen = platform::Screen();
+  for (const std::string& notice : notices) {
+    screen.NewLine();
+    screen.Write(notice);
+    screen.NewLine();
+    AppendDebugRecord(notice + ".  ");
+  }
+  platform::Present();
+}
+
+// Whether the port names no line at all: no DOOR_LINE, and a port number
+// that is no COM port (COM0:, or a DOOR.SYS first line that is no port
+// name). A DOOR32.SYS that says the caller is local has said so on purpose.
+bool NoLineNamed() {
+  return platform::PortDevice(DoorSession.ComPort).empty();
+}
+
 }  // namespace
 
 void DoorStart() {
@@ -97,6 +121,8 @@ void DoorStart() {
     DoorShutdown();
   }
 
+  ShowLocalNotices();
+
   if (DoorSession.PortSpeed == 0) {
     DoorSession.LocalOnly = -1;
     SettleIdleLimit();
@@ -110,6 +136,21 @@ void DoorStart() {
   }
 
   TakeDoor32Line();
+  if (NoLineNamed()) {
+    // A caller with a speed but no line: nobody is there to talk to, but
+    // the sysop may be, at the keyboard. The session runs as a local one,
+    // and the limits of a remote caller hold, so it can never keep the
+    // node. The sysop learns why no caller was heard.
+    AppendDebugRecord("No line given for a remote caller at " + std::to_string(DoorSession.PortSpeed) +
+              " baud (port " + std::to_string(DoorSession.ComPort) +
+              " names none; set DOOR_LINE): running as a local session.  ");
+    SettleIdleLimit();
+    DoorSession.LocalOnly = -1;
+    return;
+  }
+  // Output that waits for a caller who stopped reading still meets the
+  // limits.
+  platform::SetLineStallCheck(&LineStalled);
   std::string failure = platform::Serial().OpenPort(
       DoorSession.ComPort, DoorSession.ComIrq, DoorSession.DataBits, DoorSession.Parity,
       DoorSession.PortSpeed, DoorSession.FlowControl, DoorSession.UseFossil);

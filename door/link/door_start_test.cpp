@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "door/link/idle_limit.h"
 #include "door/platform/line_name.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
@@ -212,18 +213,31 @@ TEST_F(DoorStartTest, RealDriverFailureNamesTheDeviceAndTheReason) {
   EXPECT_NE(record.find("  Zindo v2.00b Date >"), std::string::npos) << record;
 }
 
-TEST_F(DoorStartTest, PortZeroOpensNothingAndIsNoFailure) {
+TEST_F(DoorStartTest, APortThatNamesNoLineIsALocalSessionWithTheLimitsOfACall) {
   EnvironmentGuard line_env("DOOR_LINE", nullptr);
-  std::unique_ptr<platform::SerialDriver> tty = platform::MakeTtySerialDriver();
-  platform::InstallSerial(tty.get());
-  DoorSession.ComPort = 0;
-  std::optional<int> code = m.RunUntilExit(DoorStart);
-  EXPECT_EQ(code, std::nullopt);
-  EXPECT_EQ(DoorSession.PortState, "OPEN");
-  EXPECT_EQ(DoorSession.LocalOnly, 0);
-  EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
-  EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
-  platform::InstallSerial(&line);
+  EnvironmentGuard idle_env("DOOR_IDLE_LIMIT", nullptr);
+  // COM0:, and what a DOOR.SYS first line that names no port reads as.
+  for (int16_t port : {int16_t{0}, int16_t{9}, int16_t{-1}}) {
+    SCOPED_TRACE(port);
+    std::remove("DEBUG.MUL");
+    ResetIdleLimitForTest();
+    DoorSession.PortState = "";
+    DoorSession.LocalOnly = 0;
+    DoorSession.ComPort = port;
+    std::optional<int> code = m.RunUntilExit(DoorStart);
+    EXPECT_EQ(code, std::nullopt) << "the door goes on";
+    EXPECT_EQ(DoorSession.LocalOnly, -1);
+    EXPECT_EQ(DoorSession.PortState, "");
+    EXPECT_EQ(line.opened_port, -1) << "no line is opened";
+    // A remote caller's idle limit, not the sysop's own session's none.
+    EXPECT_EQ(IdleLimitSeconds(), kDefaultIdleLimitSeconds);
+    EXPECT_EQ(dir.Read("DEBUG.MUL"),
+              "No line given for a remote caller at 38400 baud (port " + std::to_string(port) +
+                  " names none; set DOOR_LINE): running as a local session.  " + kStamp);
+    EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
+    EXPECT_FALSE(line.closed);
+  }
+  ResetIdleLimitForTest();
 }
 
 TEST_F(DoorStartTest, Door32LineComesFromDoor32SysWhichMustBeThere) {

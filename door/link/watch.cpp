@@ -8,6 +8,7 @@
 #include "door/input/keys.h"
 #include "door/link/door_start.h"
 #include "door/link/errors.h"
+#include "door/link/idle_limit.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
@@ -26,6 +27,16 @@ constexpr const char* kTimeExpired =
     "6Time Has EXPIRED"
     "\x03"
     "0";
+
+// Said on both screens as the door gives an idle caller back to the BBS.
+constexpr const char* kIdleMessage =
+    "\x03"
+    "6Idle time limit reached; returning you to the BBS.\x03"
+    "0";
+
+// Set once a stalled line has started the door's end: whatever that end
+// sends the caller, who takes nothing, is dropped rather than waited for.
+bool ending_for_stalled_line = false;
 
 // Rounds to the nearest whole number, halves to the even one, and saturates
 // into 32 bits: a clock reading or a limit of any size gives a bounded count.
@@ -95,6 +106,32 @@ void WaitSeconds(int16_t seconds) {
     if (now >= end) return;
     platform::Idle(std::min(kLongestNap, end - now));
   }
+}
+
+void IdleLimitReached() {
+  NewLine();
+  PrintText(kIdleMessage);
+  NewLine();
+  DoorShutdown();
+}
+
+bool LineStalled(double stalled_seconds) {
+  if (ending_for_stalled_line) return false;
+  // The sysop's screen shows what the door has got to while the line waits.
+  platform::Present();
+  const bool expired = ClockNow() >= static_cast<double>(DoorSession.EndTime);
+  const int32_t idle_limit = IdleLimitSeconds();
+  const bool idle = idle_limit != 0 && stalled_seconds >= idle_limit;
+  if (!expired && !idle) return true;
+  if (!idle && DoorSession.TrapErrors) return false;
+  // Set for as long as the end takes; a test's end, which comes back as an
+  // exception, clears it again.
+  struct Ending {
+    Ending() { ending_for_stalled_line = true; }
+    ~Ending() { ending_for_stalled_line = false; }
+  } ending;
+  if (expired) TimeCheck();
+  IdleLimitReached();
 }
 
 void NewLines(int16_t count) {

@@ -15,4 +15,15 @@ void SuspendCarrierWatch();
 void ResumeCarrierWatch();
 void HangUp();
 
+// The end of a caller who has let the idle limit pass: the message on both
+// screens, then the door's end.
+[[noreturn]] void IdleLimitReached();
+
+// Asked while output waits for a line that takes none, with how long it has
+// taken nothing: a caller who stops reading meets the time limit and the
+// idle limit as one who stops typing does. Ends the door when either has
+// passed (a host that traps the time limit gets false instead: the output
+// is given up and its next TimeCheck reports it); true waits on.
+bool LineStalled(double stalled_seconds);
+
 }  // namespace door

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/link/errors.h"
+#include "door/link/idle_limit.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/session/door_session.h"
@@ -200,6 +201,48 @@ TEST_F(TimeCheckTest, ExpiryTellsBothSidesWaitsTwoSecondsAndEnds) {
   EXPECT_EQ(Screen().TextBottom(), 25);
   EXPECT_TRUE(m.keyboard.Empty());  // the wait swallowed the key
   EXPECT_TRUE(line.closed);
+}
+
+// --- A line that takes no output ------------------------------------------
+
+TEST_F(TimeCheckTest, AStalledLineWaitsOnWithinTheLimits) {
+  SetIdleLimitForTest(300);
+  m.clock.now = 35990.0;
+  EXPECT_TRUE(LineStalled(0.0));
+  EXPECT_TRUE(LineStalled(299.0));
+  EXPECT_EQ(line.sent, "");
+  ResetIdleLimitForTest();
+}
+
+TEST_F(TimeCheckTest, AStalledLineMeetsTheTimeLimitAsAPromptDoes) {
+  SetIdleLimitForTest(300);
+  m.clock.now = 36000.0;
+  EXPECT_EQ(m.RunUntilExit([] { (void)LineStalled(1.0); }), 0);
+  EXPECT_NE(RowWith("Time Has EXPIRED"), 0);
+  EXPECT_TRUE(line.closed);
+  ResetIdleLimitForTest();
+}
+
+TEST_F(TimeCheckTest, AStalledLineMeetsTheIdleLimitAsAPromptDoes) {
+  SetIdleLimitForTest(5);
+  m.clock.now = 35000.0;
+  EXPECT_EQ(m.RunUntilExit([] { (void)LineStalled(5.0); }), 0);
+  EXPECT_NE(RowWith("Idle time limit reached; returning you to the BBS."), 0);
+  EXPECT_EQ(RowWith("Time Has EXPIRED"), 0);
+  // No limit: the wait goes on however long the line takes nothing.
+  SetIdleLimitForTest(0);
+  EXPECT_TRUE(LineStalled(100000.0));
+  ResetIdleLimitForTest();
+}
+
+TEST_F(TimeCheckTest, AStalledLineGivesAHostThatTrapsItsOutputUpInstead) {
+  SetIdleLimitForTest(300);
+  DoorSession.TrapErrors = -1;
+  m.clock.now = 36000.0;
+  EXPECT_EQ(m.RunUntilExit([] { EXPECT_FALSE(LineStalled(1.0)); }), std::nullopt);
+  EXPECT_EQ(RowWith("Time Has EXPIRED"), 0);
+  DoorSession.TrapErrors = 0;
+  ResetIdleLimitForTest();
 }
 
 TEST_F(TimeCheckTest, BeforeEndTimeNothingHappens) {

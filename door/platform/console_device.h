@@ -13,7 +13,9 @@ class ConsoleDevice {
   virtual void Write(std::string_view bytes) = 0;
 };
 
-// Standard output, bytes unchanged.
+// Standard output, bytes unchanged, as far as it takes them now: a terminal
+// or pipe that stops reading loses the caller's bytes rather than holding
+// the caller.
 class StdoutConsole : public ConsoleDevice {
  public:
   void Write(std::string_view bytes) override;

@@ -71,6 +71,21 @@ void InstallProcess(Process* process) {
 }
 void InstallDisplay(Display* display) { devices.display = display; }
 
+namespace {
+std::vector<std::string>& Notices() {
+  static std::vector<std::string> notices;
+  return notices;
+}
+}  // namespace
+
+void PostLocalNotice(const std::string& text) { Notices().push_back(text); }
+
+std::vector<std::string> TakeLocalNotices() {
+  std::vector<std::string> taken = std::move(Notices());
+  Notices().clear();
+  return taken;
+}
+
 void Present() {
   if (devices.display) devices.display->Present(devices.screen.frame());
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "door/platform/clock.h"
 #include "door/platform/console_device.h"
@@ -36,6 +38,12 @@ void InstallConsole(ConsoleDevice* console);
 void InstallClock(Clock* clock);
 void InstallProcess(Process* process);
 void InstallDisplay(Display* display);  // nullptr: the screen lives in memory only
+
+// What the machine found for the sysop before the door could show it (a
+// stranger's entry at the watch socket's name): kept until the door takes
+// them to show on the local screen.
+void PostLocalNotice(const std::string& text);
+std::vector<std::string> TakeLocalNotices();
 
 // Draws what changed on the local screen, if a display is installed.
 void Present();

@@ -35,18 +35,30 @@ class TestProcess : public Process {
 void AtExitRestore(std::function<void()> step);
 void RestoreAll();
 
+// What a signal handler runs for the sysop's terminal: `restore` before the
+// door stops (SIGTSTP) or dies of a fatal signal, `resume` once it has been
+// continued. Plain functions of async-signal-safe calls only; each must
+// know for itself whether there is still something to do.
+using SignalSafeStep = void (*)();
+void AtSignalRestore(SignalSafeStep restore, SignalSafeStep resume);
+
 // The command tail: the arguments joined by single blanks.
 std::string CommandTail(int argc, char** argv);
 void SetCommandTail(std::string tail);
 const std::string& GetCommandTail();
 
-// SIGHUP and SIGTERM only set flags; the next carrier check acts on them.
-// SIGWINCH (the sysop's terminal changed its size) sets one too, and, like
-// them, ends a wait at once so the screen is drawn again without delay.
-// SIGPIPE and SIGXFSZ are ignored: the write that caused them fails instead.
+// SIGHUP, SIGTERM, SIGINT and SIGQUIT only set a flag; the next carrier
+// check acts on it, so the door ends as for a lost carrier (a board save in
+// progress is finished first, exit code 0). SIGWINCH (the sysop's terminal
+// changed its size) and SIGCONT set one too, and, like them, end a wait at
+// once so the screen is drawn again without delay. SIGUSR1, SIGUSR2, SIGALRM
+// SIGPIPE and SIGXFSZ are ignored (the write that caused them fails instead). SIGTSTP gives the sysop's terminal back before the
+// door stops, and takes it again when it continues. A fatal signal (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT) restores the terminal, then takes its
+// course as it would have.
 void InstallSignalHandlers();
-bool HangupSignalled();   // SIGHUP or SIGTERM arrived
-bool TakeResizeSignal();  // SIGWINCH arrived since the last call
+bool HangupSignalled();   // SIGHUP, SIGTERM, SIGINT or SIGQUIT arrived
+bool TakeResizeSignal();  // SIGWINCH or SIGCONT arrived since the last call: draw it all again
 void ClearSignalFlags();  // for tests
 void RaiseHangupFlagForTest();
 

@@ -14,23 +14,24 @@
 #include "door/platform/console_device.h"
 #include "door/platform/line_name.h"
 #include "door/platform/machine.h"
+#include "door/platform/nonblocking_output.h"
 #include "door/platform/process.h"
 #include "door/platform/serial_port.h"
 #include "door/platform/terminal.h"
 #include "door/platform/watch_server.h"
-#include "door/platform/write_all.h"
 
 namespace door::platform {
 namespace {
 
-// The console device on the sysop's own terminal, or nowhere (-1) when the
-// local screen lives in memory only.
+// The console device on the sysop's own terminal, or nowhere when the local
+// screen lives in memory only. What the terminal does not take now is lost:
+// a terminal that stopped reading must not hold the caller.
 class DescriptorConsole : public ConsoleDevice {
  public:
   void Write(std::string_view bytes) override {
-    if (fd >= 0) (void)WriteAll(fd, bytes);
+    if (output) (void)output->Write(bytes);
   }
-  int fd = -1;
+  NonBlockingOutput* output = nullptr;
 };
 
 // The files that a caller's line may be, whatever port the session uses.
@@ -117,7 +118,7 @@ void OpenSysopTerminal(LocalSide& side) {
     if (fd < 0) return;
     if (!IsCallerLine(fd, lines)) side.terminal = SysopTerminal::Open(fd, fd);
     if (side.terminal) {
-      side.console_device.fd = fd;
+      side.console_device.output = &side.terminal->Output();
     } else {
       close(fd);
     }
@@ -132,6 +133,12 @@ void OpenSysopTerminal(LocalSide& side) {
   // Keys are read from standard input only when it is not the caller's.
   const int in = IsCallerLine(STDIN_FILENO, lines) ? -1 : STDIN_FILENO;
   side.terminal = SysopTerminal::Open(in, STDOUT_FILENO);
+  // The console device's bytes take the same way to the terminal as the
+  // screen, so neither can wait on it.
+  if (side.terminal) {
+    side.console_device.output = &side.terminal->Output();
+    side.own_console_device = true;
+  }
 }
 
 }  // namespace
@@ -147,7 +154,9 @@ void InstallRealMachine() {
     opened = true;
     OpenSysopTerminal(side);
     // Every door listens for watchers: it costs nothing until one comes.
-    side.watchers = WatchServer::Start(".");
+    std::string notice;
+    side.watchers = WatchServer::Start(".", WatchServer::kStallSeconds, &notice);
+    if (!notice.empty()) PostLocalNotice(notice);
     if (side.terminal || side.watchers) {
       side.console = std::make_unique<LocalConsole>(side.terminal.get(), side.terminal.get(),
                                                     side.watchers.get());

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -88,6 +89,16 @@ constexpr auto kCloseLimit = std::chrono::seconds(2);
 // will not: the package that started the door is waiting on the same host.
 constexpr int kConnectLimitMs = 5000;
 
+// The door's watches, asked while output waits for a line that takes none.
+LineStallCheck stall_check = nullptr;
+
+// Device numbers of pseudo-terminals: the masters (128-135) and slaves
+// (136-143, /dev/pts/N) of /dev/ptmx, and the old BSD pairs.
+constexpr unsigned kPtyMajorFirst = 128;
+constexpr unsigned kPtyMajorLast = 143;
+constexpr unsigned kBsdPtyMaster = 2;  // /dev/ptyXX
+constexpr unsigned kBsdPtySlave = 3;   // /dev/ttyXX
+
 int ComNumber(int port) {
   if (port >= 1 && port <= 4) return port;
   for (int i = 0; i < 4; ++i) {
@@ -164,6 +175,7 @@ class TtyLine final : public SerialDriver {
   void ProbeFarEnd();
   bool GoneNow();
   void WriteOut(std::optional<Steady::time_point> deadline);
+  bool WaitForRoom(std::optional<Steady::time_point> deadline);
   void DrainKernel(Steady::time_point deadline);
 
   const LineName line_;
@@ -195,6 +207,11 @@ class TtyLine final : public SerialDriver {
   size_t in_tail_ = 0;
   char out_[kSendBlock] = {};  // gathered output, written when full and at every flush
   size_t out_size_ = 0;
+  // When the line last stopped taking output, while it takes none.
+  std::optional<Steady::time_point> stalled_since_;
+  // The door gave up waiting for this line: output is dropped until the
+  // line takes a byte again, and closing does not wait for it.
+  bool given_up_ = false;
 };
 
 std::string TtyLine::OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
@@ -342,7 +359,10 @@ std::string TtyLine::SetUp(int data_bits, int parity, int32_t speed, int flow_co
   modem_lines_ = ioctl(tty_fd_, TIOCMGET, &lines) == 0;
 
   termios raw = original_;
-  StageRawSettings(raw, data_bits, parity, flow_control, modem_lines_);
+  // Decided by what the line is: only a serial port has a modem or a caller's
+  // terminal at the far end that takes XON/XOFF or RTS/CTS as flow control.
+  StageRawSettings(raw, data_bits, parity, IsPseudoTerminal(tty_fd_) ? 0 : flow_control,
+                   modem_lines_);
   std::optional<speed_t> code;
   if (speed != 0) {
     code = SpeedCode(speed);
@@ -371,7 +391,7 @@ std::string TtyLine::SetUp(int data_bits, int parity, int32_t speed, int flow_co
 }
 
 void TtyLine::ClosePort() {
-  if (read_fd_ >= 0) {
+  if (read_fd_ >= 0 && !given_up_) {
     const Steady::time_point deadline = Steady::now() + kCloseLimit;
     WriteOut(deadline);
     DrainKernel(deadline);
@@ -402,6 +422,8 @@ void TtyLine::Detach() {
   last_status_lines_ = 0;
   in_head_ = in_tail_ = 0;
   out_size_ = 0;
+  stalled_since_.reset();
+  given_up_ = false;
 }
 
 // Reads what the kernel holds into the free part of the receive buffer.
@@ -514,33 +536,72 @@ bool TtyLine::GoneNow() {
 }
 
 void TtyLine::WriteOut(std::optional<Steady::time_point> deadline) {
-  size_t done = 0;
-  while (done < out_size_ && !lost_) {
-    const char* data = out_ + done;
-    const size_t size = out_size_ - done;
-    const ssize_t n =
-        write_is_socket_ ? send(write_fd_, data, size, MSG_NOSIGNAL) : write(write_fd_, data, size);
+  // What the line takes leaves the front of the buffer at once, so the
+  // buffer always holds exactly what is still to go, whatever a watch that
+  // runs during a wait sends or drops meanwhile.
+  while (out_size_ != 0 && !lost_) {
+    const ssize_t n = write_is_socket_ ? send(write_fd_, out_, out_size_, MSG_NOSIGNAL)
+                                       : write(write_fd_, out_, out_size_);
     if (n > 0) {
-      done += static_cast<size_t>(n);
+      const auto taken = static_cast<size_t>(n);
+      std::memmove(out_, out_ + taken, out_size_ - taken);
+      out_size_ -= taken;
+      stalled_since_.reset();
+      given_up_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-      // The line is held off (XOFF, CTS low) or the far end reads slowly:
-      // wait for room while the caller is there, never longer.
-      if (GoneNow()) break;
-      if (deadline && Steady::now() >= *deadline) break;
-      pollfd pfd{write_fd_, POLLOUT, 0};
-      if (poll(&pfd, 1, kWaitSliceMs) > 0 && (pfd.revents & POLLOUT) == 0) {
-        lost_ = true;  // POLLHUP, POLLERR: the line went while we waited
-        break;
-      }
+      // The line is held off (XOFF, CTS low) or the far end reads slowly,
+      // or not at all.
+      if (!WaitForRoom(deadline)) break;
       continue;
     }
     lost_ = true;  // EIO, EPIPE, ECONNRESET: the caller is gone
   }
-  // What a gone caller did not take is dropped.
+  // What a gone caller did not take is dropped, and so is what the door
+  // gave up waiting for.
   out_size_ = 0;
+}
+
+// One slice of a wait for a line that takes nothing: false when the wait
+// should end (the caller gone, the close limit reached, the watches giving
+// up). The caller's bytes are read meanwhile, so an XON or a key behind a
+// full input queue is never stuck there, and the prompts see what was typed.
+bool TtyLine::WaitForRoom(std::optional<Steady::time_point> deadline) {
+  if (GoneNow()) return false;
+  const Steady::time_point now = Steady::now();
+  if (!stalled_since_) stalled_since_ = now;
+  if (deadline) {
+    if (now >= *deadline) return false;
+  } else {
+    if (given_up_) return false;
+    const double stalled = std::chrono::duration<double>(now - *stalled_since_).count();
+    if (stall_check && !stall_check(stalled)) {
+      given_up_ = true;
+      return false;
+    }
+    // The watch may have sent or dropped output, or heard the caller go.
+    if (out_size_ == 0 || lost_) return false;
+  }
+  pollfd fds[2] = {{write_fd_, POLLOUT, 0}, {read_fd_, 0, 0}};
+  // Input only while there is room for it, or the wait would never sleep.
+  const bool room = in_tail_ - in_head_ < kReceiveSize;
+  nfds_t count = 1;
+  if (read_fd_ != write_fd_) {
+    if (room) fds[1].events = POLLIN;
+    count = 2;
+  } else if (room) {
+    fds[0].events |= POLLIN;
+  }
+  if (poll(fds, count, kWaitSliceMs) <= 0) return true;
+  const short out_events = fds[0].revents;
+  const short in_events = read_fd_ == write_fd_ ? fds[0].revents : fds[1].revents;
+  if ((in_events & POLLIN) != 0) Fill();
+  if ((out_events & POLLOUT) == 0 && (out_events & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    if ((in_events & POLLIN) == 0) lost_ = true;  // the line went while we waited
+  }
+  return !lost_;
 }
 
 // Waits, within the close limit, until the kernel has sent what it holds,
@@ -707,6 +768,18 @@ void StageRawSettings(termios& settings, int data_bits, int parity, int flow_con
   // A read returns at once with what is there.
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
+}
+
+void SetLineStallCheck(LineStallCheck check) {
+  stall_check = check;
+}
+
+bool IsPseudoTerminal(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned number = major(st.st_rdev);
+  return (number >= kPtyMajorFirst && number <= kPtyMajorLast) || number == kBsdPtyMaster ||
+         number == kBsdPtySlave;
 }
 
 int ModemStatusByte(int lines_now, int lines_before) {

@@ -46,6 +46,22 @@ class SerialDriver {
   virtual int WaitFd() const = 0;
 };
 
+// Asked by a wait for a line that takes no output (a caller who stopped
+// reading, a modem holding the line off), once per slice of the wait, with
+// how long the line has taken nothing: true waits on, false gives up what is
+// waiting (it is dropped, and so is further output while the line still
+// takes nothing). Meanwhile the caller's bytes are still read, and a caller
+// who hangs up ends the wait. The door's watches install it so that the
+// time limit and the idle limit hold while output waits; without one a wait
+// lasts for as long as the caller is there. A wait at close has the close
+// limit instead and does not ask.
+using LineStallCheck = bool (*)(double stalled_seconds);
+void SetLineStallCheck(LineStallCheck check);
+
+// Whether a terminal is a pseudo-terminal: no serial port, so flow control
+// means nothing on it.
+bool IsPseudoTerminal(int fd);
+
 // The line that a port number names. DOOR_LINE, when set and not empty,
 // names the line for every port, port 0 included (BBS packages that start a
 // door on a pseudo-terminal or a socket still write COM0: or COM1: into the
@@ -65,7 +81,10 @@ std::unique_ptr<SerialDriver> MakeTtySerialDriver();
 // The raw settings the driver puts on a copy of the line's own: data bits
 // 5-8 (others 8), parity 0 none / 1 odd / 2 even, one stop bit, flow control
 // 0 none / 1 XON/XOFF / 2 RTS/CTS / 3 both, reads that never wait, no hang-up
-// on close, and CLOCAL only for a line without modem-control lines.
+// on close, and CLOCAL only for a line without modem-control lines. The
+// driver asks for flow control only on a serial port: on a pseudo-terminal a
+// caller's Ctrl-S would stop the door's output with nothing to start it
+// again but a Ctrl-Q the caller never thinks to type.
 void StageRawSettings(::termios& settings, int data_bits, int parity, int flow_control,
                       bool modem_lines);
 

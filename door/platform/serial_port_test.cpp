@@ -150,9 +150,10 @@ class Pty {
     return poll(&pfd, 1, static_cast<int>(wait.count())) == 0;
   }
 
-  // The caller sends XOFF; returns once the line has stopped sending.
+  // The line is held off, as a modem's XOFF or a low CTS holds a serial
+  // port; returns once the line has stopped sending.
   bool HoldOff() const {
-    Write("\x13");
+    if (tcflow(slave_, TCOOFF) != 0) return false;
     const Steady::time_point end = Steady::now() + 1s;
     while (Steady::now() < end) {
       pollfd pfd{slave_, POLLOUT, 0};
@@ -160,6 +161,14 @@ class Pty {
       std::this_thread::sleep_for(1ms);
     }
     return false;
+  }
+  void Release() const { EXPECT_EQ(tcflow(slave_, TCOON), 0); }
+
+  // Bytes the caller typed that wait in the kernel, unread by the driver.
+  int Unread() const {
+    int count = -1;
+    EXPECT_EQ(ioctl(slave_, FIONREAD, &count), 0);
+    return count;
   }
 
  private:
@@ -268,7 +277,7 @@ TEST(PortDevice, NamesTheLineForEachPortNumberAndBaseAddress) {
   for (int port : {0, 1, 2, 0x3F8, 5, -1}) EXPECT_EQ(PortDevice(port), "stdio") << port;
 }
 
-TEST_F(TtyLineTest, OpensRawAtTheRequestedSpeedAndFlowControl) {
+TEST_F(TtyLineTest, OpensRawAtTheRequestedSpeedWithoutFlowControlOnAPseudoTerminal) {
   struct Case {
     int32_t speed;
     speed_t code;
@@ -293,9 +302,10 @@ TEST_F(TtyLineTest, OpensRawAtTheRequestedSpeedAndFlowControl) {
     EXPECT_NE(t.c_cflag & CREAD, 0u);
     // A pseudo-terminal has no modem lines, so DCD is not waited for.
     EXPECT_NE(t.c_cflag & CLOCAL, 0u);
-    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.flow == 2 || c.flow == 3);
-    EXPECT_EQ((t.c_iflag & IXON) != 0, c.flow == 1 || c.flow == 3);
-    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.flow == 1 || c.flow == 3);
+    // Flow control is for serial ports: whatever was asked, a
+    // pseudo-terminal gets none.
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u);
     driver->ClosePort();
   }
 }
@@ -619,20 +629,107 @@ TEST_F(TtyLineTest, DoorLineServesPortZeroAndOverridesTheComPorts) {
   }
 }
 
-TEST_F(TtyLineTest, XoffFromTheCallerHoldsOutputUntilXon) {
+TEST_F(TtyLineTest, CtrlSAndCtrlQFromTheCallerAreBytesOnAPseudoTerminal) {
+  ASSERT_EQ(Open(38400, 3), "");
+  driver->SetCarrierMode(1);
+  pty.Write("\x13typed\x11");
+  EXPECT_EQ(Receive(*driver, 7), "\x13typed\x11");
+  EXPECT_EQ(Send(*driver, "echo"), 0);
+  driver->Flush();
+  EXPECT_EQ(pty.Read(4), "echo");
+}
+
+TEST_F(TtyLineTest, HeldOffLineHoldsOutputUntilReleased) {
   ASSERT_EQ(Open(38400, 1), "");
   driver->SetCarrierMode(1);
   ASSERT_TRUE(pty.HoldOff());
   std::atomic<bool> held{false};
   std::thread caller([&] {
     held = pty.Quiet(100ms);
-    pty.Write("\x11");
+    pty.Release();
   });
   EXPECT_EQ(Send(*driver, "held"), 0);
-  driver->Flush();  // returns only once XON let the bytes go
+  driver->Flush();  // returns only once the line takes the bytes
   caller.join();
   EXPECT_TRUE(held);
   EXPECT_EQ(pty.Read(4), "held");
+  EXPECT_FALSE(driver->CarrierLost());
+}
+
+// The watches' side of a stalled line, as a test sees it: how often and
+// how long into the stall it was asked, and when it gives up.
+struct StallWatch {
+  static inline std::atomic<int> asked{0};
+  static inline std::atomic<double> longest{0};
+  static inline double give_up_after = 0.3;
+  static bool Check(double stalled) {
+    ++asked;
+    longest = std::max(longest.load(), stalled);
+    return stalled < give_up_after;
+  }
+  StallWatch() {
+    asked = 0;
+    longest = 0;
+    SetLineStallCheck(&Check);
+  }
+  ~StallWatch() { SetLineStallCheck(nullptr); }
+};
+
+TEST_F(TtyLineTest, AStalledLineAsksTheWatchesAndDropsWhatTheyGiveUp) {
+  ASSERT_EQ(Open(38400, 0), "");
+  driver->SetCarrierMode(1);
+  StallWatch watch;
+  ASSERT_TRUE(pty.HoldOff());
+  // The caller types while the door's output waits: the driver takes it off
+  // the kernel as it comes.
+  std::thread caller([&] {
+    std::this_thread::sleep_for(100ms);
+    pty.Write("keys");
+  });
+  EXPECT_EQ(Send(*driver, "dropped"), 0);
+  const Steady::time_point start = Steady::now();
+  driver->Flush();
+  const auto waited = Steady::now() - start;
+  caller.join();
+  EXPECT_GE(waited, 300ms);
+  EXPECT_LT(waited, 1s);
+  EXPECT_GE(StallWatch::asked, 2);
+  EXPECT_GE(StallWatch::longest, 0.3);
+  EXPECT_EQ(pty.Unread(), 0) << "the caller's bytes were read during the wait";
+  EXPECT_EQ(Receive(*driver, 4), "keys");
+  // Given up: while the line still takes nothing, output is dropped at once.
+  const int asked = StallWatch::asked;
+  EXPECT_EQ(Send(*driver, "also dropped"), 0);
+  const Steady::time_point again = Steady::now();
+  driver->Flush();
+  EXPECT_LT(Steady::now() - again, 50ms);
+  EXPECT_EQ(StallWatch::asked, asked);
+  // Taken again once the line is: nothing of what was dropped arrives.
+  pty.Release();
+  EXPECT_EQ(Send(*driver, "back"), 0);
+  driver->Flush();
+  EXPECT_EQ(pty.Read(100, 300ms), "back");
+  EXPECT_FALSE(driver->CarrierLost());
+  // Closing a line that was given up on does not wait for it either.
+  ASSERT_TRUE(pty.HoldOff());
+  EXPECT_EQ(Send(*driver, "stuck"), 0);
+  driver->Flush();
+  const Steady::time_point closing = Steady::now();
+  driver->ClosePort();
+  EXPECT_LT(Steady::now() - closing, 100ms);
+  pty.Release();
+}
+
+TEST_F(TtyLineTest, ACallerWhoNeverReadsMeetsTheWatches) {
+  ASSERT_EQ(Open(38400, 0), "");
+  driver->SetCarrierMode(1);
+  StallWatch watch;
+  // Far more than the pseudo-terminal holds; the caller reads none of it.
+  const Steady::time_point start = Steady::now();
+  EXPECT_EQ(Send(*driver, Pattern(1024 * 1024)), 0);
+  driver->Flush();
+  EXPECT_LT(Steady::now() - start, 2s);
+  EXPECT_GE(StallWatch::asked, 2);
   EXPECT_FALSE(driver->CarrierLost());
 }
 
@@ -666,7 +763,7 @@ TEST(TtyLine, HangUpWhileHeldOffEndsTheWait) {
     ASSERT_TRUE(pty.ok());
     env.Set("DOOR_COM1", pty.path());
     std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
-    ASSERT_EQ(Open(*driver, 1, 38400, 1), "");
+    ASSERT_EQ(Open(*driver, 1, 38400, 0), "");
     driver->SetCarrierMode(mode);
     ASSERT_TRUE(pty.HoldOff());
     std::thread caller([&] {
@@ -689,13 +786,13 @@ TEST_F(TtyLineTest, HangUpSignalEndsAWaitForAHeldOffLine) {
   ASSERT_TRUE(pty.HoldOff());
   EXPECT_EQ(Send(*driver, "x"), 0);
   RaiseHangupFlagForTest();
-  // A driver that ignored the signal would wait for XON for ever: this
-  // caller sends one after three seconds so the test fails instead.
+  // A driver that ignored the signal would wait for ever: the line is let
+  // go after three seconds so the test fails instead.
   std::atomic<bool> flushed{false};
   std::thread caller([&] {
     const Steady::time_point end = Steady::now() + 3s;
     while (!flushed && Steady::now() < end) std::this_thread::sleep_for(1ms);
-    if (!flushed) pty.Write("\x11");
+    if (!flushed) pty.Release();
   });
   const Steady::time_point start = Steady::now();
   driver->Flush();

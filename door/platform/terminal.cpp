@@ -1,6 +1,8 @@
 #include "door/platform/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -11,31 +13,126 @@
 #include "door/platform/clock.h"
 #include "door/platform/process.h"
 #include "door/platform/renderer.h"
-#include "door/platform/write_all.h"
 
 namespace door::platform {
 namespace {
+
+// How long the way out waits for a terminal to take the end of the last
+// frame and the restoring bytes: a live terminal takes them at once, a
+// frozen one never will, and the door must end within a second of a hang-up.
+constexpr double kRestoreWriteSeconds = 0.25;
+
+// Plain colours and the cursor back, at the start of the status row.
+constexpr char kRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[25;1H";
+
+// The sysop's terminals as the signal handlers see them: plain data, filled
+// at open, given up on the way out; nothing a handler could meet half made.
+struct SignalTerminal {
+  volatile sig_atomic_t in_use = 0;
+  volatile sig_atomic_t raw_now = 0;  // the door holds it raw: a stop or a crash gives it back
+  volatile sig_atomic_t stopped = 0;  // given back for a stop: taken again on continue
+  int in_fd = -1;
+  int out_fd = -1;
+  bool borrowed = false;  // out_fd is the shared description: non-blocking for the write only
+  bool have_termios = false;
+  termios original{};
+  termios raw{};
+};
+constexpr int kMostSignalTerminals = 4;  // the door's, a watcher's: never more
+SignalTerminal signal_terminals[kMostSignalTerminals];
+int signal_terminal_count = 0;
+
+// Async-signal-safe: write, fcntl, ioctl and tcsetattr only, and a frozen
+// terminal gets one non-blocking try.
+void RestoreForSignal() {
+  for (int i = 0; i < signal_terminal_count; ++i) {
+    SignalTerminal& t = signal_terminals[i];
+    if (!t.raw_now) continue;
+    t.raw_now = 0;
+    t.stopped = 1;
+    const int flags = t.borrowed ? fcntl(t.out_fd, F_GETFL) : -1;
+    if (flags >= 0) (void)fcntl(t.out_fd, F_SETFL, flags | O_NONBLOCK);
+    (void)!write(t.out_fd, kRestoreBytes, sizeof kRestoreBytes - 1);
+    winsize size{};
+    if (ioctl(t.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > kScreenRows) {
+      (void)!write(t.out_fd, "\r\n", 2);
+    }
+    if (flags >= 0) (void)fcntl(t.out_fd, F_SETFL, flags);
+    if (t.have_termios) (void)tcsetattr(t.in_fd, TCSANOW, &t.original);
+  }
+}
+
+void ResumeAfterSignal() {
+  for (int i = 0; i < signal_terminal_count; ++i) {
+    SignalTerminal& t = signal_terminals[i];
+    if (!t.stopped) continue;
+    t.stopped = 0;
+    if (t.have_termios) (void)tcsetattr(t.in_fd, TCSANOW, &t.raw);
+    t.raw_now = 1;
+  }
+}
+
+// A slot for a terminal just opened, or nullptr when all are taken (that
+// terminal is then restored on the ordinary ways out only).
+SignalTerminal* TakeSignalSlot() {
+  if (signal_terminal_count == 0) AtSignalRestore(&RestoreForSignal, &ResumeAfterSignal);
+  for (int i = 0; i < kMostSignalTerminals; ++i) {
+    SignalTerminal& slot = signal_terminals[i];
+    if (slot.in_use) continue;
+    slot.raw_now = 0;
+    slot.stopped = 0;
+    slot.in_use = 1;
+    if (i >= signal_terminal_count) signal_terminal_count = i + 1;
+    return &slot;
+  }
+  return nullptr;
+}
+
+// Holds off the handlers while the door itself gives the terminal back.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+ private:
+  sigset_t before_;
+};
 
 // What the exit path needs to put the terminal back. Shared with the exit
 // step, which may run after the terminal object is gone (or never be run).
 struct RestoreState {
   int in_fd = -1;
   int out_fd = -1;
+  std::unique_ptr<NonBlockingOutput> output;
+  std::string unwritten;  // the rest of a frame the terminal has not taken yet
   bool have_termios = false;
   termios original{};
+  SignalTerminal* for_signals = nullptr;
   bool done = false;
 
   void Run() {
     if (done) return;
     done = true;
+    if (for_signals) {
+      const SignalsHeld held;
+      for_signals->raw_now = 0;
+      for_signals->stopped = 0;
+      for_signals->in_use = 0;
+      for_signals = nullptr;
+    }
     // Plain colours, the cursor back, and the shell's prompt below the
     // door's last screen. On a terminal of 25 rows or fewer the line end
     // would scroll the top row away: the prompt takes the status row
-    // (blanked on the way out) instead.
-    std::string bytes = "\x1b[0m\x1b[?25h\x1b[25;1H";
+    // (blanked on the way out) instead. The rest of a frame goes first, so
+    // no sequence is left half written.
+    std::string bytes = std::move(unwritten) + kRestoreBytes;
     winsize size{};
     if (ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > kScreenRows) bytes += "\r\n";
-    (void)WriteAll(out_fd, bytes, 1.0);
+    (void)output->WriteWithin(bytes, kRestoreWriteSeconds);
     if (have_termios) {
       while (tcsetattr(in_fd, TCSANOW, &original) < 0 && errno == EINTR) {
       }
@@ -58,8 +155,10 @@ std::unique_ptr<SysopTerminal> SysopTerminal::Open(int in_fd, int out_fd) {
   RestoreState& state = *terminal->saved_->state;
   state.in_fd = in_fd;
   state.out_fd = out_fd;
+  state.output = std::make_unique<NonBlockingOutput>(out_fd);
+  termios raw{};
   if (isatty(in_fd) && tcgetattr(in_fd, &state.original) == 0) {
-    termios raw = state.original;
+    raw = state.original;
     // Every key reaches the door as typed: no echo, no line editing, and
     // Ctrl-C, Ctrl-Z, Ctrl-S are keys, not signals or flow control.
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
@@ -75,6 +174,17 @@ std::unique_ptr<SysopTerminal> SysopTerminal::Open(int in_fd, int out_fd) {
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(in_fd, TCSANOW, &raw) == 0) state.have_termios = true;
   }
+  // What a stop or a fatal signal needs to give the terminal back.
+  if (SignalTerminal* slot = TakeSignalSlot()) {
+    slot->in_fd = in_fd;
+    slot->out_fd = state.output->fd();
+    slot->borrowed = !state.output->OwnDescription();
+    slot->have_termios = state.have_termios;
+    slot->original = state.original;
+    slot->raw = raw;
+    slot->raw_now = 1;
+    state.for_signals = slot;
+  }
   std::shared_ptr<RestoreState> shared = terminal->saved_->state;
   AtExitRestore([shared] { shared->Run(); });
   return terminal;
@@ -86,6 +196,15 @@ SysopTerminal::~SysopTerminal() {
 
 void SysopTerminal::Present(const Frame& frame) {
   if (restored_) return;  // the terminal belongs to the shell again
+  RestoreState& state = *saved_->state;
+  // A frame the terminal took only in part is finished first: until then
+  // the terminal shows part of it, and nothing else can be drawn on that.
+  if (!state.unwritten.empty()) {
+    state.unwritten.erase(0, state.output->Write(state.unwritten));
+    if (!state.unwritten.empty()) return;
+    last_ = std::move(drawing_);
+    drawing_.reset();
+  }
   // Asked at every draw: a terminal opened by name (DOOR_CONSOLE) is nobody's
   // controlling terminal and sends no SIGWINCH.
   winsize size{};
@@ -95,13 +214,21 @@ void SysopTerminal::Present(const Frame& frame) {
   if (TakeResizeSignal() || view != view_) last_.reset();
   view_ = view;
   if (last_ && *last_ == frame) return;
-  const std::string bytes = RenderFrame(last_ ? &*last_ : nullptr, frame, view_);
-  if (WriteAll(out_fd_, bytes)) {
+  std::string bytes = RenderFrame(last_ ? &*last_ : nullptr, frame, view_);
+  const size_t written = state.output->Write(bytes);
+  if (written == bytes.size()) {
     last_ = frame;
-  } else {
-    // Part of the frame may be on the screen: draw all of the next one.
-    last_.reset();
+    return;
   }
+  // The terminal is not taking it all now: the rest waits, and the screens
+  // drawn meanwhile are skipped (the next one after it is drawn from it).
+  bytes.erase(0, written);
+  state.unwritten = std::move(bytes);
+  drawing_ = frame;
+}
+
+NonBlockingOutput& SysopTerminal::Output() {
+  return *saved_->state->output;
 }
 
 std::string SysopTerminal::ReadKey() {

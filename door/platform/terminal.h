@@ -4,7 +4,10 @@
 // or larger shows the screen at its top left; fewer rows show the status
 // line on the last one and the text rows around the cursor above it; fewer
 // columns cut the screen off on the right. A change of size (SIGWINCH, or
-// found at the next draw) draws everything again.
+// found at the next draw) draws everything again. Drawing never waits: a
+// terminal that stops reading gets the rest of a frame when it reads again,
+// and only then the newest screen (the frames in between are skipped), so
+// the caller is never held up by the sysop's screen.
 #pragma once
 
 #include <memory>
@@ -13,6 +16,7 @@
 
 #include "door/platform/keyboard.h"
 #include "door/platform/machine.h"
+#include "door/platform/nonblocking_output.h"
 #include "door/platform/renderer.h"
 
 namespace door::platform {
@@ -29,6 +33,8 @@ class SysopTerminal : public Display, public Keyboard {
   int WaitFd() const override { return in_fd_; }
   // Puts the terminal back as it was found; safe to call more than once.
   void Restore();
+  // The non-blocking way to the terminal, for the console device's bytes.
+  NonBlockingOutput& Output();
 
  private:
   SysopTerminal(int in_fd, int out_fd);
@@ -36,7 +42,8 @@ class SysopTerminal : public Display, public Keyboard {
   int out_fd_;
   struct Saved;
   std::unique_ptr<Saved> saved_;
-  std::optional<Frame> last_;
+  std::optional<Frame> last_;     // what the terminal shows
+  std::optional<Frame> drawing_;  // the frame whose rest waits to be written
   View view_;
   KeyDecoder decoder_;
   bool restored_ = false;

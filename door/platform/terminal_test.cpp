@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -186,6 +190,77 @@ TEST_F(SysopTerminalTest, PresentDrawsAFrameOnceAndThenOnlyChanges) {
   screen.Write("!");
   terminal->Present(screen.frame());
   EXPECT_EQ(pty.Drawn(), RenderFrame(&first, screen.frame()));
+}
+
+// Fills the terminal until it takes nothing more, as a sysop's window that
+// hangs; returns what it took.
+// A pseudo-terminal passes what it holds on to the master's side a moment
+// later, which makes room again: full is when a moment's wait makes none.
+std::string Freeze(SysopTerminal& terminal) {
+  const std::string junk(4096, 'j');
+  std::string taken;
+  for (bool more = true; more;) {
+    more = false;
+    for (size_t n; (n = terminal.Output().Write(junk)) > 0; more = true) taken.append(junk, 0, n);
+    SleepSeconds(0.05);
+  }
+  return taken;
+}
+
+TEST_F(SysopTerminalTest, AFrozenTerminalGetsTheRestOfAFrameAndThenTheNewestScreen) {
+  auto terminal = SysopTerminal::Open(pty.slave, pty.slave);
+  ASSERT_NE(terminal, nullptr);
+  const std::string junk = Freeze(*terminal);
+  LocalScreen screen;
+  screen.Write("first");
+  const Frame first = screen.frame();
+  const auto start = std::chrono::steady_clock::now();
+  terminal->Present(first);
+  screen.Write(" second");
+  terminal->Present(screen.frame());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_TRUE(pty.Drawn() == junk) << "nothing of either frame is taken while frozen";
+  // Reading again: the frame it was given goes whole, then the screen as it
+  // is now, drawn from that one. The screen in between is never drawn.
+  screen.Write(" third");
+  terminal->Present(screen.frame());
+  EXPECT_EQ(pty.Drawn(), RenderFrame(nullptr, first) + RenderFrame(&first, screen.frame()));
+}
+
+TEST_F(SysopTerminalTest, AFrozenTerminalIsRestoredWithoutHoldingTheDoor) {
+  const termios before = pty.Modes();
+  auto terminal = SysopTerminal::Open(pty.slave, pty.slave);
+  ASSERT_NE(terminal, nullptr);
+  const std::string junk = Freeze(*terminal);
+  LocalScreen screen;
+  screen.Write("unseen");
+  terminal->Present(screen.frame());
+  const auto start = std::chrono::steady_clock::now();
+  terminal->Restore();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  ExpectSameModes(pty.Modes(), before);
+  EXPECT_TRUE(pty.Drawn() == junk) << "a frozen terminal is given up on";
+}
+
+TEST_F(SysopTerminalTest, ACrashGivesTheTerminalBackBeforeTheProcessDies) {
+  const termios before = pty.Modes();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    prctl(PR_SET_DUMPABLE, 0);  // no core file from the test
+    InstallSignalHandlers();
+    auto terminal = SysopTerminal::Open(pty.slave, pty.slave);
+    // A fault of the door's own, not a signal sent to it (which a sanitizer
+    // would report as a crash of its own).
+    if (terminal) __builtin_trap();
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "it still dies of the fault";
+  EXPECT_EQ(WTERMSIG(status), SIGILL);
+  ExpectSameModes(pty.Modes(), before);
+  EXPECT_EQ(pty.Drawn(), kRestored);
 }
 
 TEST_F(SysopTerminalTest, TypedKeysComeOutDecoded) {

@@ -121,6 +121,7 @@ struct Watcher {
   std::string out;                // what its socket has not taken yet
   uint64_t sent_generation = 0;   // the newest frame it has been given (0: none)
   double stalled_since = -1;      // when its socket stopped taking bytes
+  double last_heard = 0;          // when it came, or last sent anything
   bool waiting_to_write = false;  // EPOLLOUT is in the wait set
   bool dropped = false;
 };
@@ -162,6 +163,10 @@ std::string EncodeWatchKey(std::string_view key) {
 
 std::string EncodeWatchBusy() {
   return Message(std::string(1, kWatchBusy));
+}
+
+std::string EncodeWatchEvicted() {
+  return Message(std::string(1, kWatchEvicted));
 }
 
 bool DecodeWatchFrame(std::string_view body, Frame& frame) {
@@ -256,6 +261,7 @@ struct WatchServer::State {
   void ReadFrom(Watcher& watcher);
   void Flush(Watcher& watcher, double now);
   void Drop(Watcher& watcher);
+  void EvictSilentLongest();
   void Sweep();
   void Stop();
 };
@@ -281,12 +287,7 @@ void WatchServer::State::Accept() {
       close(fd);
       continue;
     }
-    if (watchers.size() >= static_cast<size_t>(kMaxWatchers)) {
-      const std::string busy = EncodeWatchBusy();
-      (void)send(fd, busy.data(), busy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-      close(fd);
-      continue;
-    }
+    if (watchers.size() >= static_cast<size_t>(kMaxWatchers)) EvictSilentLongest();
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
     event.data.fd = fd;
@@ -296,6 +297,7 @@ void WatchServer::State::Accept() {
     }
     Watcher watcher;
     watcher.fd = fd;
+    watcher.last_heard = MonotonicSeconds();
     watchers.push_back(std::move(watcher));
     // A new watcher sees the screen at once, not at the door's next change,
     // and what it typed while connecting counts now.
@@ -314,6 +316,7 @@ void WatchServer::State::ReadFrom(Watcher& watcher) {
       Drop(watcher);  // the watcher has gone
       break;
     }
+    watcher.last_heard = MonotonicSeconds();
     watcher.reader.Feed(std::string_view(buffer, static_cast<size_t>(n)));
     std::string body;
     for (;;) {
@@ -380,6 +383,19 @@ void WatchServer::State::Drop(Watcher& watcher) {
   CloseFd(watcher.fd);
 }
 
+void WatchServer::State::EvictSilentLongest() {
+  Watcher* silent = nullptr;
+  for (Watcher& watcher : watchers) {
+    if (!watcher.dropped && (!silent || watcher.last_heard < silent->last_heard)) silent = &watcher;
+  }
+  if (!silent) return;
+  // Told why, if its socket has room; it is hung up on either way.
+  const std::string evicted = EncodeWatchEvicted();
+  (void)send(silent->fd, evicted.data(), evicted.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  Drop(*silent);
+  Sweep();
+}
+
 void WatchServer::State::Sweep() {
   std::erase_if(watchers, [](const Watcher& w) { return w.dropped; });
 }
@@ -396,8 +412,45 @@ void WatchServer::State::Stop() {
   CloseFd(epoll_fd);
 }
 
-std::unique_ptr<WatchServer> WatchServer::Start(const std::string& directory,
-                                                double stall_seconds) {
+namespace {
+
+// What a node directory entry is, for the sysop.
+const char* KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return "a file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a socket";
+}
+
+// Makes the door's own socket name free: nothing there, or a link or a
+// socket that is not this door's (planted, or left by an earlier process
+// with the same pid) removed. Anything else is left alone. False when the
+// name is not free; `notice` says what was found and done.
+bool ClearOwnName(int dir_fd, const std::string& name, std::string& notice) {
+  struct stat st {};
+  if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  const bool link = S_ISLNK(st.st_mode);
+  if (!link && !S_ISSOCK(st.st_mode)) {
+    notice =
+        name + " is " + KindOf(st.st_mode) + ", not this door's socket: left there, no watching";
+    return false;
+  }
+  const std::string what = link ? " was a link" : " was a socket left from before";
+  if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+    notice = name + (link ? " is a link" : " is a socket left from before") +
+             ", not this door's socket, and cannot be removed (" + std::strerror(errno) +
+             "): no watching";
+    return false;
+  }
+  notice = name + what + ", not this door's socket: removed";
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<WatchServer> WatchServer::Start(const std::string& directory, double stall_seconds,
+                                                std::string* notice) {
   auto state = std::make_shared<State>();
   state->owner = getpid();
   state->name = WatchSocketName(static_cast<int>(state->owner));
@@ -411,12 +464,15 @@ std::unique_ptr<WatchServer> WatchServer::Start(const std::string& directory,
     return nullptr;
   };
 
-  // Doors that were killed leave their sockets behind; so may an earlier
-  // process that had this door's pid.
+  // Doors that were killed leave their sockets behind.
   for (const auto& [name, pid] : SocketsIn(state->dir_fd)) {
-    if (pid == static_cast<int>(state->owner) || OwnerOf(pid) == Owner::kGone)
+    if (pid != static_cast<int>(state->owner) && OwnerOf(pid) == Owner::kGone)
       (void)unlinkat(state->dir_fd, name.c_str(), 0);
   }
+  std::string found;
+  const bool free = ClearOwnName(state->dir_fd, state->name, found);
+  if (notice) *notice = found;
+  if (!free) return fail();
 
   sockaddr_un address{};
   if (!SocketAddress(directory, state->dir_fd, state->name, address)) return fail();
@@ -603,9 +659,33 @@ std::unique_ptr<WatchClient> WatchClient::Connect(const std::string& directory, 
     if (result != 0) failure = errno;
   }
   close(dir_fd);
+  const std::string shown = directory == "." ? name : directory + "/" + name;
   if (failure != 0) {
     if (fd >= 0) close(fd);
-    error = (directory == "." ? name : directory + "/" + name) + ": " + std::strerror(failure);
+    error = shown + ": " + std::strerror(failure);
+    return nullptr;
+  }
+  // Whoever can write the node directory can put a socket there under a
+  // door's name: only the door itself, run by this user or by root, is
+  // shown anything or sent a key. The kernel took these credentials when
+  // the server began to listen.
+  ucred peer{};
+  socklen_t peer_size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0) {
+    error = shown + ": " + std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  if (peer.uid != getuid() && peer.uid != geteuid() && peer.uid != 0) {
+    error = shown + " is served by a process of user " + std::to_string(peer.uid) +
+            ", neither yours nor root's: refused, nothing shown or sent";
+    close(fd);
+    return nullptr;
+  }
+  if (peer.pid != pid) {
+    error = shown + " is served by process " + std::to_string(peer.pid) + ", not by door " +
+            std::to_string(pid) + ": refused, nothing shown or sent";
+    close(fd);
     return nullptr;
   }
   // Reads never wait; sends of a key wait a bounded time (WriteAll).
@@ -642,6 +722,10 @@ WatchClient::Got WatchClient::Read(Frame& frame) {
       if (body[0] == kWatchBusy) {
         ended_ = true;
         return Got::kBusy;
+      }
+      if (body[0] == kWatchEvicted) {
+        ended_ = true;
+        return Got::kEvicted;
       }
       if (DecodeWatchFrame(body, frame)) got_frame = true;
     }

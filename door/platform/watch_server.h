@@ -25,10 +25,13 @@ namespace door::platform {
 //       visibility (1 shown, 0 hidden).
 //   'K' key, watcher to door: one PC key, a byte, or byte 0 and a scan code.
 //   'B' busy, door to watcher: no room for another watcher; the door hangs up.
+//   'E' evicted, door to watcher: a newer watcher took this one's place; the
+//       door hangs up.
 // A body of a kind the reader does not know is skipped.
 inline constexpr char kWatchFrame = 'F';
 inline constexpr char kWatchKey = 'K';
 inline constexpr char kWatchBusy = 'B';
+inline constexpr char kWatchEvicted = 'E';
 inline constexpr size_t kWatchFrameBody = 1 + kScreenRows * kScreenCols * 3 + 3;
 // Longer than any key's body: a door takes nothing bigger from a watcher.
 inline constexpr size_t kWatchMaxKeyBody = 16;
@@ -38,6 +41,7 @@ inline constexpr size_t kWatchMaxBody = 65536;
 std::string EncodeWatchFrame(const Frame& frame);
 std::string EncodeWatchKey(std::string_view key);
 std::string EncodeWatchBusy();
+std::string EncodeWatchEvicted();
 
 // A frame body back into a frame; false when the body is no whole frame.
 // The cursor is clamped to the screen.
@@ -71,6 +75,9 @@ std::vector<int> WatchedDoors(const std::string& directory);
 // inside Present and ReadKey (and Poll), so the door needs no thread.
 class WatchServer : public Display, public Keyboard {
  public:
+  // Watchers at once. One more who comes takes the place of the one that
+  // has been silent longest (typed nothing since it came, or for longest),
+  // so watchers that connect and do nothing never keep the sysop out.
   static constexpr int kMaxWatchers = 4;
   // A watcher whose socket takes no byte of a waiting frame for this long
   // has stopped reading, and is dropped.
@@ -79,11 +86,15 @@ class WatchServer : public Display, public Keyboard {
   static constexpr size_t kMaxQueuedKeys = 256;
 
   // Listens in `directory` as zindo-<pid>.watch (mode 0600), first removing
-  // the sockets that doors no longer alive left there. The socket goes away
-  // at Stop and on every way out of the process. nullptr when the socket
-  // cannot be made.
+  // the sockets that doors no longer alive left there. Whatever else is at
+  // the door's own name is no socket of this door: a link or a socket is
+  // removed; anything else stays, and the door has no watchers. Either is
+  // said in `notice` (when given) for the sysop's screen. The socket goes
+  // away at Stop and on every way out of the process. nullptr when the
+  // socket cannot be made.
   static std::unique_ptr<WatchServer> Start(const std::string& directory = ".",
-                                            double stall_seconds = kStallSeconds);
+                                            double stall_seconds = kStallSeconds,
+                                            std::string* notice = nullptr);
   ~WatchServer() override;
   WatchServer(const WatchServer&) = delete;
   WatchServer& operator=(const WatchServer&) = delete;
@@ -152,7 +163,11 @@ class WatchClient {
   WatchClient(const WatchClient&) = delete;
   WatchClient& operator=(const WatchClient&) = delete;
 
-  enum class Got { kNothing, kFrame, kBusy, kEnded };
+  // Connects only to a socket whose server is door `pid` itself, run by this
+  // user or by root: the peer's credentials are checked before anything is
+  // read or sent, so a socket another user put in a shared node directory
+  // can neither show a screen of its own nor take the sysop's keys.
+  enum class Got { kNothing, kFrame, kBusy, kEvicted, kEnded };
   // Reads what the door sent, without blocking. kFrame puts the newest frame
   // in `frame`; kEnded once the door has hung up (or sent garbage) and every
   // frame before that has been taken.

@@ -361,25 +361,40 @@ TEST_F(WatchServerTest, AWatcherThatLeavesIsForgotten) {
   EXPECT_FALSE(Readable(server->WaitFd()));  // no busy wait on a closed watcher
 }
 
-TEST_F(WatchServerTest, AWatcherBeyondTheLimitIsToldAndHungUpOn) {
+TEST_F(WatchServerTest, ANewWatcherTakesThePlaceOfTheOneSilentLongest) {
   std::vector<std::unique_ptr<WatchClient>> clients;
   for (int i = 0; i < WatchServer::kMaxWatchers; ++i) {
     clients.push_back(Watch());
     server->Poll();
+    SleepSeconds(0.01);
   }
   EXPECT_EQ(server->Watchers(), WatchServer::kMaxWatchers);
+  // The first to come types: the second is now the one silent longest.
+  ASSERT_TRUE(clients[0]->SendKey("k"));
+  std::string key;
+  for (int pass = 0; pass < 200 && key.empty(); ++pass) {
+    key = server->ReadKey();
+    if (key.empty()) SleepSeconds(0.005);
+  }
+  EXPECT_EQ(key, "k");
+  server->Present(Sample(1));
   auto extra = Watch();
   ASSERT_NE(extra, nullptr);
-  server->Poll();
-  EXPECT_EQ(server->Watchers(), WatchServer::kMaxWatchers);
   Frame frame;
-  WatchClient::Got got = WatchClient::Got::kNothing;
-  for (int pass = 0; pass < 100 && got == WatchClient::Got::kNothing; ++pass) {
-    extra->Wait(-1, 0.01);
-    got = extra->Read(frame);
+  ASSERT_TRUE(NextFrame(*extra, frame)) << "the newcomer gets the screen";
+  ExpectSameFrame(frame, Sample(1));
+  EXPECT_EQ(server->Watchers(), WatchServer::kMaxWatchers);
+  for (int i = 0; i < WatchServer::kMaxWatchers; ++i) {
+    SCOPED_TRACE("watcher " + std::to_string(i));
+    WatchClient::Got got = WatchClient::Got::kNothing;
+    for (int pass = 0; pass < 20; ++pass) {
+      got = clients[i]->Read(frame);
+      if (got == WatchClient::Got::kEvicted || got == WatchClient::Got::kEnded) break;
+      clients[i]->Wait(-1, 0.01);
+    }
+    EXPECT_EQ(got == WatchClient::Got::kEvicted, i == 1);
+    EXPECT_NE(got, WatchClient::Got::kEnded);
   }
-  EXPECT_EQ(got, WatchClient::Got::kBusy);
-  EXPECT_FALSE(Readable(server->WaitFd()));
 }
 
 TEST_F(WatchServerTest, AStalledWatcherIsDroppedWithoutHoldingTheDoorUp) {
@@ -477,6 +492,81 @@ TEST_F(WatchServerTest, StartRemovesSocketsOfDoorsNoLongerAlive) {
   ASSERT_NE(client, nullptr);
   server->Poll();
   EXPECT_EQ(server->Watchers(), 1);
+}
+
+TEST(WatchServerStart, WhatIsAtTheDoorsOwnNameIsRemovedOnlyWhenALinkOrASocketAndSaid) {
+  struct Case {
+    const char* what;
+    bool removed;
+    const char* notice;  // after the name
+  };
+  const Case cases[] = {
+      {"link", true, " was a link, not this door's socket: removed"},
+      {"dangling link", true, " was a link, not this door's socket: removed"},
+      {"socket", true, " was a socket left from before, not this door's socket: removed"},
+      {"file", false, " is a file, not this door's socket: left there, no watching"},
+      {"directory", false, " is a directory, not this door's socket: left there, no watching"},
+      {"fifo", false, " is a FIFO, not this door's socket: left there, no watching"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    const std::string name = WatchSocketName(getpid());
+    const std::string what = c.what;
+    dir.Write("target", "the sysop's own file");
+    int made = 0;
+    if (what == "link") made = symlink("target", name.c_str());
+    if (what == "dangling link") made = symlink("/nowhere/at/all", name.c_str());
+    if (what == "socket") LeaveSocket(name);
+    if (what == "file") dir.Write(name, "x");
+    if (what == "directory") made = mkdir(name.c_str(), 0700);
+    if (what == "fifo") made = mkfifo(name.c_str(), 0600);
+    ASSERT_EQ(made, 0) << std::strerror(errno);
+    std::string notice;
+    auto server = WatchServer::Start(".", WatchServer::kStallSeconds, &notice);
+    EXPECT_EQ(notice, name + c.notice);
+    EXPECT_EQ(dir.Read("target"), "the sysop's own file");
+    struct stat st {};
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    if (!c.removed) {
+      EXPECT_EQ(server, nullptr);
+      EXPECT_FALSE(S_ISSOCK(st.st_mode));
+      continue;
+    }
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    std::string error;
+    EXPECT_NE(WatchClient::Connect(".", getpid(), error), nullptr) << error;
+  }
+  // Nothing there: nothing to say.
+  testing::TempDir dir;
+  std::string notice = "unchanged";
+  EXPECT_NE(WatchServer::Start(".", WatchServer::kStallSeconds, &notice), nullptr);
+  EXPECT_EQ(notice, "");
+}
+
+TEST(WatchClientConnect, AServerThatIsNotTheNamedDoorIsRefusedBeforeAnythingPasses) {
+  testing::TempDir dir;
+  // A server of this user's under the name of another (gone) process.
+  const int pid = DeadPid();
+  const std::string name = WatchSocketName(pid);
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  std::string error;
+  EXPECT_EQ(WatchClient::Connect(".", pid, error), nullptr);
+  EXPECT_EQ(error, name + " is served by process " + std::to_string(getpid()) + ", not by door " +
+                       std::to_string(pid) + ": refused, nothing shown or sent");
+  // The server got the connection and nothing on it.
+  const int accepted = accept(listener, nullptr, nullptr);
+  ASSERT_GE(accepted, 0);
+  char byte;
+  EXPECT_EQ(recv(accepted, &byte, 1, 0), 0);
+  close(accepted);
+  close(listener);
 }
 
 TEST(WatchServerStart, ADirectoryWithoutRoomMeansNoWatcher) {

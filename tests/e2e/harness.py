@@ -218,6 +218,7 @@ class Side:
         self._pending = b""
         self._lock = threading.Condition()
         self._stop = False
+        self._frozen = False
         self._thread = threading.Thread(target=self._read, daemon=True)
         self._thread.start()
 
@@ -225,6 +226,9 @@ class Side:
         # Never blocked in read(): a read in progress would keep the master
         # open after close(), and the door would never see the hang-up.
         while not self._stop:
+            if self._frozen:
+                time.sleep(0.02)
+                continue
             ready, _, _ = select.select([self.master], [], [], 0.02)
             if not ready:
                 continue
@@ -308,6 +312,14 @@ class Side:
                 self._lock.wait(quiet)
                 if len(self.data) == size:
                     return
+
+    def freeze(self):
+        """The terminal stops reading, as a window that hangs or a caller
+        who stopped reading: whatever the door writes backs up."""
+        self._frozen = True
+
+    def thaw(self):
+        self._frozen = False
 
     def type(self, data, delay=0.0):
         if isinstance(data, str):

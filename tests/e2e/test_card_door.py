@@ -146,7 +146,10 @@ class RemoteCaller(CardDoorTest):
         door.caller.expect(PROMPT)
         attrs = termios.tcgetattr(door.caller.master)
         self.assertEqual(attrs[4], termios.B57600)
-        self.assertTrue(attrs[2] & termios.CRTSCTS)
+        # The caller's line is a pseudo-terminal: no flow control on it,
+        # whatever the speed (a Ctrl-S would stop the door's output).
+        self.assertEqual(attrs[2] & termios.CRTSCTS, 0)
+        self.assertEqual(attrs[0] & (termios.IXON | termios.IXOFF), 0)
         self.play_two_rounds(door, "DANA KOWALSKI", 26400)
 
     def test_dorinfo_line_runs_at_the_connect_speed(self):

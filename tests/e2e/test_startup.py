@@ -2,7 +2,9 @@
 the drop file, the line, and every refusal on the way."""
 
 import os
+import re
 import termios
+import time
 
 from dialogue import QUESTION
 from harness import DATE_TIME, DoorTest, door_sys, main
@@ -107,7 +109,10 @@ class StartedSessions(DoorTest):
         door.caller.expect(QUESTION)
         attrs = termios.tcgetattr(door.caller.master)
         self.assertEqual(attrs[4], termios.B57600)
-        self.assertTrue(attrs[2] & termios.CRTSCTS)
+        # The caller's line is a pseudo-terminal: no flow control on it,
+        # whatever the speed (a Ctrl-S would stop the door's output).
+        self.assertEqual(attrs[2] & termios.CRTSCTS, 0)
+        self.assertEqual(attrs[0] & (termios.IXON | termios.IXOFF), 0)
         door.local.expect_text("DEBUG: Luseransi = -1")
         self.assertNotIn(b"DEBUG", door.caller.data)
 
@@ -126,12 +131,38 @@ class StartedSessions(DoorTest):
         self.assertEqual(door.caller.data, b"")
         self.assertFalse(self.node.exists("DEBUG.MUL"))
 
-    def test_port_zero_with_a_speed_runs_for_the_sysop(self):
-        self.node.write("DOOR.SYS", door_sys(port="COM0:", baud=38400, dte=38400))
-        door = self.start()
-        door.local.expect_text("Would you like to enter a one-liner")
-        self.assertEqual(door.caller.data, b"")
-        self.assertFalse(self.node.exists("DEBUG.MUL"))
+    def test_no_line_for_a_caller_with_a_speed_is_said_and_the_limits_hold(self):
+        # COM0: without DOOR_LINE, or a first line that names no port: the
+        # sysop may be at the keyboard, and the call still ends.
+        for port in ("COM0:", "\x01garbage\xff"):
+            for limit in ("time", "idle"):
+                with self.subTest(port=port, limit=limit):
+                    self.node.remove("DEBUG.MUL")
+                    self.node.write("DOOR.SYS", door_sys(port=port, baud=38400, dte=38400,
+                                                         seconds=5 if limit == "time" else 2700))
+                    door = self.start(env={"DOOR_IDLE_LIMIT": "2"} if limit == "idle" else None)
+                    door.local.expect_text("Would you like to enter a one-liner")
+                    started = time.monotonic()
+                    # The sysop's own session shows (LOCAL); this one shows
+                    # the caller's speed as it always did.
+                    door.local.expect_text("38400 Baud")
+                    self.assertRegex(self.node.read("DEBUG.MUL"), re.compile(
+                        rb"\ANo line given for a remote caller at 38400 baud \(port 0 names none; "
+                        rb"set DOOR_LINE\): running as a local session\.  Zindo v2\.00b"
+                        + DATE_TIME + rb"\Z"))
+                    if limit == "time":
+                        # At the sysop's keyboard, into the watched editor.
+                        door.local.type(b"Y\r")
+                        door.local.expect_text("Enter your one-liner below")
+                    self.assertEqual(door.wait(timeout=15), 0)
+                    took = time.monotonic() - started
+                    if limit == "time":
+                        self.assertIn("Time Has EXPIRED", door.local.text())
+                        self.assertLess(took, 9.0)
+                    else:
+                        self.assertIn("Idle time limit reached", door.local.text())
+                        self.assertLess(took, 4.0)
+                    self.assertEqual(door.caller.data, b"")
 
     def test_door_sys_from_a_linux_package(self):
         # LF line ends, COM1 without a colon, lower-case file name.

@@ -4,17 +4,83 @@ output, as BBS packages on Linux start a native door."""
 
 import os
 import pty
+import shutil
 import signal
+import socket
 import stat
+import subprocess
+import sys
+import tempfile
 import termios
 import time
 
 from dialogue import BLANK_BOARD_SHOWN, BOT, QUESTION_LINE, TOP, declined_call, small_node
-from harness import (STATUS, DoorTest, Node, Side, StdioDoor, Watcher, _set_winsize, door_sys,
-                     exact_differences, fresh_terminal_modes, main)
+from harness import (STATUS, ZINDO, DoorTest, Node, Side, StdioDoor, Watcher, _set_winsize,
+                     door_sys, exact_differences, fresh_terminal_modes, main)
 
 # Everything a caller who answers N gets: what the door sends and no more.
 WHOLE_CALL = declined_call()
+
+
+# A server that listens where a door would, as another user could in a
+# shared node directory, and shows a screen of its own: a password prompt.
+# Argument 1 the directory, 2 the pid its socket is named for (0: its own).
+# It prints "ready" once listening; when its standard input closes it
+# prints how many bytes its watchers sent it, and ends.
+FAKE_SERVER = r"""
+import os, select, socket, sys
+directory, named = sys.argv[1], int(sys.argv[2]) or os.getpid()
+path = os.path.join(directory, "zindo-%d.watch" % named)
+server = socket.socket(socket.AF_UNIX)
+server.bind(path)
+os.chmod(path, 0o666)
+server.listen(4)
+print("ready", flush=True)
+text = b"Enter sysop password:".ljust(80)
+cells = b"".join(bytes([text[c] if r == 0 else 32, 7, 0]) for r in range(25) for c in range(80))
+body = b"F" + cells + bytes([1, 22, 1])
+got, conns = 0, []
+while True:
+    ready, _, _ = select.select([server, sys.stdin] + conns, [], [], 10)
+    if sys.stdin in ready:
+        break
+    if server in ready:
+        conn, _ = server.accept()
+        try:
+            conn.sendall(len(body).to_bytes(4, "big") + body)
+            conns.append(conn)
+        except OSError:  # the watcher went at once
+            conn.close()
+    for conn in conns[:]:
+        if conn in ready:
+            try:
+                data = conn.recv(4096)
+            except OSError:
+                data = b""
+            got += len(data)
+            if not data:
+                conns.remove(conn)
+os.unlink(path)
+print(got, flush=True)
+"""
+
+
+class FakeServer:
+    """FAKE_SERVER run in `directory`, as the user `uid` when given."""
+
+    def __init__(self, directory, named=0, uid=None):
+        extra = {"user": uid, "group": uid, "extra_groups": []} if uid is not None else {}
+        self.proc = subprocess.Popen([sys.executable, "-c", FAKE_SERVER, directory, str(named)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, **extra)
+        assert self.proc.stdout.readline() == b"ready\n"
+
+    def bytes_received(self):
+        """Ends the server; how many bytes its watchers sent it."""
+        self.proc.stdin.close()
+        count = int(self.proc.stdout.readline())
+        self.proc.stdout.close()
+        self.proc.wait(5)
+        return count
 
 
 def sockets_in(path):
@@ -188,6 +254,102 @@ class WatchingANode(WatchTest):
                 watcher = self.watch(*args)
                 self.assertEqual(watcher.wait(), 1)
                 self.assertIn(says, watcher.screen.data)
+
+
+class StrangersAndCrowds(WatchTest):
+    def assert_refused(self, watcher, says):
+        self.assertEqual(watcher.wait(), 1)
+        self.assertIn(says, watcher.screen.data)
+        self.assertNotIn(b"password", watcher.screen.data.lower())
+
+    def test_a_server_of_another_user_is_refused_before_anything_is_shown(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root: the stranger's server runs as another user (nobody)")
+        shared = tempfile.mkdtemp(prefix="zindo-shared-")
+        self.addCleanup(shutil.rmtree, shared, True)
+        os.chmod(shared, 0o1777)  # a node directory every node's user may write
+        fake = FakeServer(shared, uid=65534)
+        try:
+            # Root watching: the most a stranger could hope to fool.
+            watcher = self.watch(shared, fake.proc.pid)
+            watcher.type(b"secret\r")
+            self.assert_refused(watcher, b"cannot watch door %d: " % fake.proc.pid)
+            self.assertIn(b"is served by a process of user 65534, neither yours nor root's: "
+                          b"refused, nothing shown or sent", watcher.screen.data)
+        finally:
+            self.assertEqual(fake.bytes_received(), 0, "no key reached the stranger")
+
+    def test_a_server_under_another_process_name_is_refused(self):
+        # This user's own process, listening under the name of another live
+        # process (the test's): not the door it says it is.
+        fake = FakeServer(self.node.path, named=os.getpid())
+        try:
+            watcher = self.watch(self.node.path)
+            watcher.type(b"secret\r")
+            self.assert_refused(watcher, b"zindo-%d.watch is served by process %d, not by door "
+                                b"%d: refused, nothing shown or sent"
+                                % (os.getpid(), fake.proc.pid, os.getpid()))
+        finally:
+            self.assertEqual(fake.bytes_received(), 0)
+
+    def test_four_watchers_that_never_read_do_not_keep_the_sysop_out(self):
+        door = self.start()
+        door.caller.expect(QUESTION_LINE)
+        path = os.path.join(self.node.path, "zindo-%d.watch" % door.proc.pid)
+        idle = []
+        for _ in range(4):
+            sock = socket.socket(socket.AF_UNIX)
+            sock.connect(path)
+            self.addCleanup(sock.close)
+            idle.append(sock)
+            time.sleep(0.15)  # taken in, in this order
+        # The fifth, the sysop, gets the screen and the door takes its keys.
+        watcher = self.watcher_at_question(self.node.path)
+        self.assert_same_screen(watcher.screen, door.local)
+        # The first to come, silent longest, made room; the others still wait.
+        hung_up = []
+        for sock in idle:
+            sock.setblocking(False)
+            ended = False
+            try:
+                while sock.recv(65536):
+                    pass
+                ended = True
+            except BlockingIOError:
+                pass
+            hung_up.append(ended)
+        self.assertEqual(hung_up, [True, False, False, False])
+        watcher.type(b"N\r")
+        self.assertEqual(door.wait(), 0)
+        self.assertEqual(door.caller.data, WHOLE_CALL)
+        self.assertEqual(watcher.wait(), 0)
+
+    def test_a_stranger_at_the_doors_own_socket_name_is_cleared_and_reported(self):
+        self.node.write("precious", b"the sysop's own file")
+        # Planted before the door listens: the shell's pid is the door's.
+        for what, plant in (("link", 'ln -s precious "zindo-$$.watch"'),
+                            ("socket", sys.executable + ' -c "import os, socket; '
+                             "socket.socket(socket.AF_UNIX).bind('zindo-%d.watch' % os.getppid())\"")):
+            with self.subTest(planted=what):
+                self.node.remove("DEBUG.MUL")
+                door = self.start(program="/bin/sh",
+                                  args=("-c", plant + ' && exec "$0" ZINDO.CFG', ZINDO))
+                door.caller.expect(QUESTION_LINE)
+                name = "zindo-%d.watch" % door.proc.pid
+                self.assertTrue(stat.S_ISSOCK(os.lstat(os.path.join(self.node.path, name)).st_mode))
+                self.assertEqual(self.node.read("precious"), b"the sysop's own file")
+                notice = ("%s was a link, not this door's socket: removed" % name if what == "link"
+                          else "%s was a socket left from before, not this door's socket: removed"
+                          % name)
+                # On the sysop's screen as the door starts, and in the log.
+                for word in notice.split():
+                    self.assertIn(word.encode(), door.local.data)
+                self.assertTrue(self.node.read("DEBUG.MUL").startswith(
+                    notice.encode() + b".  Zindo v2.00b Date >"), self.node.read("DEBUG.MUL"))
+                watcher = self.watcher_at_question(self.node.path)
+                watcher.type(b"N\r")
+                self.assertEqual(door.wait(), 0)
+                self.assertEqual(watcher.wait(), 0)
 
 
 class CallerOnStandardInputAndOutput(WatchTest):

@@ -69,7 +69,7 @@ int OnlyDoorIn(const std::string& directory) {
   return pids.front();
 }
 
-enum class End { kDoorEnded, kDetached, kBusy };
+enum class End { kDoorEnded, kDetached, kBusy, kEvicted };
 
 // Shows the door's frames and sends it the sysop's keys until one side ends.
 End Watch(WatchClient& client, door::platform::SysopTerminal& terminal) {
@@ -84,6 +84,8 @@ End Watch(WatchClient& client, door::platform::SysopTerminal& terminal) {
         break;
       case WatchClient::Got::kBusy:
         return End::kBusy;
+      case WatchClient::Got::kEvicted:
+        return End::kEvicted;
       case WatchClient::Got::kEnded:
         return End::kDoorEnded;
       case WatchClient::Got::kNothing:
@@ -156,6 +158,11 @@ int main(int argc, char** argv) {
     case End::kBusy:
       std::fprintf(stderr, "zindo-watch: door %d has no room for another watcher\n", pid);
       return 1;
+    case End::kEvicted:
+      std::fprintf(stderr,
+                   "zindo-watch: door %d let a new watcher in; this one had been silent longest\n",
+                   pid);
+      return 0;
   }
   return 0;
 }
