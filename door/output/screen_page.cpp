@@ -30,7 +30,8 @@ constexpr std::array<const char*, 16> kPalette = {
 
 // Every cell is one row high and, for the glyphs outside ASCII, exactly one
 // column wide: a glyph that the page's font lacks comes from another font
-// of another width, and would push the rest of its row out of line.
+// of another width, and would push the rest of its row out of line. A row
+// as high as the font's box-drawing glyphs joins them into unbroken lines.
 constexpr const char* kHead =
     "<!DOCTYPE html>\n"
     "<html lang=\"en\">\n"
@@ -42,9 +43,9 @@ constexpr const char* kStyle =
     "<style>\n"
     "body{margin:0;background:#000}\n"
     "pre{margin:0;width:80ch;color:#aaa;background:#000;"
-    "font:16px/20px \"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,monospace}\n"
-    "pre span,pre i{display:inline-block;height:20px;vertical-align:top}\n"
-    "pre i{width:1ch;overflow:hidden;font-style:normal;text-align:center}\n";
+    "font:16px/19px \"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,monospace}\n"
+    "pre span,pre i{display:inline-block;height:19px;vertical-align:top}\n"
+    "pre i{width:1ch;font-style:normal;text-align:center}\n";
 
 // Blinking glyphs vanish into their background for half of each beat, as on
 // the PC; readers who ask for less motion get them steady.
