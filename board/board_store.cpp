@@ -95,6 +95,15 @@ std::vector<std::string> ReadShownLines(const std::string& path, std::string& er
   return door::ReadTextLinesFrom(file.fd(), kMaxShownLines, kMaxLineBytes);
 }
 
+std::vector<std::string> ReadBoardLines(const std::string& path, std::string& error) {
+  platform::FileHandle file =
+      platform::OpenPlainFile(path, platform::OpenFor::kRead, false, 0, error);
+  if (!file) return {};
+  std::vector<std::string> lines = door::ReadTextLinesFrom(file.fd(), kBoardLines, kMaxLineBytes);
+  lines.resize(kBoardLines, " ");
+  return lines;
+}
+
 std::string LockPathFor(const std::string& board) {
   const std::string dir = platform::DirectoryOf(board);
   return dir.empty() ? platform::FindFile(kLockName) : dir + kLockName;

@@ -36,6 +36,10 @@ bool HoldsLines(const std::string& path);
 // file that cannot be opened, gives no lines and says why in `error`.
 std::vector<std::string> ReadShownLines(const std::string& path, std::string& error);
 
+// The ten lines a change would find, read without the lock: a board that
+// is missing is the failure in `error`, an empty one ten single blanks.
+std::vector<std::string> ReadBoardLines(const std::string& path, std::string& error);
+
 // ZINDO.LCK beside the board's real place, where every node that shares it meets.
 std::string LockPathFor(const std::string& board);
 
