@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_page.h"
 #include "door/link/debug_log.h"
 #include "door/link/door_start.h"
 #include "door/link/status_line.h"
@@ -65,6 +66,17 @@ void ReportFailure(const std::string& reason) {
   platform::Present();
 }
 
+// The web page ZINDO_HTML names follows each saved board. It never holds up
+// the caller: no lock of its own (the board's is held), no wait, nothing but
+// a plain file written; a page that cannot be written is a DEBUG.MUL record
+// and nothing more. It shows the lines alone: a save's work stays that of
+// ten lines whatever the art, and a sysop who wants the art around them has
+// zindo-board html --art.
+void PublishPage(const std::vector<std::string>& lines) {
+  const std::string error = PublishBoardPage(lines);
+  if (!error.empty()) door::AppendDebugRecord("Cannot write the board's page, " + error + "  ");
+}
+
 }  // namespace
 
 void EnsureBoardFile() {
@@ -105,10 +117,13 @@ bool SaveBoard(const std::string& stored_line) {
   std::string error = place.error;
   if (error.empty()) {
     // The new line on top; the oldest drops off the end.
-    error = ChangeBoard(place.path, DoorLockWait(), [&stored_line](LockedBoard& board) {
-      board.lines.insert(board.lines.begin(), stored_line);
-      return std::string();
-    });
+    error = ChangeBoard(
+        place.path, DoorLockWait(),
+        [&stored_line](LockedBoard& board) {
+          board.lines.insert(board.lines.begin(), stored_line);
+          return std::string();
+        },
+        PublishPage);
   }
   if (error.empty()) return true;
   ReportFailure(error);
