@@ -12,8 +12,8 @@ import tempfile
 import unittest
 import zlib
 
-from dialogue import board_bytes
-from harness import BIN_DIR, main, need
+from dialogue import QUESTION, board_bytes
+from harness import BIN_DIR, DEMO_NODE, colour_of, main, need
 from node_files import NodeTest
 
 ZINDO_BOARD = os.path.join(BIN_DIR, "zindo-board")
@@ -106,6 +106,42 @@ class PreText(html.parser.HTMLParser):
             self.text += data
 
 
+class PageCells(html.parser.HTMLParser):
+    """The page's cells, row by row: (glyph, PC foreground, PC background)."""
+
+    def __init__(self):
+        super().__init__()
+        self.rows = [[]]
+        self.pen = None
+        self.inside = False
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "pre":
+            self.inside = True
+        elif tag == "span":
+            classes = dict(attrs)["class"].split()
+            self.pen = (int(classes[0][1:]), int(classes[1][1:]))
+
+    def handle_endtag(self, tag):
+        if tag == "span":
+            self.pen = None
+        elif tag == "pre":
+            self.inside = False
+
+    def handle_data(self, data):
+        if not self.inside:
+            return
+        for char in data:
+            if char == "\n":
+                self.rows.append([])
+            else:
+                self.rows[-1].append((char,) + self.pen)
+
+
+# The PC's eight base colours by the names a terminal emulator gives them.
+PC_NAMES = ("black", "blue", "green", "cyan", "red", "magenta", "brown", "white")
+
+
 class Browser:
     def __init__(self, test):
         need("chromium", "chromium")
@@ -153,6 +189,45 @@ class DoorsPage(NodeTest):
         self.assertEqual(published, tool.stdout)
         self.assertIn(b"on the web", published)
         self.assertFalse(self.node.exists("DEBUG.MUL"))
+
+
+class ArtPage(NodeTest):
+    def test_the_art_page_is_the_sysops_screen_cell_for_cell(self):
+        """The door draws the board between the demo art on the sysop's
+        terminal (a real emulator reads it); zindo-board html --art of the
+        same node shows every cell of it the same: glyph, background, and
+        the foreground of every cell that is not blank."""
+        for name in ("TOP.ANS", "BOT.ANS"):
+            shutil.copy(os.path.join(DEMO_NODE, name), self.node.path)
+        self.node.write("ZINDO.DAT", board_bytes(
+            [stored(4, b"white on blue"), b"no code of its own", stored(26, b"black on brown"),
+             stored(35, b"blinks"), stored(8, b"\xc9\xcd\xbb box"), stored(2, b"x" * 85)] +
+            [b" "] * 4))
+        door = self.open_door()
+        door.caller.expect(QUESTION)
+        door.local.settle()
+        done = subprocess.run([ZINDO_BOARD, "html", "--art"], cwd=self.node.path,
+                              capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        parser = PageCells()
+        parser.feed(done.stdout.decode("utf-8"))
+        rows = parser.rows[:-1]
+        self.assertEqual(len(rows), 19, "6 rows of top art, 11 of lines, 2 of bottom art")
+        differences = []
+        for r, row in enumerate(rows, 1):
+            row = row + [(" ", 7, 0)] * (80 - len(row))
+            for c, (char, fore, back) in enumerate(row, 1):
+                screen = door.local.cell(r, c)
+                fg, bright, bg = colour_of(screen)
+                page = (char, PC_NAMES[back & 7])
+                seen = (screen.data, bg)
+                if char.strip() or screen.data.strip():
+                    page += (PC_NAMES[fore & 7], fore & 15 >= 8)
+                    seen += (fg, bright)
+                if page != seen:
+                    differences.append((r, c, page, seen))
+        self.assertEqual(differences[:5], [])
+        self.assertIn("Would you like to enter a one-liner", door.local.row(21))
 
 
 class InABrowser(unittest.TestCase):
