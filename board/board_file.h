@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace board {
+#include "board/board_store.h"
 
-inline constexpr int kBoardLines = 10;
+namespace board {
 
 void EnsureBoardFile();
 void ShowBoard(const std::string& name);

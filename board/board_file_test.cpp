@@ -11,6 +11,7 @@
 #include <sstream>
 #include <utility>
 
+#include "board/board_page.h"
 #include "door/link/status_line.h"
 #include "door/platform/files.h"
 #include "door/session/door_session.h"
@@ -358,6 +359,28 @@ TEST_F(SaveTest, OnlyOurOwnPlainLeftoversAreCleared) {
   EXPECT_EQ(door::platform::LookAt("ZINDO.DAT.new.link").kind, door::platform::FileInfo::kLink);
   EXPECT_EQ(door::platform::LookAt("ZINDO.DAT.new.fifo").kind, door::platform::FileInfo::kOther);
   EXPECT_EQ(dir.Read("victim"), "precious");
+}
+
+TEST_F(SaveTest, ZindoHtmlGetsThePageOfEachSavedBoard) {
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  setenv("ZINDO_HTML", "board.html", 1);
+  EXPECT_TRUE(SaveBoard("\x03" "4first"));
+  std::string error;
+  EXPECT_EQ(dir.Read("board.html"), BoardPageHtml(ReadShownLines("ZINDO.DAT", error)));
+  EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+
+  // A page that cannot be written is logged, and the caller's save stands.
+  ASSERT_EQ(mkdir("dir.html", 0755), 0);
+  setenv("ZINDO_HTML", "dir.html", 1);
+  m.line.sent.clear();
+  EXPECT_TRUE(SaveBoard("\x03" "5second"));
+  unsetenv("ZINDO_HTML");
+  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 10), "\x03" "5second\r\n");
+  EXPECT_EQ(dir.Read("DEBUG.MUL"),
+            "Cannot write the board's page, dir.html: not a regular file (a directory)  "
+            "Zindo v2.00b Date >12-21-1995 10:39:05\r\n");
+  EXPECT_EQ(m.line.sent.find("Sorry"), std::string::npos);
+  EXPECT_EQ(door::platform::Screen().RowText(25).find("Board not saved"), std::string::npos);
 }
 
 }  // namespace

@@ -12,9 +12,6 @@
 namespace board {
 namespace {
 
-// A list longer than this is a mistake; the words past it are not tested.
-constexpr size_t kMaxForbiddenWords = 100000;
-
 constexpr const char* kColorMenu[] = {
     "      0 = grey on black",
     "      1 = intense cyan on black",
@@ -68,29 +65,9 @@ std::string AskChoice() {
 
 }  // namespace
 
-std::optional<char> ColorCodeForAnswer(const std::string& answer) {
-  if (answer.empty() || answer.size() > 2) return std::nullopt;
-  int n = 0;
-  for (char c : answer) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n > 36) return std::nullopt;
-  if (n < 10) return static_cast<char>('0' + n);
-  if (n < 36) return static_cast<char>('A' + (n - 10));
-  return '[';
-}
-
 std::optional<std::string> ForbiddenWordIn(const std::string& text) {
-  if (!door::FileExists("Bad.wrd")) return std::nullopt;
-  std::string upper_text = UpperAscii(text);
-  // An empty word occurs in every text that is not empty.
-  for (const std::string& word : door::ReadTextLines("Bad.wrd", kMaxForbiddenWords)) {
-    if (upper_text.find(UpperAscii(word)) != std::string::npos && !upper_text.empty()) {
-      return word;
-    }
-  }
-  return std::nullopt;
+  if (!door::FileExists(kForbiddenWordsName)) return std::nullopt;
+  return ForbiddenWordAmong(door::ReadTextLines(kForbiddenWordsName, kMaxForbiddenWords), text);
 }
 
 bool AskToPost() {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "board/line_rules.h"
+
 namespace board {
 
 // Phase B: true when the caller answered Y.
@@ -13,11 +15,8 @@ bool AskToPost();
 // empty line.
 std::optional<std::string> EnterOneLiner();
 
-// The code character for a colour answer of 0 to 36 in one or two digits
-// ("05" is 5), or nothing for an empty answer or one above 36.
-std::optional<char> ColorCodeForAnswer(const std::string& answer);
-// The first line of the forbidden-word list found in text (both compared in
-// capitals), or nothing.
+// The first line of the forbidden-word list Bad.wrd found in text (both
+// compared in capitals), or nothing.
 std::optional<std::string> ForbiddenWordIn(const std::string& text);
 
 }  // namespace board

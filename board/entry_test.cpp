@@ -7,18 +7,6 @@
 namespace board {
 namespace {
 
-TEST(ColorCodeForAnswer, OneOrTwoDigitsUpTo36) {
-  struct Case {
-    const char* answer;
-    std::optional<char> code;
-  } cases[] = {
-      {"0", '0'}, {"4", '4'}, {"9", '9'}, {"05", '5'}, {"10", 'A'},
-      {"35", 'Z'}, {"36", '['}, {"37", std::nullopt}, {"99", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ColorCodeForAnswer(c.answer), c.code) << c.answer;
-}
-
 TEST(ForbiddenWordIn, SubstringInAnyCaseFirstListLineWins) {
   door::testing::TempDir dir;
   dir.Write("bad.WRD", "cat\r\ndog\r\n");

@@ -30,12 +30,16 @@ constexpr size_t kParamTextLimit = 32;
 constexpr int kLastRow = 24;
 constexpr int kLastCol = 80;
 
-platform::LocalScreen& Local() {
-  return platform::Screen();
-}
+// What one call works on: the interpreter's state and the screen it draws
+// on, handed in by the caller.
+struct Target {
+  AnsiState& s;
+  platform::LocalScreen& local;
+  bool status_line_on;
+};
 
-void Draw(char c) {
-  Local().Write(std::string_view(&c, 1));
+void Draw(platform::LocalScreen& local, char c) {
+  local.Write(std::string_view(&c, 1));
 }
 
 void EmptyParams(AnsiState& s) {
@@ -58,19 +62,19 @@ int CountOrOne(const std::string& text) {
 }
 
 // The one place cursor moves are bounded, after whichever action asked.
-void Place(int row, int col) {
+void Place(platform::LocalScreen& local, int row, int col) {
   if (row < 1) row = 1;
   if (row > kLastRow) row = kLastRow;
   if (col < 1) col = 1;
   if (col > kLastCol) col = kLastCol;
-  Local().Locate(row, col);
-  Local().ShowCursor(true);
+  local.Locate(row, col);
+  local.ShowCursor(true);
 }
 
 // Select graphic rendition. Each parameter is matched as exact text, so "01"
 // or "1 " do nothing. Bold and blink stay until a "0": an SGR without a
 // matching parameter ("\x1b[m") re-applies the colour instead of resetting.
-void SelectRendition(AnsiState& s) {
+void SelectRendition(AnsiState& s, platform::LocalScreen& local) {
   for (const std::string& p : s.ParamText) {
     if (p.empty()) continue;
     if (p == "0") {
@@ -109,13 +113,12 @@ void SelectRendition(AnsiState& s) {
     }
   }
   s.CurFore = static_cast<int16_t>(s.BoldAdd + s.BaseFore + s.BlinkAdd);
-  Local().SetColor(s.CurFore, s.CurBack);
+  local.SetColor(s.CurFore, s.CurBack);
 }
 
 // A final character ends the sequence after its action; false for every other
 // byte, which then counts as parameter text.
-bool FinalAction(AnsiState& s, char c) {
-  platform::LocalScreen& local = Local();
+bool FinalAction(AnsiState& s, platform::LocalScreen& local, char c) {
   const int row = local.Row();
   const int col = local.Col();
   const std::string& first = s.ParamText[0];
@@ -123,20 +126,20 @@ bool FinalAction(AnsiState& s, char c) {
   switch (c) {
     case 'H':
     case 'f':
-      Place(ParamNumber(first), ParamNumber(second));
+      Place(local, ParamNumber(first), ParamNumber(second));
       return true;
     case 'A':
       // A negative count moves the other way before the bounds apply.
-      Place(row - CountOrOne(first), col);
+      Place(local, row - CountOrOne(first), col);
       return true;
     case 'B':
-      Place(row + CountOrOne(first), col);
+      Place(local, row + CountOrOne(first), col);
       return true;
     case 'C':
-      Place(row, col + CountOrOne(first));
+      Place(local, row, col + CountOrOne(first));
       return true;
     case 'D':
-      Place(row, col - CountOrOne(first));
+      Place(local, row, col - CountOrOne(first));
       return true;
     case 's':
       // Saved as it is; the restore applies the bounds.
@@ -144,7 +147,7 @@ bool FinalAction(AnsiState& s, char c) {
       s.SavedCol = static_cast<int16_t>(col);
       return true;
     case 'u':
-      Place(s.SavedRow, s.SavedCol);
+      Place(local, s.SavedRow, s.SavedCol);
       return true;
     case 'K': {
       // Blank to column 80 whatever the parameter. Placing the cursor first
@@ -156,11 +159,11 @@ bool FinalAction(AnsiState& s, char c) {
     }
     case 'J':
       // Any erase-display clears the whole text area and homes the cursor.
-      Local().ClearTextArea();
-      Local().Locate(1, 1);
+      local.ClearTextArea();
+      local.Locate(1, 1);
       return true;
     case 'm':
-      SelectRendition(s);
+      SelectRendition(s, local);
       return true;
     case 'p':
     case 'h':
@@ -183,11 +186,12 @@ void TakeParamText(AnsiState& s, char c) {
   }
 }
 
-// The whole interpreter for one byte over AnsiEmulator; every call resumes
-// where the last one stopped, across lines and across files. Kept out of
-// line, so the common bytes (Interpret below) pay nothing for it.
-[[gnu::noinline]] void Step(char c) {
-  AnsiState& s = AnsiEmulator;
+// The whole interpreter for one byte; every call resumes where the last one
+// stopped, across lines and across files. Kept out of line, so the common
+// bytes (Interpret below) pay nothing for it.
+[[gnu::noinline]] void Step(const Target& t, char c) {
+  AnsiState& s = t.s;
+  platform::LocalScreen& local = t.local;
 
   // Whatever the state. A line feed, carriage return or form feed ends a
   // sequence but keeps its parameter text: the next sequence starts with it.
@@ -195,38 +199,38 @@ void TakeParamText(AnsiState& s, char c) {
     case kLineFeed:
       // The scrolled-in row is blanked grey on black; then the art's colour
       // comes back, unless that is black on black (CurFore and CurBack both 0).
-      Local().SetColor(7, 0);
+      local.SetColor(7, 0);
       // A saved position follows its text line up when the bottom row scrolls.
       // Row 24 counts as the bottom even while row 25 belongs to the text.
-      if (Local().Row() >= kLastRow) {
+      if (local.Row() >= kLastRow) {
         s.SavedRow = static_cast<int16_t>(s.SavedRow - 1 < 1 ? 1 : s.SavedRow - 1);
       }
-      Local().NewLine();
-      if (s.CurFore != 0 || s.CurBack != 0) Local().SetColor(s.CurFore, s.CurBack);
+      local.NewLine();
+      if (s.CurFore != 0 || s.CurBack != 0) local.SetColor(s.CurFore, s.CurBack);
       s.InSequence = false;
       return;
     case kCarriageReturn:
       s.InSequence = false;
-      Local().Locate(Local().Row(), 1);
+      local.Locate(local.Row(), 1);
       return;
     case kBackspace: {
       // Column 1 stays put: no wrap back to the row above. State untouched.
-      int col = Local().Col();
+      int col = local.Col();
       if (col > 1) {
-        int row = Local().Row();
-        Local().Locate(row, col - 1);
-        Local().PutGlyph(' ');
-        Local().Locate(row, col - 1);
+        int row = local.Row();
+        local.Locate(row, col - 1);
+        local.PutGlyph(' ');
+        local.Locate(row, col - 1);
       }
       return;
     }
     case kFormFeed:
-      if (DoorSession.StatusLineOn != 0) {
-        Local().ClearTextArea();
+      if (t.status_line_on) {
+        local.ClearTextArea();
       } else {
-        Local().ClearAll();
+        local.ClearAll();
       }
-      Local().Locate(1, 1);
+      local.Locate(1, 1);
       s.InSequence = false;
       s.GotEscape = false;
       return;
@@ -241,14 +245,14 @@ void TakeParamText(AnsiState& s, char c) {
         s.InSequence = true;
         s.ParamIndex = 0;  // the texts are not emptied here
       } else {
-        Draw(c);  // the ESC before it is dropped
+        Draw(local, c);  // the ESC before it is dropped
       }
       return;
     }
     if (c == kEscape) {
       s.GotEscape = true;
     } else {
-      Draw(c);
+      Draw(local, c);
     }
     return;
   }
@@ -272,7 +276,7 @@ void TakeParamText(AnsiState& s, char c) {
     return;
   }
 
-  if (FinalAction(s, c)) {
+  if (FinalAction(s, local, c)) {
     EmptyParams(s);
     s.InSequence = false;
     return;
@@ -286,13 +290,13 @@ void TakeParamText(AnsiState& s, char c) {
 // byte from the blank up is a glyph at the cursor (no control is among
 // them), and ESC "[" opens a sequence; inside one, digits and separators are
 // parameter text (no final, no music, no Ctrl-N is among them).
-inline void Interpret(char c) {
-  AnsiState& s = AnsiEmulator;
+inline void Interpret(const Target& t, char c) {
+  AnsiState& s = t.s;
   const auto byte = static_cast<unsigned char>(c);
   if (!s.InSequence) {
     if (!s.GotEscape) {
       if (byte >= 0x20) {
-        Local().PutGlyph(byte);
+        t.local.PutGlyph(byte);
         return;
       }
       if (c == kEscape) {
@@ -309,23 +313,51 @@ inline void Interpret(char c) {
     TakeParamText(s, c);
     return;
   }
-  Step(c);
+  Step(t, c);
+}
+
+// The door's own interpreter: its state for the whole run, on the sysop's
+// screen.
+Target DoorTarget() {
+  return Target{AnsiEmulator, platform::Screen(), DoorSession.StatusLineOn != 0};
 }
 
 }  // namespace
 
+void AnsiChar(AnsiState& state, platform::LocalScreen& screen, bool status_line_on, char c) {
+  Interpret(Target{state, screen, status_line_on}, c);
+}
+
+void AnsiText(AnsiState& state, platform::LocalScreen& screen, bool status_line_on,
+              std::string_view text) {
+  const Target t{state, screen, status_line_on};
+  for (char c : text) Interpret(t, c);
+}
+
+void AnsiLine(AnsiState& state, platform::LocalScreen& screen, bool status_line_on,
+              std::string_view line) {
+  AnsiText(state, screen, status_line_on, line);
+  screen.NewLine();
+}
+
+void AnsiStep(AnsiState& state, platform::LocalScreen& screen, bool status_line_on, char c) {
+  Step(Target{state, screen, status_line_on}, c);
+}
+
 void AnsiChar(const std::string& c) {
   if (c.empty()) return;
-  Interpret(c[0]);
+  Interpret(DoorTarget(), c[0]);
 }
 
 void AnsiText(std::string_view text) {
-  for (char c : text) Interpret(c);
+  const Target t = DoorTarget();
+  for (char c : text) Interpret(t, c);
 }
 
 void AnsiLine(const std::string& line) {
-  AnsiText(line);
-  Local().NewLine();
+  const Target t = DoorTarget();
+  for (char c : line) Interpret(t, c);
+  t.local.NewLine();
 }
 
 }  // namespace door

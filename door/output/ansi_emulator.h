@@ -1,11 +1,16 @@
 // The local ANSI interpreter: draws art on the sysop's screen from the same
-// bytes the caller's terminal gets. Local screen only; sends nothing.
+// bytes the caller's terminal gets. Local screen only; sends nothing. Its
+// core works on whatever state and screen it is handed, so the same
+// interpreter draws art away from the sysop's screen too (the board's web
+// page) and can be tested and fuzzed alone.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "door/platform/screen.h"
 
 namespace door {
 
@@ -22,14 +27,29 @@ struct AnsiState {
   int16_t BlinkAdd = 0;
   int16_t CurFore = 0;
   int16_t CurBack = 0;
+  bool operator==(const AnsiState&) const = default;
 };
 
 // Lives for the whole run; zero at start, never reset by the door.
 inline AnsiState AnsiEmulator;
 
-void AnsiChar(const std::string& c);
+// The interpreter over a state and a screen of the caller's own.
+// `status_line_on`: row 25 holds the sysop's status line, so a form feed
+// clears rows 1-24 only (the door passes its StatusLineOn).
+void AnsiChar(AnsiState& state, platform::LocalScreen& screen, bool status_line_on, char c);
 // AnsiChar for each byte of the text in turn, without a line end: art shown
 // in pieces goes through the interpreter without a string per byte.
+void AnsiText(AnsiState& state, platform::LocalScreen& screen, bool status_line_on,
+              std::string_view text);
+// AnsiText, then a new line on the screen.
+void AnsiLine(AnsiState& state, platform::LocalScreen& screen, bool status_line_on,
+              std::string_view line);
+// One byte the long way, without the shortcuts AnsiChar and AnsiText take
+// for plain text and parameter digits: what those shortcuts must agree with.
+void AnsiStep(AnsiState& state, platform::LocalScreen& screen, bool status_line_on, char c);
+
+// The door's own: AnsiEmulator on the sysop's screen.
+void AnsiChar(const std::string& c);
 void AnsiText(std::string_view text);
 void AnsiLine(const std::string& line);
 

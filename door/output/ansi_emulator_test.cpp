@@ -483,5 +483,31 @@ TEST_F(AnsiTest, FullRowThenLineEndIsOneLine) {
   ExpectRow(2, "next");
 }
 
+// The interpreter handed a state and a screen of its own draws there alone:
+// the door's state and the sysop's screen stay as they were.
+TEST(AnsiOnItsOwnScreen, LeavesTheDoorsStateAndScreenAlone) {
+  door::testing::FakeMachine m;
+  AnsiState state;
+  platform::LocalScreen screen;
+  screen.SetTextArea(1, 24);
+  screen.Locate(25, 1);
+  screen.Write("STATUS");
+  screen.Locate(1, 1);
+  AnsiText(state, screen, true, "\x1b[1;31mred\x0c\x1b[5Bx");
+  AnsiLine(state, screen, true, "\x1b[s");
+  EXPECT_EQ(screen.RowText(6).substr(0, 1), "x");
+  EXPECT_EQ(screen.frame().at(6, 1).fore, 12);
+  EXPECT_EQ(screen.RowText(25).substr(0, 6), "STATUS") << "the form feed kept row 25";
+  EXPECT_EQ(screen.Row(), 7);
+  EXPECT_EQ(state.SavedRow, 6);
+  EXPECT_EQ(AnsiEmulator.CurFore, 0);
+  EXPECT_EQ(AnsiEmulator.SavedRow, 0);
+  EXPECT_EQ(platform::Screen().frame(), platform::Frame{});
+
+  // Without the status line a form feed clears all 25 rows.
+  AnsiChar(state, screen, false, '\x0c');
+  EXPECT_EQ(screen.RowText(25), std::string(80, ' '));
+}
+
 }  // namespace
 }  // namespace door

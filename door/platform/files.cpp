@@ -350,8 +350,15 @@ std::string ReplaceFile(const std::string& path, std::string_view contents,
         unlinkat(dir.fd(), temp.c_str(), 0);
       }
     };
-    // The old board's permissions, put on the door's own new file only.
-    if (keep_mode && have_old) (void)fchmod(file.fd(), old.st_mode & 0777);
+    // The old board's permissions, put on the door's own new file only; and
+    // its owner and group where this process may give them (the sysop's
+    // tool run as root must not leave the nodes a board they cannot read).
+    if (keep_mode && have_old) {
+      if (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) {
+        (void)fchown(file.fd(), old.st_uid, old.st_gid);
+      }
+      (void)fchmod(file.fd(), old.st_mode & 0777);
+    }
     errno = 0;
     if (!WriteAll(file.fd(), contents) || fsync(file.fd()) != 0) {
       const int saved = errno != 0 ? errno : EIO;

@@ -105,8 +105,9 @@ class FileLock {
 // that starts with `temp_prefix` in the same directory, flushed to disk and
 // renamed over `path`, then the directory is flushed. Only a plain file (or
 // nothing) at `path` is ever replaced. With `keep_mode`, the new file takes
-// the old one's permission bits; otherwise (and for a new file) 0666 less
-// the umask. Returns the failure, empty on success.
+// the old one's permission bits, and its owner and group as far as this
+// process may give them; otherwise (and for a new file) 0666 less the
+// umask. Returns the failure, empty on success.
 std::string ReplaceFile(const std::string& path, std::string_view contents,
                         const std::string& temp_prefix, bool keep_mode);
 

@@ -361,6 +361,22 @@ TEST_F(SharedFilesTest, ReplaceFileWritesANewFileAndRenamesIt) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST_F(SharedFilesTest, ReplaceFileKeepsTheOwnerAndGroupWhereItMay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: only root gives a file to another user";
+  dir.Write("BOARD", "old\r\n");
+  ASSERT_EQ(chown("BOARD", 65534, 65534), 0);
+  chmod("BOARD", 0640);
+  EXPECT_EQ(ReplaceFile("BOARD", "new\r\n", "BOARD.new.", true), "");
+  struct stat st {};
+  ASSERT_EQ(stat("BOARD", &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReplaceFile("BOARD", "newer\r\n", "BOARD.new.", false), "");
+  ASSERT_EQ(stat("BOARD", &st), 0);
+  EXPECT_EQ(st.st_uid, 0u) << "without keep_mode the file is this process's own";
+}
+
 TEST_F(SharedFilesTest, ReplaceFileNeverReplacesAnythingButAPlainFile) {
   for (const std::string& name : MakeNonFiles()) {
     SCOPED_TRACE(name);

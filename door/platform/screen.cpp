@@ -86,6 +86,10 @@ void LocalScreen::ScrollUp() {
   const Cell blank{' ', static_cast<uint8_t>(fore_), static_cast<uint8_t>(back_)};
   Cell* const top = &frame_.at(top_, 1);
   Cell* const bottom = &frame_.at(bottom_, 1);
+  if (scrolled_) {
+    CellRow& gone = scrolled_->emplace_back();
+    std::copy(top, top + kScreenCols, gone.begin());
+  }
   std::copy(top + kScreenCols, bottom + kScreenCols, top);
   std::fill(bottom, bottom + kScreenCols, blank);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace door::platform {
 
@@ -34,6 +35,9 @@ struct Frame {
   }
   bool operator==(const Frame&) const = default;
 };
+
+// One row of cells, as it scrolls off the top of the text area.
+using CellRow = std::array<Cell, kScreenCols>;
 
 class LocalScreen {
  public:
@@ -80,6 +84,12 @@ class LocalScreen {
   // Starts over as at power-on: blank grey-on-black screen, cursor home.
   void Reset();
 
+  // From now on each row that a scroll pushes off the top of the text area
+  // is appended to `rows`, oldest first; nullptr drops them again, as the
+  // sysop's screen does. For a picture of all that was drawn (the board's
+  // web page), not for the door's own screen.
+  void KeepScrolledRows(std::vector<CellRow>* rows) { scrolled_ = rows; }
+
  private:
   void ScrollUp();
   void Advance();
@@ -91,6 +101,7 @@ class LocalScreen {
   int bottom_ = kScreenRows;
   bool pending_wrap_ = false;  // the last column was written; wrap on the next glyph
   int bells_ = 0;
+  std::vector<CellRow>* scrolled_ = nullptr;
 };
 
 }  // namespace door::platform

@@ -297,5 +297,23 @@ TEST(LocalScreen, RowTextOutsideTheScreenIsEmpty) {
   EXPECT_EQ(screen.RowText(25), std::string(80, ' '));
 }
 
+TEST(LocalScreen, RowsScrolledOffTheTextAreaAreKeptWhenAsked) {
+  LocalScreen screen;
+  std::vector<CellRow> kept;
+  screen.SetTextArea(1, 24);
+  screen.Write("first");
+  for (int i = 0; i < 23; ++i) screen.NewLine();
+  EXPECT_TRUE(kept.empty());
+  screen.KeepScrolledRows(&kept);
+  screen.NewLine();
+  screen.NewLine();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0][0], (Cell{'f', 7, 0}));
+  EXPECT_EQ(kept[1][0], (Cell{' ', 7, 0}));
+  screen.KeepScrolledRows(nullptr);
+  screen.NewLine();
+  EXPECT_EQ(kept.size(), 2u);
+}
+
 }  // namespace
 }  // namespace door::platform

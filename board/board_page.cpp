@@ -1,0 +1,144 @@
+#include "board/board_page.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "door/output/colors.h"
+#include "door/output/screen_page.h"
+#include "door/output/text_output.h"
+#include "door/platform/files.h"
+
+namespace board {
+namespace {
+
+namespace platform = door::platform;
+
+constexpr const char* kTitle = "Zindo one-liners";
+// Row 25 is the status line's, as while the board runs: rows 1-24 scroll,
+// and a form feed in the art clears them alone.
+constexpr int kLastTextRow = 24;
+constexpr bool kStatusLineOn = true;
+constexpr char kColorCode = '\x03';
+// A new page is made under the page's name with this and random letters.
+constexpr const char* kPageTempSuffix = ".new.";
+
+bool RowInUse(const platform::CellRow& row) {
+  for (const platform::Cell& cell : row) {
+    if (!door::BlankCell(cell)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+BoardPicture::BoardPicture() {
+  screen_.SetTextArea(1, kLastTextRow);
+  screen_.KeepScrolledRows(&scrolled_);
+}
+
+void BoardPicture::DrawArt(door::ArtFile& art) {
+  while (!art.AtEnd()) {
+    bool line_ended = false;
+    while (!line_ended) {
+      const std::string_view piece = art.NextPiece(line_ended);
+      door::AnsiText(ansi_, screen_, kStatusLineOn, piece);
+    }
+    door::AnsiLine(ansi_, screen_, kStatusLineOn, {});
+    Bound();
+  }
+}
+
+void BoardPicture::DrawLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    // What the door's colour-coded printing does on the sysop's screen: the
+    // pieces written as the screen writes text (a BEL, CR, LF or FF in a
+    // hand-edited line acts as on the PC console), each code's colour from
+    // the table, a Ctrl-C at the end selecting nothing.
+    const std::string centred = door::CenterText(line);
+    std::string_view rest = centred;
+    for (size_t code; (code = rest.find(kColorCode)) != std::string_view::npos;) {
+      screen_.Write(rest.substr(0, code));
+      if (code + 1 >= rest.size()) {
+        rest = {};
+        break;
+      }
+      const door::ColorPairValue pair = door::ColorPair(door::ColorCodeNumber(rest[code + 1]));
+      screen_.SetColor(pair.fore, pair.back);
+      rest.remove_prefix(code + 2);
+    }
+    screen_.Write(rest);
+    // The door's line end for an ANSI caller.
+    if (screen_.Back() != 0) screen_.SetColor(7, 0);
+    screen_.NewLine();
+    Bound();
+  }
+}
+
+void BoardPicture::Bound() {
+  if (scrolled_.size() > 2 * kMaxPageRows) {
+    scrolled_.erase(scrolled_.begin(), scrolled_.end() - static_cast<std::ptrdiff_t>(kMaxPageRows));
+  }
+}
+
+std::vector<platform::CellRow> BoardPicture::Rows() const {
+  int last = screen_.Col() > 1 ? screen_.Row() : screen_.Row() - 1;
+  for (int row = last + 1; row <= kLastTextRow; ++row) {
+    platform::CellRow cells;
+    for (int col = 1; col <= platform::kScreenCols; ++col) {
+      cells[static_cast<size_t>(col - 1)] = screen_.frame().at(row, col);
+    }
+    if (RowInUse(cells)) last = row;
+  }
+  std::vector<platform::CellRow> rows = scrolled_;
+  for (int row = 1; row <= last; ++row) {
+    platform::CellRow& cells = rows.emplace_back();
+    for (int col = 1; col <= platform::kScreenCols; ++col) {
+      cells[static_cast<size_t>(col - 1)] = screen_.frame().at(row, col);
+    }
+  }
+  if (rows.size() > kMaxPageRows) {
+    rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(kMaxPageRows));
+  }
+  return rows;
+}
+
+std::string BoardPageHtml(const std::vector<std::string>& lines) {
+  BoardPicture picture;
+  picture.DrawLines(lines);
+  return door::ScreenPageHtml(picture.Rows(), kTitle);
+}
+
+std::string BoardPageHtml(door::ArtFile& top, const std::vector<std::string>& lines,
+                          door::ArtFile& bottom) {
+  BoardPicture picture;
+  picture.DrawArt(top);
+  picture.DrawLines(lines);
+  picture.DrawArt(bottom);
+  return door::ScreenPageHtml(picture.Rows(), kTitle);
+}
+
+std::string WritePage(const std::string& path, const std::string& html) {
+  std::string real;
+  if (std::string error = platform::FollowLinks(path, real); !error.empty()) return error;
+  const std::string name = real.substr(platform::DirectoryOf(real).size());
+  return platform::ReplaceFile(real, html, name + kPageTempSuffix, true);
+}
+
+std::string PagePath() {
+  const char* path = std::getenv("ZINDO_HTML");
+  return path ? std::string(path) : std::string();
+}
+
+std::string PublishBoardPage(const std::vector<std::string>& lines) {
+  const std::string path = PagePath();
+  if (path.empty()) return {};
+  // Under the board's lock, so a new page of ours left half made is one
+  // that a killed process left: it goes before a web server shows it.
+  std::string real;
+  if (std::string error = platform::FollowLinks(path, real); !error.empty()) return error;
+  const std::string dir = platform::DirectoryOf(real);
+  platform::RemoveOwnFiles(dir, real.substr(dir.size()) + kPageTempSuffix);
+  return WritePage(real, BoardPageHtml(lines));
+}
+
+}  // namespace board

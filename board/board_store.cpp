@@ -1,0 +1,158 @@
+#include "board/board_store.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "door/platform/clock.h"
+#include "door/platform/files.h"
+#include "door/session/text_lines.h"
+
+namespace board {
+namespace {
+
+namespace platform = door::platform;
+
+// Beside the board, never renamed: a lock on the board itself would be lost
+// the moment a change renames a new board over it.
+constexpr const char* kLockName = "ZINDO.LCK";
+constexpr const char* kTempPrefix = "ZINDO.DAT.new.";
+// A board edited by hand to absurd length is shown this far and no further.
+constexpr size_t kMaxShownLines = 10000;
+constexpr size_t kMaxLineBytes = 4096;
+
+// A node holds the lock for the milliseconds a save takes; one held this
+// long is held by something that is not a node, and the change gives up.
+constexpr double kDefaultLockWait = 30.0;
+constexpr double kLongestLockWait = 3600.0;
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
+// Tries for the lock until it is had or `wait` gives up. Returns the
+// failure, empty once the lock is held.
+std::string TakeLock(platform::FileLock& lock, const LockWait& wait) {
+  for (;;) {
+    switch (lock.TryLock()) {
+      case platform::FileLock::Result::kTaken:
+        return {};
+      case platform::FileLock::Result::kFailed:
+        return lock.error();
+      case platform::FileLock::Result::kBusy:
+        break;
+    }
+    if (std::string error = wait(lock.path()); !error.empty()) return error;
+  }
+}
+
+// Under the lock. Only the lock holder writes temporary boards, so any of
+// ours found now were left by a process killed in the middle of a change.
+void RemoveLeftovers(const std::string& board) {
+  platform::RemoveOwnFiles(platform::DirectoryOf(board), kTempPrefix);
+}
+
+// Under the lock. A board that is there but cannot be read is not written
+// over: its lines would be lost.
+std::string ReadLocked(const std::string& path, LockedBoard& board) {
+  const platform::FileInfo info = platform::LookAt(path);
+  if (!info.error.empty()) return info.error;
+  if (info.kind == platform::FileInfo::kRegular && info.size >= 1) {
+    std::string error;
+    platform::FileHandle file =
+        platform::OpenPlainFile(path, platform::OpenFor::kRead, false, 0, error);
+    if (!file) return error;
+    board.lines = door::ReadTextLinesFrom(file.fd(), kBoardLines, kMaxLineBytes);
+    board.found = LockedBoard::Found::kLines;
+  } else if (info.kind == platform::FileInfo::kRegular) {
+    board.found = LockedBoard::Found::kEmpty;
+  }
+  board.lines.resize(kBoardLines, " ");
+  return {};
+}
+
+}  // namespace
+
+BoardPlace FindBoard(const std::string& name) {
+  BoardPlace place;
+  place.error = platform::FollowLinks(platform::FindFile(name), place.path);
+  return place;
+}
+
+bool HoldsLines(const std::string& path) {
+  const platform::FileInfo info = platform::LookAt(path);
+  return info.kind == platform::FileInfo::kRegular && info.size >= 1;
+}
+
+std::vector<std::string> ReadShownLines(const std::string& path, std::string& error) {
+  platform::FileHandle file =
+      platform::OpenPlainFile(path, platform::OpenFor::kRead, false, 0, error);
+  if (!file) return {};
+  return door::ReadTextLinesFrom(file.fd(), kMaxShownLines, kMaxLineBytes);
+}
+
+std::vector<std::string> ReadBoardLines(const std::string& path, std::string& error) {
+  platform::FileHandle file =
+      platform::OpenPlainFile(path, platform::OpenFor::kRead, false, 0, error);
+  if (!file) return {};
+  std::vector<std::string> lines = door::ReadTextLinesFrom(file.fd(), kBoardLines, kMaxLineBytes);
+  lines.resize(kBoardLines, " ");
+  return lines;
+}
+
+std::string LockPathFor(const std::string& board) {
+  const std::string dir = platform::DirectoryOf(board);
+  return dir.empty() ? platform::FindFile(kLockName) : dir + kLockName;
+}
+
+double LockWaitSeconds() {
+  const char* text = std::getenv("ZINDO_LOCK_WAIT");
+  if (!text || !*text) return kDefaultLockWait;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (*end != '\0' || !(seconds >= 0.0) || seconds > kLongestLockWait) return kDefaultLockWait;
+  return seconds;
+}
+
+std::string LockHeldTooLong(const std::string& lock_path, double bound) {
+  return lock_path + ": still held by another process after " + SecondsText(bound) + " s";
+}
+
+LockWait PlainLockWait(double bound) {
+  const double start = platform::MonotonicSeconds();
+  return [start, bound](const std::string& lock_path) -> std::string {
+    const double waited = platform::MonotonicSeconds() - start;
+    if (waited >= bound) return LockHeldTooLong(lock_path, bound);
+    const double nap = std::min(kLockNap, bound - waited);
+    std::this_thread::sleep_for(std::chrono::duration<double>(nap));
+    return {};
+  };
+}
+
+std::string ChangeBoard(const std::string& path, const LockWait& wait, const BoardEdit& edit,
+                        const BoardWritten& written) {
+  platform::FileLock lock(LockPathFor(path));
+  if (std::string error = TakeLock(lock, wait); !error.empty()) return error;
+  RemoveLeftovers(path);
+  LockedBoard board;
+  if (std::string error = ReadLocked(path, board); !error.empty()) return error;
+  if (std::string refusal = edit(board); !refusal.empty()) return refusal;
+  if (!board.write) return {};
+  board.lines.resize(kBoardLines, " ");
+  const std::string error =
+      platform::ReplaceFile(path, BoardContents(board.lines), kTempPrefix, true);
+  if (error.empty() && written) written(board.lines);
+  return error;
+}
+
+std::string BoardContents(const std::vector<std::string>& lines) {
+  std::string contents;
+  for (const std::string& line : lines) contents += line + "\r\n";
+  return contents;
+}
+
+}  // namespace board

@@ -1,0 +1,90 @@
+// The board file as the nodes share it, apart from any door: where it
+// really lies (at the end of a ZINDO.DAT link too), its lines as a display
+// reads them, and a change of its ten lines under the nodes' lock: the lock
+// taken, the board read afresh under it, the change made, the file replaced
+// whole. The door's save and the sysop's board tool both change the board
+// here, each waiting for the lock in its own way. Nothing here touches a
+// session, a caller or a screen.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace board {
+
+inline constexpr int kBoardLines = 10;
+inline constexpr const char* kBoardName = "ZINDO.DAT";
+
+// The real place of the board at `name` (matched without regard to case):
+// nodes that each run in their own directory share one board through a
+// symbolic link named ZINDO.DAT, perhaps through several, and a change
+// replaces the file at the end of the links, leaving every link as it is.
+// The file there need not exist yet.
+struct BoardPlace {
+  std::string path;
+  std::string error;  // why the links could not be followed
+};
+BoardPlace FindBoard(const std::string& name);
+
+// Whether a plain file of at least one byte lies at `path`.
+bool HoldsLines(const std::string& path);
+
+// Every line of the board at `path` as a caller is shown them, read whole
+// at once (another node may replace the file meanwhile; this reader gets
+// the old board or the new). Only a plain file is read: anything else, or a
+// file that cannot be opened, gives no lines and says why in `error`.
+std::vector<std::string> ReadShownLines(const std::string& path, std::string& error);
+
+// The ten lines a change would find, read without the lock: a board that
+// is missing is the failure in `error`, an empty one ten single blanks.
+std::vector<std::string> ReadBoardLines(const std::string& path, std::string& error);
+
+// ZINDO.LCK beside the board's real place, where every node that shares it meets.
+std::string LockPathFor(const std::string& board);
+
+// How long a change waits for another holder of the lock: ZINDO_LOCK_WAIT
+// seconds, 30 by default; and the failure once that has passed.
+double LockWaitSeconds();
+std::string LockHeldTooLong(const std::string& lock_path, double bound);
+
+// Called each time the lock is found held by another process: waits a
+// little and gives "" to try again, or the failure that ends the change.
+using LockWait = std::function<std::string(const std::string& lock_path)>;
+// Between two tries at the lock: a save takes milliseconds.
+inline constexpr double kLockNap = 0.05;
+// Naps until `bound` seconds have passed since it was made, then gives up.
+LockWait PlainLockWait(double bound);
+
+// The board as a change finds it under the lock.
+struct LockedBoard {
+  enum class Found { kMissing, kEmpty, kLines };
+  Found found = Found::kMissing;
+  // Newest first. A missing or empty board reads as ten single blanks, one
+  // cut short by hand is filled up with them, and lines past the tenth are
+  // not read. The change leaves any number of lines: the first ten are
+  // written, and single blanks fill the board up to ten again.
+  std::vector<std::string> lines;
+  // Cleared by a change that leaves the file as it is.
+  bool write = true;
+};
+
+// Changes the board found under the lock; a refusal (not empty) leaves the
+// file as it is and becomes the result.
+using BoardEdit = std::function<std::string(LockedBoard& board)>;
+// Runs under the lock once the new board is in place, with its ten lines:
+// whatever follows the board (its web page) then follows it in the order
+// of the changes.
+using BoardWritten = std::function<void(const std::vector<std::string>& lines)>;
+
+// The change of the board at its real place `path`: the lock, then the
+// leftovers of a change that was killed removed, the board read, `edit`,
+// and the file replaced whole (its permission bits kept). Returns the
+// failure, naming the file and the reason, or "" once the board is written.
+std::string ChangeBoard(const std::string& path, const LockWait& wait, const BoardEdit& edit,
+                        const BoardWritten& written = {});
+
+// The file's bytes for the lines: each with CR LF.
+std::string BoardContents(const std::vector<std::string>& lines);
+
+}  // namespace board

@@ -1,0 +1,142 @@
+#include "board/board_store.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "door/platform/clock.h"
+#include "testing/fake_machine.h"
+#include "testing/foreign_lock.h"
+
+namespace board {
+namespace {
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+const std::string kBlankBoard = Lines({" ", " ", " ", " ", " ", " ", " ", " ", " ", " "});
+
+// What a change found, and the lines it was handed.
+struct Seen {
+  LockedBoard::Found found = LockedBoard::Found::kMissing;
+  std::vector<std::string> lines;
+};
+
+std::string Change(const BoardEdit& edit, std::vector<std::string>* written = nullptr) {
+  return ChangeBoard("ZINDO.DAT", PlainLockWait(1), edit,
+                     [written](const std::vector<std::string>& lines) {
+                       if (written) *written = lines;
+                     });
+}
+
+TEST(ChangeBoard, FindsTheBoardAsItIsAndWritesTenLines) {
+  door::testing::TempDir dir;
+  Seen seen;
+  auto look = [&seen](LockedBoard& board) {
+    seen = {board.found, board.lines};
+    board.write = false;
+    return std::string();
+  };
+  EXPECT_EQ(Change(look), "");
+  EXPECT_EQ(seen.found, LockedBoard::Found::kMissing);
+  EXPECT_EQ(seen.lines, std::vector<std::string>(10, " "));
+  EXPECT_FALSE(dir.Exists("ZINDO.DAT")) << "a change that writes nothing makes no board";
+  dir.Write("ZINDO.DAT", "");
+  EXPECT_EQ(Change(look), "");
+  EXPECT_EQ(seen.found, LockedBoard::Found::kEmpty);
+  // Twelve lines by hand: ten are read. Three: the rest are single blanks.
+  dir.Write("ZINDO.DAT", Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+  EXPECT_EQ(Change(look), "");
+  EXPECT_EQ(seen.found, LockedBoard::Found::kLines);
+  EXPECT_EQ(seen.lines.back(), "10");
+  dir.Write("ZINDO.DAT", "a\nb\nc");
+  EXPECT_EQ(Change(look), "");
+  EXPECT_EQ(seen.lines,
+            (std::vector<std::string>{"a", "b", "c", " ", " ", " ", " ", " ", " ", " "}));
+
+  // Whatever the change leaves, ten lines are written, and what follows the
+  // board is handed the same ten.
+  std::vector<std::string> written;
+  EXPECT_EQ(Change(
+                [](LockedBoard& board) {
+                  board.lines.erase(board.lines.begin());
+                  return std::string();
+                },
+                &written),
+            "");
+  EXPECT_EQ(dir.Read("ZINDO.DAT"), Lines({"b", "c", " ", " ", " ", " ", " ", " ", " ", " "}));
+  EXPECT_EQ(written.size(), 10u);
+  EXPECT_EQ(Change([](LockedBoard& board) {
+              board.lines.assign(12, "x");
+              return std::string();
+            }),
+            "");
+  EXPECT_EQ(dir.Read("ZINDO.DAT"), Lines({"x", "x", "x", "x", "x", "x", "x", "x", "x", "x"}));
+}
+
+TEST(ChangeBoard, ARefusalOrAFailureLeavesTheBoardAsItWas) {
+  door::testing::TempDir dir;
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  bool followed = false;
+  auto refuse = [](LockedBoard& board) {
+    board.lines.clear();
+    return std::string("no");
+  };
+  EXPECT_EQ(ChangeBoard("ZINDO.DAT", PlainLockWait(1), refuse,
+                        [&followed](const std::vector<std::string>&) { followed = true; }),
+            "no");
+  EXPECT_EQ(dir.Read("ZINDO.DAT"), kBlankBoard);
+  EXPECT_FALSE(followed);
+
+  // A board that is no plain file is neither read nor replaced.
+  ASSERT_EQ(mkdir("dir.dat", 0755), 0);
+  bool edited = false;
+  const std::string error = ChangeBoard("dir.dat", PlainLockWait(1), [&edited](LockedBoard&) {
+    edited = true;
+    return std::string();
+  });
+  EXPECT_EQ(error, "dir.dat: not a regular file (a directory)");
+  EXPECT_FALSE(edited);
+}
+
+TEST(PlainLockWait, GivesUpAfterItsBoundAndChangesNothing) {
+  door::testing::TempDir dir;
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  const double start = door::platform::MonotonicSeconds();
+  const std::string error = ChangeBoard("ZINDO.DAT", PlainLockWait(0.3), [](LockedBoard& board) {
+    board.lines.insert(board.lines.begin(), "lost");
+    return std::string();
+  });
+  const double waited = door::platform::MonotonicSeconds() - start;
+  EXPECT_EQ(error, "ZINDO.LCK: still held by another process after 0.3 s");
+  EXPECT_GE(waited, 0.3);
+  EXPECT_LT(waited, 2.0);
+  EXPECT_EQ(dir.Read("ZINDO.DAT"), kBlankBoard);
+  holder.Release();
+  EXPECT_EQ(ChangeBoard("ZINDO.DAT", PlainLockWait(0.3),
+                        [](LockedBoard& board) {
+                          board.lines.insert(board.lines.begin(), "kept");
+                          return std::string();
+                        }),
+            "");
+  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 6), "kept\r\n");
+}
+
+TEST(ReadShownLines, EveryLineOfAPlainFileOnly) {
+  door::testing::TempDir dir;
+  dir.Write("ZINDO.DAT", Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+  std::string error;
+  EXPECT_EQ(ReadShownLines("ZINDO.DAT", error).size(), 12u);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(mkdir("dir.dat", 0755), 0);
+  EXPECT_TRUE(ReadShownLines("dir.dat", error).empty());
+  EXPECT_EQ(error, "dir.dat: not a regular file (a directory)");
+}
+
+}  // namespace
+}  // namespace board

@@ -1,0 +1,29 @@
+// What a one-liner may be, the same for a caller's post and for a line the
+// sysop adds with zindo-board: the colour answers and the code characters
+// they give, the forbidden words. Pure: it reads no file and shows nothing.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace board {
+
+// The forbidden-word list, beside the board in the node's directory.
+inline constexpr const char* kForbiddenWordsName = "Bad.wrd";
+// A list longer than this is a mistake; the words past it are not tested.
+inline constexpr size_t kMaxForbiddenWords = 100000;
+// The most characters a caller's line holds: the editor's guide line.
+inline constexpr size_t kLineChars = 78;
+
+// The code character for a colour answer of 0 to 36 in one or two digits
+// ("05" is 5), or nothing for an empty answer or one above 36.
+std::optional<char> ColorCodeForAnswer(const std::string& answer);
+
+// The first of `words` found in text, both compared in capitals, or
+// nothing. An empty word occurs in every text that is not empty.
+std::optional<std::string> ForbiddenWordAmong(const std::vector<std::string>& words,
+                                              const std::string& text);
+
+}  // namespace board

@@ -1,0 +1,32 @@
+#include "board/line_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace board {
+namespace {
+
+TEST(ColorCodeForAnswer, OneOrTwoDigitsUpTo36) {
+  struct Case {
+    const char* answer;
+    std::optional<char> code;
+  } cases[] = {
+      {"0", '0'}, {"4", '4'}, {"9", '9'}, {"05", '5'}, {"10", 'A'},
+      {"35", 'Z'}, {"36", '['}, {"37", std::nullopt}, {"99", std::nullopt},
+      {"", std::nullopt}, {"1a", std::nullopt}, {"005", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ColorCodeForAnswer(c.answer), c.code) << c.answer;
+}
+
+TEST(ForbiddenWordAmong, SubstringInAnyCaseFirstWordWins) {
+  const std::vector<std::string> words = {"cat", "dog"};
+  EXPECT_EQ(ForbiddenWordAmong(words, "Hotdogs"), "dog");
+  EXPECT_EQ(ForbiddenWordAmong(words, "dog and CAT"), "cat");
+  EXPECT_EQ(ForbiddenWordAmong(words, "a fine line"), std::nullopt);
+  // Only a to z change case: code page 437 letters are compared as they are.
+  EXPECT_EQ(ForbiddenWordAmong({"\x82t\x82"}, "\x90T\x90"), std::nullopt);
+  EXPECT_EQ(ForbiddenWordAmong({"zebra", "", "cat"}, "cat"), "");
+  EXPECT_EQ(ForbiddenWordAmong({""}, ""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace board

@@ -1,0 +1,346 @@
+// zindo-board: the sysop's tool for a live board. It lists the ten lines,
+// removes, adds and clears them under the same lock as the nodes' saves, so
+// a caller's post at the same moment is never lost, exports them for
+// scripts and publishes the board as a web page. A line it adds passes the
+// rules a caller's post passes. Nothing is changed on any failure.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/board_page.h"
+#include "board/board_store.h"
+#include "board/line_rules.h"
+#include "door/output/art_file.h"
+#include "door/platform/files.h"
+#include "door/session/door_session.h"
+#include "door/session/text_lines.h"
+#include "tools/zindo-board/board_text.h"
+
+namespace {
+
+namespace platform = door::platform;
+using zindo_board::Utf8;
+
+constexpr int kDone = 0;
+constexpr int kUsage = 1;
+constexpr int kUnusable = 2;
+
+constexpr const char* kUsageText =
+    "usage: zindo-board [--board PATH] COMMAND\n"
+    "  list [--plain]             the ten lines, 1 the newest, each with its colour\n"
+    "                             (in colour on a terminal; --plain: never)\n"
+    "  remove N...                takes lines N (1 to 10) off; the older ones move up\n"
+    "  add [--colour C] [--force] TEXT\n"
+    "                             puts TEXT on top as a caller's post would be: C a\n"
+    "                             colour answer 0 to 36 (0 if not given), TEXT in\n"
+    "                             UTF-8, 78 characters a caller can type at most;\n"
+    "                             refused if it holds a word of Bad.wrd, unless --force\n"
+    "  clear                      ten blank lines\n"
+    "  export --json              the ten lines as JSON\n"
+    "  html [--art] [-o FILE]     the board as a web page, with TOP.ANS and BOT.ANS\n"
+    "                             around it for --art, to FILE or standard output\n"
+    "The board is ZINDO.DAT in the current directory (any case) unless --board\n"
+    "names another; Bad.wrd, TOP.ANS and BOT.ANS are read beside it. A change waits\n"
+    "for the nodes' lock at most ZINDO_LOCK_WAIT seconds (30), and rewrites the page\n"
+    "ZINDO_HTML names, if set.\n"
+    "Exit status: 0 done, 1 a usage error, 2 the board or a file beside it could\n"
+    "not be read or written.\n";
+
+int UsageError(const std::string& why) {
+  std::fprintf(stderr, "zindo-board: %s\n%s", why.c_str(), kUsageText);
+  return kUsage;
+}
+
+int Unusable(const std::string& why) {
+  std::fprintf(stderr, "zindo-board: %s\n", why.c_str());
+  return kUnusable;
+}
+
+int Emit(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    return Unusable(std::string("standard output: ") + std::strerror(errno));
+  }
+  return kDone;
+}
+
+// The board the sysop named, and where the files beside it are.
+struct Board {
+  std::string name;    // as found, without regard to case
+  std::string beside;  // its directory as named ("" for the current one)
+  board::BoardPlace place;
+};
+
+Board FindTheBoard(const std::string& given) {
+  Board b;
+  b.name = platform::FindFile(given);
+  b.beside = platform::DirectoryOf(b.name);
+  b.place = board::FindBoard(given);
+  return b;
+}
+
+// A file beside the board, found without regard to case.
+std::string Beside(const Board& b, const std::string& name) {
+  return platform::FindFile(b.beside + name);
+}
+
+std::string Missing(const std::string& path) {
+  return path + ": " + std::strerror(ENOENT);
+}
+
+// The ten lines, read as a change would read them.
+int ReadTen(const Board& b, std::vector<std::string>& lines) {
+  if (!b.place.error.empty()) return Unusable(b.place.error);
+  std::string error;
+  lines = board::ReadBoardLines(b.place.path, error);
+  return error.empty() ? kDone : Unusable(error);
+}
+
+// A change under the nodes' lock, then the page ZINDO_HTML names. A board
+// that is not there is not made here: the sysop is in the wrong directory.
+int Change(const Board& b, const board::BoardEdit& edit) {
+  if (!b.place.error.empty()) return Unusable(b.place.error);
+  if (platform::LookAt(b.place.path).kind == platform::FileInfo::kMissing) {
+    return Unusable(Missing(b.place.path));
+  }
+  std::string page_error;
+  const std::string error = board::ChangeBoard(
+      b.place.path, board::PlainLockWait(board::LockWaitSeconds()),
+      [&b, &edit](board::LockedBoard& locked) {
+        if (locked.found == board::LockedBoard::Found::kMissing) return Missing(b.place.path);
+        return edit(locked);
+      },
+      [&page_error](const std::vector<std::string>& lines) {
+        page_error = board::PublishBoardPage(lines);
+      });
+  if (!error.empty()) return Unusable(error);
+  if (!page_error.empty()) {
+    std::fprintf(stderr, "zindo-board: the board is changed, but not its page: %s\n",
+                 page_error.c_str());
+  }
+  return kDone;
+}
+
+int List(const Board& b, const std::vector<std::string>& args) {
+  bool plain = isatty(STDOUT_FILENO) == 0;
+  for (const std::string& arg : args) {
+    if (arg != "--plain") return UsageError("list takes --plain only, not " + arg);
+    plain = true;
+  }
+  std::vector<std::string> lines;
+  if (int status = ReadTen(b, lines); status != kDone) return status;
+  // The sysop's terminal gets the sequences a caller's terminal gets.
+  door::DoorSession.AnsiOn = -1;
+  return Emit(zindo_board::ListText(lines, !plain));
+}
+
+int Export(const Board& b, const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0] != "--json") return UsageError("export takes --json");
+  std::vector<std::string> lines;
+  if (int status = ReadTen(b, lines); status != kDone) return status;
+  return Emit(zindo_board::JsonText(lines));
+}
+
+// An art file beside the board, as the door would show it.
+int OpenArt(const Board& b, const std::string& name, std::unique_ptr<door::ArtFile>& art) {
+  std::string path;
+  if (std::string error = platform::FollowLinks(Beside(b, name), path); !error.empty()) {
+    return Unusable(error);
+  }
+  const platform::FileInfo info = platform::LookAt(path);
+  if (info.kind == platform::FileInfo::kMissing) return Unusable(Missing(path));
+  if (!info.error.empty()) return Unusable(info.error);
+  // The door takes an empty art file for a missing one.
+  if (info.size == 0) return Unusable(path + ": empty");
+  std::string error;
+  if (!platform::OpenPlainFile(path, platform::OpenFor::kRead, false, 0, error)) {
+    return Unusable(error);
+  }
+  art = door::ArtFile::Open(path);
+  return art ? kDone : Unusable(path + ": cannot be read");
+}
+
+int Html(const Board& b, const std::vector<std::string>& args) {
+  bool art = false;
+  std::string output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--art") {
+      art = true;
+    } else if (args[i] == "-o" && i + 1 < args.size() && !args[i + 1].empty()) {
+      output = args[++i];
+    } else if (args[i] == "-o") {
+      return UsageError("-o needs a file");
+    } else {
+      return UsageError("html takes --art and -o FILE, not " + args[i]);
+    }
+  }
+  if (!b.place.error.empty()) return Unusable(b.place.error);
+  // Every line the file holds, as the door shows them; an empty board is
+  // ten blank lines, as the door makes it.
+  std::string error;
+  std::vector<std::string> lines = board::ReadShownLines(b.place.path, error);
+  if (!error.empty()) return Unusable(error);
+  if (lines.empty()) lines.assign(board::kBoardLines, " ");
+  std::string page;
+  if (art) {
+    std::unique_ptr<door::ArtFile> top, bottom;
+    if (int status = OpenArt(b, "TOP.ANS", top); status != kDone) return status;
+    if (int status = OpenArt(b, "BOT.ANS", bottom); status != kDone) return status;
+    page = board::BoardPageHtml(*top, lines, *bottom);
+  } else {
+    page = board::BoardPageHtml(lines);
+  }
+  if (output.empty()) return Emit(page);
+  error = board::WritePage(output, page);
+  return error.empty() ? kDone : Unusable(error);
+}
+
+int Remove(const Board& b, const std::vector<std::string>& args) {
+  if (args.empty()) return UsageError("remove needs the numbers of the lines to take off");
+  std::set<int, std::greater<int>> numbers;  // the highest first, so the others stay put
+  for (const std::string& arg : args) {
+    int n = 0;
+    bool digits = !arg.empty() && arg.size() <= 2;
+    for (char c : arg) {
+      digits = digits && c >= '0' && c <= '9';
+      n = n * 10 + (c - '0');
+    }
+    if (!digits || n < 1 || n > board::kBoardLines) {
+      return UsageError("remove takes line numbers from 1 to 10, not " + arg);
+    }
+    numbers.insert(n);
+  }
+  std::vector<std::pair<int, std::string>> removed;
+  const int status = Change(b, [&numbers, &removed](board::LockedBoard& locked) {
+    removed.clear();
+    for (int n : numbers) {
+      const auto at = locked.lines.begin() + (n - 1);
+      removed.emplace_back(n, *at);
+      locked.lines.erase(at);
+    }
+    return std::string();
+  });
+  if (status != kDone) return status;
+  // What went, as the board held it under the lock: the sysop sees it if
+  // a caller's post moved the lines since they were listed.
+  std::string told;
+  for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+    const std::vector<zindo_board::ShownLine> shown = zindo_board::ShowLines({it->second});
+    std::string text;
+    for (const zindo_board::Piece& piece : shown.front().pieces) text += piece.text;
+    told += "removed " + std::to_string(it->first) + ": " + Utf8(text) + "\n";
+  }
+  return Emit(told);
+}
+
+// Bad.wrd beside the board, read as the door reads it; a list that is
+// there but cannot be read is not taken for an empty one.
+int ForbiddenWords(const Board& b, std::vector<std::string>& words) {
+  const std::string path = Beside(b, board::kForbiddenWordsName);
+  if (platform::LookAt(path).kind == platform::FileInfo::kMissing) return kDone;
+  std::string error;
+  platform::FileHandle file =
+      platform::OpenPlainFile(path, platform::OpenFor::kRead, false, 0, error);
+  if (!file) return Unusable(error + " (--force adds the line without the list)");
+  words = door::ReadTextLinesFrom(file.fd(), board::kMaxForbiddenWords);
+  return kDone;
+}
+
+int Add(const Board& b, const std::vector<std::string>& args) {
+  std::string answer = "0";
+  bool force = false;
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    } else if (arg == "--colour" || arg == "--color") {
+      if (i + 1 == args.size()) return UsageError(arg + " needs a colour from 0 to 36");
+      answer = args[++i];
+    } else if (arg.rfind("--colour=", 0) == 0 || arg.rfind("--color=", 0) == 0) {
+      answer = arg.substr(arg.find('=') + 1);
+    } else if (arg == "--force") {
+      force = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError("add takes --colour C and --force, not " + arg);
+    } else {
+      break;
+    }
+  }
+  const std::optional<char> code = board::ColorCodeForAnswer(answer);
+  if (!code) return UsageError("a colour is a number from 0 to 36, not " + answer);
+  if (i == args.size()) return UsageError("add needs the line's text");
+  std::string text = args[i];
+  for (++i; i < args.size(); ++i) text += " " + args[i];
+  std::string refusal;
+  const std::optional<std::string> line = zindo_board::TypedLine(text, refusal);
+  if (!line) return UsageError(refusal);
+  if (!force) {
+    std::vector<std::string> words;
+    if (int status = ForbiddenWords(b, words); status != kDone) return status;
+    if (auto word = board::ForbiddenWordAmong(words, *line)) {
+      return UsageError("\"" + Utf8(*word) + "\" is not allowed in a one-liner (" +
+                        board::kForbiddenWordsName + "); --force adds it all the same");
+    }
+  }
+  // Stored as a caller's post is: the colour code, then the text.
+  const std::string stored = std::string("\x03") + *code + *line;
+  return Change(b, [&stored](board::LockedBoard& locked) {
+    locked.lines.insert(locked.lines.begin(), stored);
+    return std::string();
+  });
+}
+
+int Clear(const Board& b, const std::vector<std::string>& args) {
+  if (!args.empty()) return UsageError("clear takes nothing more");
+  return Change(b, [](board::LockedBoard& locked) {
+    locked.lines.assign(board::kBoardLines, " ");
+    return std::string();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string board_name = board::kBoardName;
+  size_t i = 0;
+  for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsageText, stdout);
+      return kDone;
+    }
+    if (arg == "--board" && i + 1 < args.size()) {
+      board_name = args[++i];
+    } else if (arg.rfind("--board=", 0) == 0) {
+      board_name = arg.substr(8);
+    } else if (arg == "--board") {
+      return UsageError("--board needs a path");
+    } else {
+      return UsageError("unknown option " + arg);
+    }
+    if (board_name.empty()) return UsageError("--board needs a path");
+  }
+  if (i == args.size()) return UsageError("no command given");
+  const std::string command = args[i];
+  const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                      args.end());
+  const Board b = FindTheBoard(board_name);
+  if (command == "list") return List(b, rest);
+  if (command == "remove") return Remove(b, rest);
+  if (command == "add") return Add(b, rest);
+  if (command == "clear") return Clear(b, rest);
+  if (command == "export") return Export(b, rest);
+  if (command == "html") return Html(b, rest);
+  return UsageError("unknown command " + command);
+}
