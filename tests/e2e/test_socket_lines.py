@@ -81,8 +81,8 @@ class Door32(SocketLineTest):
 
     def test_local_comm_type_opens_no_line(self):
         self.node.write("door32.sys", door32_sys(0, 0))
-        door = Door(self.node, remote=False, env={"DOOR_LINE": "door32"})
         self.node.write("DOOR.SYS", self.dropfile)
+        door = Door(self.node, remote=False, env={"DOOR_LINE": "door32"})
         self.doors.append(door)
         door.local.expect_text("Would you like to enter a one-liner")
         door.local.type(b"N\r")
