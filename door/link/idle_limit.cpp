@@ -1,8 +1,10 @@
 #include "door/link/idle_limit.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "door/link/debug_log.h"
+#include "door/platform/decimal.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -40,16 +42,15 @@ std::string Shown(const std::string& text) {
 bool ParseIdleLimit(const std::string& text, int32_t& seconds) {
   size_t at = 0;
   while (at < text.size() && IsBlank(text[at])) ++at;
-  if (at == text.size() || text[at] < '0' || text[at] > '9') return false;
-  int32_t value = 0;
+  uint32_t value = 0;
   // Saturates: a 40-digit setting is a day, not an overflow.
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    value = value * 10 + (text[at] - '0');
-    if (value > kLongestIdleLimit) value = kLongestIdleLimit;
-  }
+  const size_t digits =
+      platform::LeadingDecimal(std::string_view(text).substr(at), kLongestIdleLimit, value);
+  if (digits == 0) return false;
+  at += digits;
   while (at < text.size() && IsBlank(text[at])) ++at;
   if (at != text.size()) return false;
-  seconds = value;
+  seconds = static_cast<int32_t>(value);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "door/platform/clock.h"
+#include "door/platform/decimal.h"
 #include "door/platform/process.h"
 #include "door/platform/write_all.h"
 
@@ -40,8 +41,6 @@ std::string Message(std::string_view body) {
 
 constexpr std::string_view kSocketPrefix = "zindo-";
 constexpr std::string_view kSocketSuffix = ".watch";
-// More digits than any pid: a longer run is no socket of ours.
-constexpr size_t kMaxPidDigits = 9;
 
 // The pid in a socket name of ours, or 0 for any other name.
 int PidOfSocketName(std::string_view name) {
@@ -50,13 +49,7 @@ int PidOfSocketName(std::string_view name) {
   if (name.substr(name.size() - kSocketSuffix.size()) != kSocketSuffix) return 0;
   const std::string_view digits =
       name.substr(kSocketPrefix.size(), name.size() - kSocketPrefix.size() - kSocketSuffix.size());
-  if (digits.size() > kMaxPidDigits) return 0;
-  int pid = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
+  return PidOfText(digits);
 }
 
 enum class Owner { kAlive, kGone };
@@ -225,6 +218,10 @@ WatchReader::Next WatchReader::Take(std::string& body) {
   body.assign(pending_, start_ + 4, size);
   start_ += 4 + size;
   return Next::kMessage;
+}
+
+int PidOfText(std::string_view digits) {
+  return static_cast<int>(WholeDecimal(digits, kMostPid).value_or(0));
 }
 
 std::string WatchSocketName(int pid) {

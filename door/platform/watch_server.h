@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,11 @@ class WatchReader {
   size_t start_ = 0;  // where the next message begins in pending_
   bool broken_ = false;
 };
+
+// The pid that all-digit text names, or 0 for any other text. Nine digits
+// are more than any pid has; a longer run names no door.
+inline constexpr uint32_t kMostPid = 999999999;
+int PidOfText(std::string_view digits);
 
 // The socket's name in the node directory: "zindo-<pid>.watch".
 std::string WatchSocketName(int pid);

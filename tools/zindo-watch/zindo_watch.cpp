@@ -21,8 +21,6 @@ namespace {
 using door::platform::WatchClient;
 
 constexpr char kDetachKey = '\x1d';  // Ctrl-]: the sysop leaves, the door goes on
-// More digits than any pid.
-constexpr size_t kMaxPidDigits = 9;
 
 void Usage() {
   std::fputs(
@@ -30,17 +28,6 @@ void Usage() {
       "       zindo-watch PID             watch the door with that process id\n"
       "Ctrl-] ends the watch; the door goes on.\n",
       stderr);
-}
-
-// The pid an argument of all digits names, or 0.
-int PidOf(std::string_view text) {
-  if (text.empty() || text.size() > kMaxPidDigits) return 0;
-  int pid = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
 }
 
 // The directory a process runs in: a door's node directory.
@@ -115,12 +102,12 @@ int main(int argc, char** argv) {
   int pid = 0;
   if (argc == 3) {
     directory = argv[1];
-    pid = PidOf(argv[2]);
+    pid = door::platform::PidOfText(argv[2]);
     if (pid == 0) {
       Usage();
       return 1;
     }
-  } else if ((pid = PidOf(argv[1])) != 0) {
+  } else if ((pid = door::platform::PidOfText(argv[1])) != 0) {
     if (!WorkingDirectoryOf(pid, directory)) {
       std::fprintf(stderr, "zindo-watch: no process %d that this user may watch\n", pid);
       return 1;
