@@ -21,11 +21,6 @@ int16_t MinutesLeft(int32_t seconds) {
   return static_cast<int16_t>(minutes);
 }
 
-// The digits without the sign position: a negative number loses its minus.
-std::string Digits(int64_t n) {
-  return std::to_string(n < 0 ? -n : n);
-}
-
 // White on red, so the notice stands out from the fields' own colours.
 constexpr int16_t kNoticeFore = 15;
 constexpr int16_t kNoticeBack = 4;
@@ -39,13 +34,6 @@ std::string& Notice() {
 
 void SetStatusNotice(const std::string& text) {
   Notice() = text;
-}
-
-std::string NumberText(int16_t n) {
-  return Digits(n);
-}
-std::string LongText(int32_t n) {
-  return Digits(n);
 }
 
 void DrawStatusLine() {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "door/platform/machine.h"
+#include "door/platform/pc_colors.h"
 #include "door/session/door_session.h"
 #include "door/session/text_lines.h"
 
@@ -90,17 +91,7 @@ void SelectRendition(AnsiState& s) {
       s.CurBack = 0;
     } else if (p.size() == 2 && (p[0] == '3' || p[0] == '4') && p[1] >= '0' && p[1] <= '7') {
       // ANSI's colour order back to the PC's.
-      static constexpr int16_t kAnsiToPc[8] = {
-          0,  // 0 black
-          4,  // 1 red
-          2,  // 2 green
-          6,  // 3 yellow: the PC's brown
-          1,  // 4 blue
-          5,  // 5 magenta
-          3,  // 6 cyan
-          7,  // 7 white: the PC's grey
-      };
-      int16_t pc = kAnsiToPc[p[1] - '0'];
+      const int16_t pc = platform::kPcOfAnsi[static_cast<size_t>(p[1] - '0')];
       if (p[0] == '3') {
         s.BaseFore = pc;
       } else {

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "door/platform/ascii.h"
 #include "door/platform/cp437.h"
 
 namespace door::platform {
@@ -268,12 +270,8 @@ uint8_t Utf8Line::ReadByte() {
 bool Utf8CallerWanted() {
   const char* value = std::getenv("DOOR_CHARSET");
   if (value == nullptr) return false;
-  std::string lower;
   // Longer than either spelling: no need to read further.
-  for (size_t i = 0; value[i] != '\0' && i < 6; ++i) {
-    const char c = value[i];
-    lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  const std::string lower = LowerAscii(std::string(value, strnlen(value, 6)));
   return lower == "utf8" || lower == "utf-8";
 }
 

@@ -11,25 +11,12 @@
 #include <cstring>
 #include <optional>
 
+#include "door/platform/ascii.h"
 #include "door/platform/clock.h"
 #include "door/platform/write_all.h"
 
 namespace door::platform {
 namespace {
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// ASCII letters only: names come from DOS-era files and drop files, and
-// bytes above 127 are code page 437, not any locale's letters.
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool NameExists(const std::string& path) {
   struct stat st {};
@@ -46,7 +33,8 @@ std::optional<std::string> MatchInDirectory(const std::string& dir, const std::s
   std::optional<std::string> best;
   while (const dirent* entry = readdir(d)) {
     std::string candidate = entry->d_name;
-    if (!EqualIgnoringCase(candidate, name)) continue;
+    // ASCII letters only: names come from DOS-era files and drop files.
+    if (!EqualIgnoringAsciiCase(candidate, name)) continue;
     if (!best || candidate < *best) best = std::move(candidate);
   }
   closedir(d);

@@ -6,8 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cmath>
-#include <limits>
 
 #include "door/platform/files.h"
 
@@ -56,25 +54,6 @@ void AppendBounded(std::string& line, const char* bytes, size_t count, size_t ma
     line.swap(bigger);
   }
   line.append(bytes, count);
-}
-
-double RoundHalfEven(double value) {
-  double floor = std::floor(value);
-  double diff = value - floor;
-  if (diff < 0.5) return floor;
-  if (diff > 0.5) return floor + 1.0;
-  return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
-}
-
-template <typename T>
-T RoundInto(double value) {
-  if (std::isnan(value)) return 0;
-  double rounded = RoundHalfEven(value);
-  constexpr double kLow = static_cast<double>(std::numeric_limits<T>::min());
-  constexpr double kHigh = static_cast<double>(std::numeric_limits<T>::max());
-  if (rounded <= kLow) return std::numeric_limits<T>::min();
-  if (rounded >= kHigh) return std::numeric_limits<T>::max();
-  return static_cast<T>(rounded);
 }
 
 }  // namespace
@@ -173,13 +152,6 @@ double LeadingNumber(const std::string& text) {
     }
   }
   return negative ? -value : value;
-}
-
-int16_t ToInt16(double value) {
-  return RoundInto<int16_t>(value);
-}
-int32_t ToInt32(double value) {
-  return RoundInto<int32_t>(value);
 }
 
 }  // namespace door
