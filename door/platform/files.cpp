@@ -212,12 +212,13 @@ int FileHandle::Release() {
 }
 
 FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
-                         unsigned create_mode, std::string& error) {
+                         unsigned create_mode, std::string& error, LinkAtName links) {
+  const bool follow = links == LinkAtName::kFollowed;
   // Looked at first, so a device is never even opened (opening some has
   // effects of its own); checked again on the descriptor, since the name
   // may change in between.
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
+  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0) {
     if (!S_ISREG(st.st_mode)) {
       error = NotPlain(path, st.st_mode);
       return {};
@@ -228,7 +229,7 @@ FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
   }
   // O_NONBLOCK: a FIFO swapped in meanwhile fails or opens at once instead
   // of holding the door until someone opens its other end.
-  int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int flags = (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   flags |= purpose == OpenFor::kRead ? O_RDONLY : (O_WRONLY | O_APPEND);
   if (create) flags |= O_CREAT;
   FileHandle file(OpenRetrying(path.c_str(), flags, static_cast<mode_t>(create_mode)));
@@ -258,12 +259,8 @@ std::string AppendRecord(const std::string& path, std::string_view record) {
   if (!file) return error;
   // One write is the rule; a second is made only when a full disk or a size
   // limit cut the first short, to learn why.
-  while (!record.empty()) {
-    const ssize_t n = ::write(file.fd(), record.data(), record.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Failure(path, n < 0 ? errno : EIO);
-    record.remove_prefix(static_cast<size_t>(n));
-  }
+  errno = 0;
+  if (!WriteAll(file.fd(), record)) return Failure(path, errno != 0 ? errno : EIO);
   return {};
 }
 

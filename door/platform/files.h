@@ -61,14 +61,18 @@ class FileHandle {
   int fd_ = -1;
 };
 
-// Opens a plain file and nothing else: a link at the name is not followed,
-// and a FIFO, a device or a directory is refused without waiting on it and,
-// where it can be told beforehand, without opening it. `create` makes a
-// missing file (with `create_mode`, less the umask). On failure the handle
-// is empty and `error` says why.
+// Opens a plain file and nothing else: a link at the name is not followed
+// (unless `links` says so: the art and texts a sysop shares between nodes
+// through links are read where they lead), and a FIFO, a device or a
+// directory is refused without waiting on it and, where it can be told
+// beforehand, without opening it. `create` makes a missing file (with
+// `create_mode`, less the umask). On failure the handle is empty and
+// `error` says why.
 enum class OpenFor { kRead, kAppend };
+enum class LinkAtName { kRefused, kFollowed };
 FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
-                         unsigned create_mode, std::string& error);
+                         unsigned create_mode, std::string& error,
+                         LinkAtName links = LinkAtName::kRefused);
 
 // Appends `record` to a plain file in one write, so records of several
 // processes never mix within a line; the file is made (0666 less the umask)

@@ -1,7 +1,5 @@
 #include "door/session/text_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -63,22 +61,14 @@ std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines
   std::vector<std::string> lines;
   if (name.empty() || max_lines == 0) return lines;
 
-  // Read-only and shared: the BBS may still hold the file open.
-  int fd;
-  do {
-    fd = open(Locate(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return lines;
-  // Only a plain file has lines; a FIFO or a device left under the name
-  // would hold the door waiting for bytes that never come.
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return lines;
-  }
-  lines = ReadTextLinesFrom(fd, max_lines, max_line_bytes);
-  close(fd);
-  return lines;
+  // Read-only and shared: the BBS may still hold the file open. Only a plain
+  // file has lines; a FIFO or a device left under the name would hold the
+  // door waiting for bytes that never come.
+  std::string error;
+  const platform::FileHandle file = platform::OpenPlainFile(
+      Locate(name), platform::OpenFor::kRead, false, 0, error, platform::LinkAtName::kFollowed);
+  if (!file) return lines;
+  return ReadTextLinesFrom(file.fd(), max_lines, max_line_bytes);
 }
 
 std::vector<std::string> ReadTextLinesFrom(int fd, size_t max_lines, size_t max_line_bytes) {
