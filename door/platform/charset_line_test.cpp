@@ -9,6 +9,7 @@
 #include <string>
 
 #include "door/platform/cp437.h"
+#include "door/platform/serial_port.h"
 
 namespace door::platform {
 namespace {

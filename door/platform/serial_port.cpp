@@ -89,9 +89,6 @@ constexpr auto kCloseLimit = std::chrono::seconds(2);
 // will not: the package that started the door is waiting on the same host.
 constexpr int kConnectLimitMs = 5000;
 
-// The door's watches, asked while output waits for a line that takes none.
-LineStallCheck stall_check = nullptr;
-
 // Device numbers of pseudo-terminals: the masters (128-135) and slaves
 // (136-143, /dev/pts/N) of /dev/ptmx, and the old BSD pairs.
 constexpr unsigned kPtyMajorFirst = 128;
@@ -577,6 +574,7 @@ bool TtyLine::WaitForRoom(std::optional<Steady::time_point> deadline) {
   } else {
     if (given_up_) return false;
     const double stalled = std::chrono::duration<double>(now - *stalled_since_).count();
+    const LineStallCheck stall_check = CurrentLineStallCheck();
     if (stall_check && !stall_check(stalled)) {
       given_up_ = true;
       return false;
@@ -768,10 +766,6 @@ void StageRawSettings(termios& settings, int data_bits, int parity, int flow_con
   // A read returns at once with what is there.
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
-}
-
-void SetLineStallCheck(LineStallCheck check) {
-  stall_check = check;
 }
 
 bool IsPseudoTerminal(int fd) {

@@ -11,52 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "door/platform/serial_driver.h"
+
 struct termios;  // from <termios.h>, which only the driver's own source includes
 
 namespace door::platform {
-
-class SerialDriver {
- public:
-  virtual ~SerialDriver() = default;
-  // Sets the port up with DTR and RTS raised. Port 0 opens nothing and
-  // succeeds. Returns empty on success, else "<device>: <reason>".
-  virtual std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                               int flow_control, int use_fossil) = 0;
-  // Hands the line back as it was found, without hanging up.
-  virtual void ClosePort() = 0;
-  virtual bool DataWaiting() = 0;
-  virtual uint8_t ReadByte() = 0;  // only after DataWaiting said yes
-  // true = sent (also with no port open); false = gave up: no carrier in
-  // carrier mode 1.
-  virtual bool SendByte(uint8_t byte) = 0;
-  // Sends bytes from the front of `bytes` as SendByte would, each byte as
-  // its own, and returns how many went. It stops before the first byte that
-  // SendByte would refuse, without trying it, so the door can send that one
-  // byte by byte with its tries. A driver that takes no blocks takes
-  // nothing: every byte then goes through SendByte.
-  virtual size_t SendBytes(std::string_view /*bytes*/) { return 0; }
-  virtual void SetCarrierMode(int mode) = 0;
-  virtual bool CarrierLost() = 0;  // false with no port open
-  virtual void SetDtr(int on) = 0;
-  virtual int ModemStatus() = 0;  // bit 7 DCD, 6 RI, 5 DSR, 4 CTS
-  // Writes out whatever output is gathered.
-  virtual void Flush() = 0;
-  // A descriptor that becomes readable when a byte arrives or the far end
-  // goes away, or -1 with no port open.
-  virtual int WaitFd() const = 0;
-};
-
-// Asked by a wait for a line that takes no output (a caller who stopped
-// reading, a modem holding the line off), once per slice of the wait, with
-// how long the line has taken nothing: true waits on, false gives up what is
-// waiting (it is dropped, and so is further output while the line still
-// takes nothing). Meanwhile the caller's bytes are still read, and a caller
-// who hangs up ends the wait. The door's watches install it so that the
-// time limit and the idle limit hold while output waits; without one a wait
-// lasts for as long as the caller is there. A wait at close has the close
-// limit instead and does not ask.
-using LineStallCheck = bool (*)(double stalled_seconds);
-void SetLineStallCheck(LineStallCheck check);
 
 // Whether a terminal is a pseudo-terminal: no serial port, so flow control
 // means nothing on it.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/platform/charset_line.h"
+#include "door/platform/serial_port.h"
 
 namespace door::platform {
 namespace {
