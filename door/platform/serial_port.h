@@ -1,7 +1,7 @@
-// The serial-port driver under the door: a tty (a real serial port, or a
-// pseudo-terminal that stands for one) opened raw at the door's settings.
-// Received bytes wait in the kernel until polled; sends may be gathered and
-// written in blocks, flushed before every wait and at close.
+// The caller's line as the door opens it: the port number the drop file
+// gives names a line (the sysop's DOOR_LINE and DOOR_COMn, or DOOR32.SYS),
+// the name says what it is (line_name.h), the device is opened under it
+// (tty_line.h) and the telnet layer put on it where the name asks for one.
 #pragma once
 
 #include <cstddef>
@@ -13,13 +13,7 @@
 
 #include "door/platform/serial_driver.h"
 
-struct termios;  // from <termios.h>, which only the driver's own source includes
-
 namespace door::platform {
-
-// Whether a terminal is a pseudo-terminal: no serial port, so flow control
-// means nothing on it.
-bool IsPseudoTerminal(int fd);
 
 // The line that a port number names. DOOR_LINE, when set and not empty,
 // names the line for every port, port 0 included (BBS packages that start a
@@ -36,21 +30,6 @@ std::string PortDevice(int port);
 // connection, what DOOR32.SYS gives), with the telnet layer where the name
 // asks for it. A line that cannot be opened is a failed open.
 std::unique_ptr<SerialDriver> MakeTtySerialDriver();
-
-// The raw settings the driver puts on a copy of the line's own: data bits
-// 5-8 (others 8), parity 0 none / 1 odd / 2 even, one stop bit, flow control
-// 0 none / 1 XON/XOFF / 2 RTS/CTS / 3 both, reads that never wait, no hang-up
-// on close, and CLOCAL only for a line without modem-control lines. The
-// driver asks for flow control only on a serial port: on a pseudo-terminal a
-// caller's Ctrl-S would stop the door's output with nothing to start it
-// again but a Ctrl-Q the caller never thinks to type.
-void StageRawSettings(::termios& settings, int data_bits, int parity, int flow_control,
-                      bool modem_lines);
-
-// The modem status byte from two readings of the modem lines (TIOCM_* bits):
-// bit 7 DCD, 6 RI, 5 DSR, 4 CTS as they are now; bit 3 DCD changed, 2 RI
-// went off, 1 DSR changed, 0 CTS changed since `lines_before`.
-int ModemStatusByte(int lines_now, int lines_before);
 
 // An in-memory line for unit tests: what the door sends, what the caller
 // types, and whether the caller is still there.

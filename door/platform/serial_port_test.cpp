@@ -21,8 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "door/platform/carrier_sense.h"
 #include "door/platform/line_name.h"
 #include "door/platform/process.h"
+#include "door/platform/tty_settings.h"
+#include "testing/pty.h"
 
 namespace door::platform {
 namespace {
@@ -71,111 +74,7 @@ class LineEnvironment {
   std::vector<std::optional<std::string>> saved_;
 };
 
-// A pseudo-terminal pair: the driver opens the slave by its path as it would
-// a serial port; the test is the caller on the master. A second descriptor on
-// the slave reads the line's settings back and keeps the line up while the
-// driver has it closed.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const char* name = ptsname(master_);
-    if (!name) return;
-    path_ = name;
-    (void)fcntl(master_, F_SETFL, O_NONBLOCK);
-    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    CloseMaster();
-    if (slave_ >= 0) close(slave_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool ok() const { return master_ >= 0 && slave_ >= 0; }
-  const std::string& path() const { return path_; }
-  int slave() const { return slave_; }
-
-  // The caller hangs up.
-  void CloseMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-
-  termios Settings() const {
-    termios settings{};
-    EXPECT_EQ(tcgetattr(slave_, &settings), 0);
-    return settings;
-  }
-  void Apply(const termios& settings) const { EXPECT_EQ(tcsetattr(slave_, TCSANOW, &settings), 0); }
-
-  // The caller types.
-  void Write(const std::string& bytes) const {
-    size_t done = 0;
-    const Steady::time_point limit = Steady::now() + 5s;
-    while (done < bytes.size() && Steady::now() < limit) {
-      const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else {
-        pollfd pfd{master_, POLLOUT, 0};
-        (void)poll(&pfd, 1, 10);
-      }
-    }
-  }
-
-  // What the caller receives: up to `count` bytes, waiting at most `limit`.
-  std::string Read(size_t count, std::chrono::milliseconds limit = 2000ms) const {
-    std::string bytes;
-    const Steady::time_point end = Steady::now() + limit;
-    char buffer[8192];
-    while (bytes.size() < count) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
-      if (left <= 0) break;
-      pollfd pfd{master_, POLLIN, 0};
-      if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
-      const size_t want = std::min(sizeof buffer, count - bytes.size());
-      const ssize_t n = read(master_, buffer, want);
-      if (n > 0) bytes.append(buffer, static_cast<size_t>(n));
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-    }
-    return bytes;
-  }
-
-  // true when nothing reaches the caller for `wait`.
-  bool Quiet(std::chrono::milliseconds wait) const {
-    pollfd pfd{master_, POLLIN, 0};
-    return poll(&pfd, 1, static_cast<int>(wait.count())) == 0;
-  }
-
-  // The line is held off, as a modem's XOFF or a low CTS holds a serial
-  // port; returns once the line has stopped sending.
-  bool HoldOff() const {
-    if (tcflow(slave_, TCOOFF) != 0) return false;
-    const Steady::time_point end = Steady::now() + 1s;
-    while (Steady::now() < end) {
-      pollfd pfd{slave_, POLLOUT, 0};
-      if (poll(&pfd, 1, 0) == 0) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
-  }
-  void Release() const { EXPECT_EQ(tcflow(slave_, TCOON), 0); }
-
-  // Bytes the caller typed that wait in the kernel, unread by the driver.
-  int Unread() const {
-    int count = -1;
-    EXPECT_EQ(ioctl(slave_, FIONREAD, &count), 0);
-    return count;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-};
+using door::testing::Pty;
 
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -310,56 +209,16 @@ TEST_F(TtyLineTest, OpensRawAtTheRequestedSpeedWithoutFlowControlOnAPseudoTermin
   }
 }
 
-TEST(StageRawSettings, SetsDataBitsParityAndOneStopBit) {
-  struct Case {
-    int data_bits;
-    int parity;
-    tcflag_t size;
-    tcflag_t parity_bits;
-  };
-  const Case cases[] = {
-      {5, 0, CS5, 0},   {6, 1, CS6, PARENB | PARODD}, {7, 2, CS7, PARENB},
-      {8, 0, CS8, 0},   {8, 1, CS8, PARENB | PARODD}, {7, 1, CS7, PARENB | PARODD},
-      {4, 0, CS8, 0},   {9, 2, CS8, PARENB},          {0, 3, CS8, 0},
-      {-8, -1, CS8, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("data bits " + std::to_string(c.data_bits) + " parity " +
-                 std::to_string(c.parity));
-    // Every bit set to start with: the line's old settings must not leak in.
-    termios t;
-    std::memset(&t, 0xFF, sizeof t);
-    StageRawSettings(t, c.data_bits, c.parity, 0, true);
-    EXPECT_EQ(t.c_cflag & CSIZE, c.size);
-    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), c.parity_bits);
-    EXPECT_EQ(t.c_cflag & (CSTOPB | HUPCL | CLOCAL | CRTSCTS), 0u);
-    EXPECT_NE(t.c_cflag & CREAD, 0u);
-    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | INPCK | ICRNL | ISTRIP), 0u);
-    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(t.c_oflag & OPOST, 0u);
-    EXPECT_EQ(t.c_cc[VMIN], 0);
-    EXPECT_EQ(t.c_cc[VTIME], 0);
-  }
-}
-
-TEST(StageRawSettings, FlowControlAndModemLines) {
-  for (int flow : {0, 1, 2, 3, 4, -1}) {
-    for (bool modem_lines : {false, true}) {
-      SCOPED_TRACE("flow " + std::to_string(flow) + (modem_lines ? " modem" : " no modem"));
-      termios t;
-      std::memset(&t, 0xFF, sizeof t);
-      StageRawSettings(t, 8, 0, flow, modem_lines);
-      EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, flow == 2 || flow == 3);
-      EXPECT_EQ((t.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), flow == 1 || flow == 3);
-      EXPECT_EQ(t.c_iflag & (IXON | IXOFF) & ~(IXON | IXOFF), 0u);
-      if (flow == 1 || flow == 3) {
-        EXPECT_EQ(t.c_cc[VSTART], 0x11);
-        EXPECT_EQ(t.c_cc[VSTOP], 0x13);
-      } else {
-        EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
-      }
-      EXPECT_EQ((t.c_cflag & CLOCAL) != 0, !modem_lines);
-    }
+TEST_F(TtyLineTest, APseudoTerminalCarriesWholeBytesWhateverFramingIsAsked) {
+  // Every field asked for is read back; a pseudo-terminal is not asked for
+  // a framing it cannot keep.
+  for (int parity : {0, 1, 2}) {
+    SCOPED_TRACE("parity " + std::to_string(parity));
+    ASSERT_EQ(Open(38400, 0, 7, parity), "");
+    const termios t = pty.Settings();
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & PARENB, 0u);
+    driver->ClosePort();
   }
 }
 
@@ -1359,30 +1218,6 @@ TEST(StdioLine, PipesEndWithTheirInputOrTheirReader) {
       EXPECT_EQ(got, "abc");  // read to its end first
     }
     EXPECT_TRUE(lost);
-  }
-}
-
-TEST(ModemStatusByte, LinesAndTheirChanges) {
-  struct Case {
-    int now;
-    int before;
-    int status;
-  };
-  const Case cases[] = {
-      {0, 0, 0x00},
-      {TIOCM_CAR, TIOCM_CAR, 0x80},  // DCD steady
-      {TIOCM_CAR, 0, 0x88},          // DCD came
-      {0, TIOCM_CAR, 0x08},          // DCD went
-      {TIOCM_RNG, 0, 0x40},          // ring starts
-      {0, TIOCM_RNG, 0x04},          // ring ends
-      {TIOCM_DSR, 0, 0x22},          // DSR came
-      {0, TIOCM_CTS, 0x01},          // CTS went
-      {TIOCM_CAR | TIOCM_RNG | TIOCM_DSR | TIOCM_CTS, TIOCM_CAR | TIOCM_RNG | TIOCM_DSR | TIOCM_CTS,
-       0xF0},                                       // all up
-      {TIOCM_DTR | TIOCM_RTS | TIOCM_LE, 0, 0x00},  // our own lines
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ModemStatusByte(c.now, c.before), c.status) << c.now << " after " << c.before;
   }
 }
 
