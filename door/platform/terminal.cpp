@@ -38,7 +38,7 @@ struct SignalTerminal {
   termios original{};
   termios raw{};
 };
-constexpr int kMostSignalTerminals = 4;  // the door's, a watcher's: never more
+constexpr int kMostSignalTerminals = 4;  // the door's, a viewer's: never more
 SignalTerminal signal_terminals[kMostSignalTerminals];
 int signal_terminal_count = 0;
 
