@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "door/platform/keyboard.h"
+#include "testing/queued_keyboard.h"
 
 namespace door::testing {
 
@@ -25,7 +25,7 @@ class PipeKeyboard : public platform::Keyboard {
   std::string ReadKey() override { return keys.ReadKey(); }
   int WaitFd() const override { return gone ? -1 : fds[0]; }
 
-  platform::QueuedKeyboard keys;
+  QueuedKeyboard keys;
   int fds[2] = {-1, -1};
   bool gone = false;
 };

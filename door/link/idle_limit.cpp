@@ -5,6 +5,7 @@
 
 #include "door/link/debug_log.h"
 #include "door/platform/decimal.h"
+#include "door/platform/global_reset.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -21,6 +22,7 @@ constexpr size_t kMostShown = 40;
 
 // The limit in force, or -1 while the environment has not been read.
 int32_t idle_limit = -1;
+const platform::GlobalReset idle_limit_reset("idle limit", [] { idle_limit = -1; }, idle_limit);
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -80,10 +82,6 @@ int32_t IdleLimitSeconds() {
 
 void SetIdleLimitForTest(int32_t seconds) {
   idle_limit = seconds < 0 ? 0 : (seconds > kLongestIdleLimit ? kLongestIdleLimit : seconds);
-}
-
-void ResetIdleLimitForTest() {
-  idle_limit = -1;
 }
 
 }  // namespace door

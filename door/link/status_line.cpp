@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 
@@ -29,6 +30,7 @@ std::string& Notice() {
   static std::string notice;
   return notice;
 }
+const platform::GlobalReset notice_reset("status notice", [] { Notice().clear(); }, Notice());
 
 }  // namespace
 

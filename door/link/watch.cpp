@@ -8,6 +8,7 @@
 #include "door/link/errors.h"
 #include "door/link/idle_limit.h"
 #include "door/output/text_output.h"
+#include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/platform/rounding.h"
@@ -36,6 +37,9 @@ constexpr const char* kIdleMessage =
 // Set once a stalled line has started the door's end: whatever that end
 // sends the caller, who takes nothing, is dropped rather than waited for.
 bool ending_for_stalled_line = false;
+const platform::GlobalReset ending_reset("ending for a stalled line",
+                                         [] { ending_for_stalled_line = false; },
+                                         ending_for_stalled_line);
 
 double ClockNow() {
   return platform::Time().SecondsSinceMidnight();

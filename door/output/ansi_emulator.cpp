@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/platform/pc_colors.h"
 #include "door/session/door_session.h"
@@ -10,6 +11,9 @@
 
 namespace door {
 namespace {
+
+const platform::GlobalReset ansi_emulator_reset("AnsiEmulator",
+                                                [] { AnsiEmulator = AnsiState{}; }, AnsiEmulator);
 
 constexpr char kLineFeed = '\x0a';
 constexpr char kCarriageReturn = '\x0d';

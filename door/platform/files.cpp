@@ -13,6 +13,7 @@
 
 #include "door/platform/ascii.h"
 #include "door/platform/clock.h"
+#include "door/platform/global_reset.h"
 #include "door/platform/write_all.h"
 
 namespace door::platform {
@@ -77,6 +78,10 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+// Only makes the names that a failed random source gives differ.
+unsigned random_name_counter = 0;
+const GlobalKept random_name_kept("the counter of fallback temporary names", random_name_counter);
+
 // Letters and digits from the kernel's random source: a name that another
 // user of the directory cannot guess ahead of the door. Should the source
 // fail, the name is merely unusual; the exclusive create keeps it safe.
@@ -90,9 +95,8 @@ std::string RandomName(size_t length) {
     got = getrandom(bytes, length, 0);
   } while (got < 0 && errno == EINTR);
   if (got != static_cast<ssize_t>(length)) {
-    static unsigned counter = 0;
     unsigned long mix = static_cast<unsigned long>(MonotonicSeconds() * 1e9) ^
-                        (static_cast<unsigned long>(getpid()) << 20) ^ ++counter;
+                        (static_cast<unsigned long>(getpid()) << 20) ^ ++random_name_counter;
     for (size_t i = 0; i < length; ++i) {
       mix = mix * 6364136223846793005UL + 1442695040888963407UL;
       bytes[i] = static_cast<unsigned char>(mix >> 56);

@@ -156,13 +156,6 @@ bool IsParameterOrIntermediate(char c) {
 
 }  // namespace
 
-std::string QueuedKeyboard::ReadKey() {
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
 namespace {
 
 KeyStep DecodeCsi(KeyScan& scan, bool timed_out, std::string& key);

@@ -25,17 +25,6 @@ class NoKeyboard : public Keyboard {
   std::string ReadKey() override { return {}; }
 };
 
-// Keys queued by a test.
-class QueuedKeyboard : public Keyboard {
- public:
-  void Push(std::string key) { keys_.push_back(std::move(key)); }
-  std::string ReadKey() override;
-  bool Empty() const { return keys_.empty(); }
-
- private:
-  std::deque<std::string> keys_;
-};
-
 // How far a terminal's byte stream has been read into keys: the bytes held
 // of a sequence that is not finished yet, and whether the rest of an
 // over-long one is still being thrown away. Both the sysop's terminal and

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "door/platform/decimal.h"
+#include "door/platform/global_reset.h"
 
 namespace door::platform {
 namespace {
@@ -18,6 +19,7 @@ std::optional<Door32Line>& Door32() {
   static std::optional<Door32Line> line;
   return line;
 }
+const GlobalReset door32_reset("DOOR32.SYS line", [] { Door32().reset(); }, Door32());
 
 LineName Bad(LineName name, const std::string& reason) {
   name.kind = LineName::Kind::kBad;

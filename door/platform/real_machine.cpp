@@ -12,6 +12,7 @@
 
 #include "door/platform/charset_line.h"
 #include "door/platform/console_device.h"
+#include "door/platform/global_reset.h"
 #include "door/platform/line_name.h"
 #include "door/platform/local_console.h"
 #include "door/platform/machine.h"
@@ -142,17 +143,29 @@ void OpenSysopTerminal(LocalSide& side) {
   }
 }
 
+// Everything lives until the process ends: the terminal restores itself
+// and the mirror socket goes away on the exit path, and the line, should the
+// door end without closing it, is handed back as found when it goes.
+struct RealMachine {
+  LocalSide side;
+  bool opened = false;
+  std::unique_ptr<SerialDriver> serial;
+};
+
+RealMachine& Real() {
+  static RealMachine real;
+  return real;
+}
+const GlobalKept real_kept("the real machine, made once for the process", Real());
+
 }  // namespace
 
 void InstallRealMachine() {
   InstallSignalHandlers();
-  // Everything lives until the process ends; the terminal restores itself
-  // and the mirror socket goes away from the exit path, so no destructor has
-  // to run.
-  static LocalSide side;
-  static bool opened = false;
-  if (!opened) {
-    opened = true;
+  RealMachine& real = Real();
+  LocalSide& side = real.side;
+  if (!real.opened) {
+    real.opened = true;
     OpenSysopTerminal(side);
     // Every door listens for viewers: it costs nothing until one comes.
     std::string notice;
@@ -170,9 +183,10 @@ void InstallRealMachine() {
   }
   // A caller whose terminal speaks UTF-8 gets code page 437 turned into it
   // on the way out and back on the way in.
-  static std::unique_ptr<SerialDriver> serial =
-      Utf8CallerWanted() ? MakeUtf8Line(MakeTtySerialDriver()) : MakeTtySerialDriver();
-  InstallSerial(serial.get());
+  if (!real.serial) {
+    real.serial = Utf8CallerWanted() ? MakeUtf8Line(MakeTtySerialDriver()) : MakeTtySerialDriver();
+  }
+  InstallSerial(real.serial.get());
 }
 
 }  // namespace door::platform

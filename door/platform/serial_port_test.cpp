@@ -26,6 +26,7 @@
 #include "door/platform/process.h"
 #include "door/platform/tty_settings.h"
 #include "testing/pty.h"
+#include "testing/signals.h"
 
 namespace door::platform {
 namespace {
@@ -644,7 +645,7 @@ TEST_F(TtyLineTest, HangUpSignalEndsAWaitForAHeldOffLine) {
   ASSERT_EQ(Open(38400, 1), "");
   ASSERT_TRUE(pty.HoldOff());
   EXPECT_EQ(Send(*driver, "x"), 0);
-  RaiseHangupFlagForTest();
+  door::testing::RaiseHangupSignal();
   // A driver that ignored the signal would wait for ever: the line is let
   // go after three seconds so the test fails instead.
   std::atomic<bool> flushed{false};
@@ -658,7 +659,7 @@ TEST_F(TtyLineTest, HangUpSignalEndsAWaitForAHeldOffLine) {
   const auto waited = Steady::now() - start;
   flushed = true;
   caller.join();
-  ClearSignalFlags();
+  door::testing::ClearSignalFlags();
   EXPECT_LT(waited, 1s);
 }
 
@@ -1219,81 +1220,6 @@ TEST(StdioLine, PipesEndWithTheirInputOrTheirReader) {
     }
     EXPECT_TRUE(lost);
   }
-}
-
-TEST(MemoryLine, OpenPortRecordsTheSettings) {
-  MemoryLine line;
-  int16_t irq = 4;
-  EXPECT_EQ(line.OpenPort(2, irq, 7, 1, 57600, 3, 0), "");
-  EXPECT_TRUE(line.open);
-  EXPECT_EQ(line.opened_port, 2);
-  EXPECT_EQ(line.opened_data_bits, 7);
-  EXPECT_EQ(line.opened_parity, 1);
-  EXPECT_EQ(line.opened_speed, 57600);
-  EXPECT_EQ(line.opened_flow, 3);
-  EXPECT_EQ(irq, 4);
-  EXPECT_FALSE(line.CarrierLost());
-  line.carrier = false;
-  EXPECT_TRUE(line.CarrierLost());
-}
-
-TEST(MemoryLine, OpenErrorLeavesTheLineClosed) {
-  MemoryLine line;
-  line.open_error = "/dev/ttyS0: No such file or directory";
-  line.carrier = false;
-  int16_t irq = 0;
-  EXPECT_EQ(line.OpenPort(1, irq, 8, 0, 38400, 0, 0), "/dev/ttyS0: No such file or directory");
-  EXPECT_FALSE(line.open);
-  EXPECT_EQ(line.opened_speed, 38400);
-  EXPECT_FALSE(line.CarrierLost());
-}
-
-TEST(MemoryLine, SendFailuresFirstThenTheCarrierMode) {
-  MemoryLine line;
-  int16_t irq = 0;
-  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
-  line.send_failures = 2;
-  EXPECT_FALSE(line.SendByte('a'));
-  EXPECT_FALSE(line.SendByte('b'));
-  EXPECT_TRUE(line.SendByte('c'));
-  EXPECT_EQ(line.send_failures, 0);
-  line.carrier = false;
-  EXPECT_TRUE(line.SendByte('d'));  // carrier mode 0 sends regardless
-  line.SetCarrierMode(1);
-  EXPECT_FALSE(line.SendByte('e'));
-  line.carrier = true;
-  EXPECT_TRUE(line.SendByte('\xff'));
-  EXPECT_EQ(line.sent, "cd\xff");
-}
-
-TEST(MemoryLine, SendBytesStopsBeforeTheByteSendByteWouldRefuse) {
-  MemoryLine line;
-  int16_t irq = 0;
-  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
-  EXPECT_EQ(line.SendBytes("ab"), 2u);
-  // A failure to come stops the block untried: the failure is still there.
-  line.send_failures = 1;
-  EXPECT_EQ(line.SendBytes("cd"), 0u);
-  EXPECT_EQ(line.send_failures, 1);
-  EXPECT_FALSE(line.SendByte('c'));
-  EXPECT_EQ(line.SendBytes("cd"), 2u);
-  line.SetCarrierMode(1);
-  line.carrier = false;
-  EXPECT_EQ(line.SendBytes("ef"), 0u);
-  line.SetCarrierMode(0);
-  EXPECT_EQ(line.SendBytes("ef"), 2u);
-  EXPECT_EQ(line.sent, "abcdef");
-}
-
-TEST(MemoryLine, ReadBytePopsTypedBytesInOrder) {
-  MemoryLine line;
-  line.Type(std::string("a\0\xff", 3));
-  std::string got;
-  for (int i = 0; i < 10 && line.DataWaiting(); ++i)
-    got.push_back(static_cast<char>(line.ReadByte()));
-  EXPECT_EQ(got, std::string("a\0\xff", 3));
-  EXPECT_FALSE(line.DataWaiting());
-  EXPECT_EQ(line.ReadByte(), 0);
 }
 
 }  // namespace
