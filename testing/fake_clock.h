@@ -17,7 +17,8 @@ class FakeClock : public platform::Clock {
   // is waiting for input the test never gives: fail instead of hanging.
   void Sleep(double seconds) override {
     now += seconds;
-    if (++sleeps > sleep_limit) throw std::runtime_error("the door waited for input that never came");
+    if (++sleeps > sleep_limit)
+      throw std::runtime_error("the door waited for input that never came");
   }
 
   double now = 36000.0;

@@ -93,7 +93,8 @@ TEST(Globals, EveryGlobalOfTheLibraryIsResetOrKeptOnPurpose) {
     if (global.name == "door::DoorSession") saw_session = true;
     // Its first byte is enough to tell which object it is; a sanitizer may
     // pad the object past its type's size.
-    EXPECT_TRUE(door::platform::IsRegisteredGlobal(reinterpret_cast<const void*>(global.address), 1))
+    EXPECT_TRUE(
+        door::platform::IsRegisteredGlobal(reinterpret_cast<const void*>(global.address), 1))
         << global.name
         << " has no reset: register it beside its definition with platform::GlobalReset, "
            "or with platform::GlobalKept saying why it stays";

@@ -21,7 +21,10 @@ class MemoryLine : public platform::SerialDriver {
  public:
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                        int flow_control, int use_fossil) override;
-  void ClosePort() override { closed = true; open = false; }
+  void ClosePort() override {
+    closed = true;
+    open = false;
+  }
   bool DataWaiting() override { return !input.empty(); }
   uint8_t ReadByte() override;
   bool SendByte(uint8_t byte) override;
@@ -30,7 +33,10 @@ class MemoryLine : public platform::SerialDriver {
   size_t SendBytes(std::string_view bytes) override;
   void SetCarrierMode(int mode) override { carrier_mode = mode; }
   bool CarrierLost() override { return open && !carrier; }
-  void SetDtr(int on) override { dtr = on != 0; ++dtr_changes; }
+  void SetDtr(int on) override {
+    dtr = on != 0;
+    ++dtr_changes;
+  }
   int ModemStatus() override { return carrier ? 0x80 : 0; }
   void Flush() override {}
   int WaitFd() const override { return -1; }
@@ -45,7 +51,7 @@ class MemoryLine : public platform::SerialDriver {
   bool dtr = false;
   int dtr_changes = 0;
   int carrier_mode = 0;
-  int send_failures = 0;  // the next this many SendByte calls fail
+  int send_failures = 0;   // the next this many SendByte calls fail
   std::string open_error;  // OpenPort returns this when set
   int opened_port = -1;
   int32_t opened_speed = -1;

@@ -10,8 +10,10 @@ namespace {
 int counter = 7;
 std::string text = "start";
 int kept = 1;
-const GlobalReset counter_reset("test counter", [] { counter = 7; }, counter);
-const GlobalReset text_reset("test text", [] { text = "start"; }, text);
+const GlobalReset counter_reset(
+    "test counter", [] { counter = 7; }, counter);
+const GlobalReset text_reset(
+    "test text", [] { text = "start"; }, text);
 const GlobalKept kept_kept("a test's own kept value", kept);
 
 TEST(GlobalReset, EveryRegisteredGlobalStartsOverButTheKeptOnes) {

@@ -12,11 +12,11 @@
 namespace door::platform {
 
 struct LineDevice {
-  std::string name;       // how messages name the line: the name as given
-  int read_fd = -1;       // -1: nothing open
-  int write_fd = -1;      // the same as read_fd except for stdio
-  int tty_fd = -1;        // the descriptor whose settings are the door's, or -1 (a socket, a pipe)
-  bool own_fd = false;    // opened here, so closed here
+  std::string name;     // how messages name the line: the name as given
+  int read_fd = -1;     // -1: nothing open
+  int write_fd = -1;    // the same as read_fd except for stdio
+  int tty_fd = -1;      // the descriptor whose settings are the door's, or -1 (a socket, a pipe)
+  bool own_fd = false;  // opened here, so closed here
   bool read_is_tty = false;
   bool write_is_socket = false;  // sent with MSG_NOSIGNAL: a gone caller is EPIPE, not a signal
   int read_flags = -1;           // an inherited descriptor's file flags, put back at close

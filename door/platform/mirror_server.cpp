@@ -171,8 +171,7 @@ void MirrorServer::State::Flush(Viewer& viewer, double now) {
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u);
     event.data.fd = viewer.fd;
-    if (epoll_ctl(epoll_fd, EPOLL_CTL_MOD, viewer.fd, &event) == 0)
-      viewer.waiting_to_write = want;
+    if (epoll_ctl(epoll_fd, EPOLL_CTL_MOD, viewer.fd, &event) == 0) viewer.waiting_to_write = want;
   }
 }
 
@@ -213,7 +212,7 @@ void MirrorServer::State::Stop() {
 }
 
 std::unique_ptr<MirrorServer> MirrorServer::Start(const std::string& directory,
-                                                 double stall_seconds, std::string* notice) {
+                                                  double stall_seconds, std::string* notice) {
   auto state = std::make_shared<State>();
   state->owner = getpid();
   state->name = MirrorSocketName(static_cast<int>(state->owner));

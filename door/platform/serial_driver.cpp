@@ -7,7 +7,8 @@ namespace {
 
 // The door's watches, asked while output waits for a line that takes none.
 LineStallCheck stall_check = nullptr;
-const GlobalReset stall_check_reset("line stall check", [] { stall_check = nullptr; }, stall_check);
+const GlobalReset stall_check_reset(
+    "line stall check", [] { stall_check = nullptr; }, stall_check);
 
 }  // namespace
 

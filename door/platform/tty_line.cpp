@@ -316,7 +316,8 @@ void TtyLine::DrainKernel(Steady::time_point deadline) {
   if (device_.tty_fd < 0) return;
   for (;;) {
     int queued = 0;
-    if (ioctl(device_.write_fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;  // not a tty, or empty
+    if (ioctl(device_.write_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+      return;  // not a tty, or empty
     if (GoneNow() || Steady::now() >= deadline) return;
     pollfd none{-1, 0, 0};
     (void)poll(&none, 1, 10);
