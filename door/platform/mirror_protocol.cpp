@@ -81,10 +81,22 @@ void MirrorReader::Feed(std::string_view bytes) {
   pending_ += bytes;
 }
 
+void MirrorReader::Compact() {
+  // Keeps the buffer from growing with messages already taken, however the
+  // reads cut the stream: within a length as well as within a body.
+  if (start_ > 0) {
+    pending_.erase(0, start_);
+    start_ = 0;
+  }
+}
+
 MirrorReader::Next MirrorReader::Take(std::string& body) {
   if (broken_) return Next::kBroken;
   const size_t have = pending_.size() - start_;
-  if (have < 4) return Next::kNothing;
+  if (have < 4) {
+    Compact();
+    return Next::kNothing;
+  }
   const auto* p = reinterpret_cast<const unsigned char*>(pending_.data() + start_);
   const uint32_t size =
       (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -95,11 +107,7 @@ MirrorReader::Next MirrorReader::Take(std::string& body) {
     return Next::kBroken;
   }
   if (have - 4 < size) {
-    // Keep the buffer from growing with messages already taken.
-    if (start_ > 0) {
-      pending_.erase(0, start_);
-      start_ = 0;
-    }
+    Compact();
     return Next::kNothing;
   }
   body.assign(pending_, start_ + 4, size);

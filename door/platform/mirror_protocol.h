@@ -55,6 +55,7 @@ class MirrorReader {
   size_t Held() const { return pending_.size(); }
 
  private:
+  void Compact();
   size_t max_body_;
   std::string pending_;
   size_t start_ = 0;  // where the next message begins in pending_

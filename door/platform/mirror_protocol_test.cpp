@@ -120,5 +120,21 @@ TEST(MirrorReader, ZeroOrOversizedLengthBreaksTheStreamForGood) {
   }
 }
 
+TEST(MirrorReader, HoldsNoMoreThanOneUnfinishedMessageHoweverTheReadsAreCut) {
+  // Each read ends two bytes into the next message's length: the messages
+  // already taken must not pile up behind it.
+  const std::string key = EncodeMirrorKey("k");
+  MirrorReader reader(kMirrorMaxKeyBody);
+  reader.Feed(key.substr(0, 2));
+  std::string body;
+  for (int read = 0; read < 1000; ++read) {
+    reader.Feed(key.substr(2) + key.substr(0, 2));
+    ASSERT_EQ(reader.Take(body), MirrorReader::Next::kMessage);
+    EXPECT_EQ(body, "Kk");
+    ASSERT_EQ(reader.Take(body), MirrorReader::Next::kNothing);
+    ASSERT_LT(reader.Held(), 4 + kMirrorMaxKeyBody) << "after read " << read;
+  }
+}
+
 }  // namespace
 }  // namespace door::platform
