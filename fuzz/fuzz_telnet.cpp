@@ -9,10 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "door/platform/serial_port.h"
+#include "door/platform/serial_driver.h"
 #include "door/platform/telnet.h"
 #include "door/platform/telnet_line.h"
 #include "fuzz/fuzz_call.h"
+#include "testing/memory_line.h"
 
 namespace {
 
