@@ -1,30 +1,22 @@
-// Files on the machine under the door. Names that come in any case on a
-// case-sensitive file system: a name in the current directory, or every
-// component of a path, matched without regard to case, an exact match
-// preferred. And the careful handling of files that several nodes (and
-// perhaps several users) share in one directory: opening only plain files,
-// appending a record, a lock between nodes, replacing a file whole, following
-// a chain of links. It knows nothing of sessions or callers; every failure
-// comes back as a text naming the file and the reason.
+// Files on the machine under the door, handled with the care that files
+// several nodes (and perhaps several users) share in one directory need:
+// opening only plain files, appending a record, a lock between nodes,
+// replacing a file whole, following a chain of links, clearing a
+// directory of the door's own leftovers. The names they are given are
+// found without regard to case by file_names.h. It knows nothing of
+// sessions or callers; every failure comes back as a text naming the file
+// and the reason. Somewhat over 400 lines with its source: replacing a
+// file is one story of steps (make, write, flush, look again, rename, look
+// again), each with the race it closes, on the same checks the rest uses.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "door/platform/file_names.h"
+
 namespace door::platform {
-
-// The name of the file in the current directory that matches `name` without
-// regard to case; `name` itself when nothing matches (so it can be created).
-std::string FindFile(const std::string& name);
-
-// `path` with every component resolved without regard to case. Components
-// that do not exist are kept as given. A DOS-style "C:" drive prefix or
-// backslashes are not translated.
-std::string ResolvePath(const std::string& path);
-
-// The directory part of a path, with its slash; empty for a bare name.
-std::string DirectoryOf(const std::string& path);
 
 // What lies at a path, a link at its end not followed.
 struct FileInfo {

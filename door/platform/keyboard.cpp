@@ -161,6 +161,36 @@ namespace {
 KeyStep DecodeCsi(KeyScan& scan, bool timed_out, std::string& key);
 KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key);
 
+// Esc was pressed on its own; the bytes after it come next as keys of
+// their own.
+KeyStep EscapeAlone(KeyScan& scan, std::string& key) {
+  scan.pending.erase(0, 1);
+  key = std::string(1, kEsc);
+  return KeyStep::kKey;
+}
+
+// ESC "[" or ESC "O" and nothing after it yet: Esc, then the "[" or "O"
+// typed after the pause, once no more is coming.
+KeyStep IntroducerAlone(KeyScan& scan, bool timed_out, std::string& key) {
+  if (!timed_out) return KeyStep::kWait;
+  return EscapeAlone(scan, key);
+}
+
+// A sequence read to byte `i` without its final byte: garbage once it is
+// longer than any key's (the rest of it is thrown away as it comes), else
+// more may come, or, with no more coming, a sequence cut short, dropped
+// rather than typed.
+KeyStep Unfinished(KeyScan& scan, size_t i, bool timed_out) {
+  if (i >= kMaxKeySequence) {
+    scan.pending.erase(0, i);
+    scan.discarding = true;
+    return KeyStep::kDropped;
+  }
+  if (!timed_out) return KeyStep::kWait;
+  scan.pending.clear();
+  return KeyStep::kDropped;
+}
+
 }  // namespace
 
 KeyStep DecodeKey(KeyScan& scan, bool timed_out, std::string& key) {
@@ -187,9 +217,7 @@ KeyStep DecodeKey(KeyScan& scan, bool timed_out, std::string& key) {
   }
   if (pending.size() == 1) {
     if (!timed_out) return KeyStep::kWait;
-    pending.erase(0, 1);
-    key = std::string(1, kEsc);
-    return KeyStep::kKey;
+    return EscapeAlone(scan, key);
   }
   switch (pending[1]) {
     case '[':
@@ -199,9 +227,7 @@ KeyStep DecodeKey(KeyScan& scan, bool timed_out, std::string& key) {
     default:
       // ESC and a byte no sequence starts with: Esc was pressed, then a key
       // typed (or Alt held); the byte comes next as its own key.
-      pending.erase(0, 1);
-      key = std::string(1, kEsc);
-      return KeyStep::kKey;
+      return EscapeAlone(scan, key);
   }
 }
 
@@ -209,13 +235,7 @@ namespace {
 
 KeyStep DecodeCsi(KeyScan& scan, bool timed_out, std::string& key) {
   std::string& pending = scan.pending;
-  if (pending.size() == 2) {
-    if (!timed_out) return KeyStep::kWait;
-    // Esc, then "[" typed after the pause: two keys.
-    pending.erase(0, 1);
-    key = std::string(1, kEsc);
-    return KeyStep::kKey;
-  }
+  if (pending.size() == 2) return IntroducerAlone(scan, timed_out, key);
   if (pending[2] == '[') {
     if (pending.size() == 3) {
       if (!timed_out) return KeyStep::kWait;
@@ -243,25 +263,12 @@ KeyStep DecodeCsi(KeyScan& scan, bool timed_out, std::string& key) {
       return KeyStep::kDropped;
     }
   }
-  if (i >= kMaxKeySequence) {
-    pending.erase(0, i);
-    scan.discarding = true;
-    return KeyStep::kDropped;
-  }
-  if (!timed_out) return KeyStep::kWait;
-  pending.clear();  // a sequence cut short is dropped, not typed
-  return KeyStep::kDropped;
+  return Unfinished(scan, i, timed_out);
 }
 
 KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key) {
   std::string& pending = scan.pending;
-  if (pending.size() == 2) {
-    if (!timed_out) return KeyStep::kWait;
-    // Esc, then "O" typed after the pause: two keys.
-    pending.erase(0, 1);
-    key = std::string(1, kEsc);
-    return KeyStep::kKey;
-  }
+  if (pending.size() == 2) return IntroducerAlone(scan, timed_out, key);
   // Some terminals put a modifier between the O and the letter (ESC O 5 P).
   size_t i = 2;
   for (; i < pending.size() && i < kMaxKeySequence; ++i) {
@@ -278,9 +285,7 @@ KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key) {
         // ESC O and a byte that is no key: Esc pressed, then "O" and the
         // byte typed at once. Text is never swallowed: the two bytes come
         // next as keys of their own.
-        pending.erase(0, 1);
-        key = std::string(1, kEsc);
-        return KeyStep::kKey;
+        return EscapeAlone(scan, key);
       }
       pending.erase(0, i + 1);
       key = ScanKey(pc);
@@ -289,14 +294,7 @@ KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key) {
     pending.erase(0, i);
     return KeyStep::kDropped;
   }
-  if (i >= kMaxKeySequence) {
-    pending.erase(0, i);
-    scan.discarding = true;
-    return KeyStep::kDropped;
-  }
-  if (!timed_out) return KeyStep::kWait;
-  pending.clear();
-  return KeyStep::kDropped;
+  return Unfinished(scan, i, timed_out);
 }
 
 }  // namespace

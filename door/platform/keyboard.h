@@ -1,6 +1,9 @@
 // The sysop's local keyboard: a read that never blocks and yields the PC's
 // keys: one byte for a key with a character code, byte 0 and the scan code
 // for the others (F1-F10, arrows, Home, End, PgUp, PgDn, Ins, Del).
+// Somewhat over 400 lines with its source: most of it is the decoder's
+// tables, a switch per sequence form with a line per key, read together
+// with the decoder that walks them.
 #pragma once
 
 #include <cstddef>

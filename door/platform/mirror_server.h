@@ -4,6 +4,8 @@
 // door or end a caller's session: a viewer that stalls or misbehaves is
 // dropped, and a socket that cannot be made means no viewer. Everything
 // happens inside Present and ReadKey (and Poll), so the door needs no thread.
+// About 400 lines with its source: a viewer's whole life (taken in, read,
+// written to, stalled, evicted, dropped) works on one state record.
 #pragma once
 
 #include <cstddef>
