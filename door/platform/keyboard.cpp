@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "door/platform/decimal.h"
+
 namespace door::platform {
 namespace {
 
@@ -114,27 +116,20 @@ char KeypadChar(char final) {
   }
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // clang-format on
 
 // The key of ESC [ params final. Parameters are digits, ";" and ":" only;
 // anything else ("?", "<", "$") marks a report or a mouse event, not a key.
 // A second parameter is a modifier and is ignored, so Ctrl-Up is Up.
 PcKey CsiKey(std::string_view params, char final) {
-  int first = 0;
-  bool in_first = true;
-  bool has_more = false;
   for (char c : params) {
-    if (IsDigit(c)) {
-      // Saturates: ESC [ 99999999999 ~ must not overflow; it matches no key.
-      if (in_first && first < 1000) first = first * 10 + (c - '0');
-    } else if (c == ';' || c == ':') {
-      in_first = false;
-      has_more = true;
-    } else {
-      return PcKey::kNone;
-    }
+    if (!IsDecimalDigit(c) && c != ';' && c != ':') return PcKey::kNone;
   }
+  // Saturates: ESC [ 99999999999 ~ must not overflow; it matches no key.
+  uint32_t number = 0;
+  const size_t digits = LeadingDecimal(params, 1000, number);
+  const int first = static_cast<int>(number);
+  const bool has_more = digits < params.size();  // a separator follows
   if (final == '~') return TildeKey(first);
   // F1-F4 in this form only come as "1;m" with a modifier; other numbers
   // before P-S are answers to queries (a cursor report ends in R).
@@ -273,7 +268,7 @@ KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key) {
   size_t i = 2;
   for (; i < pending.size() && i < kMaxKeySequence; ++i) {
     const char c = pending[i];
-    if (IsDigit(c) || c == ';') continue;
+    if (IsDecimalDigit(c) || c == ';') continue;
     if (IsFinal(c)) {
       const PcKey pc = LetterKey(c);
       if (pc == PcKey::kNone && i == 2) {
