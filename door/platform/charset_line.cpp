@@ -22,22 +22,13 @@ class Utf8Line : public LineLayer {
  public:
   using LineLayer::LineLayer;
 
-  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                       int flow_control, int use_fossil) override {
-    Forget();
-    return LineLayer::OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
-  }
-  void ClosePort() override {
-    LineLayer::ClosePort();
-    Forget();
-  }
   bool DataWaiting() override;
   uint8_t ReadByte() override;
   bool SendByte(uint8_t byte) override;
   size_t SendBytes(std::string_view bytes) override;
 
  private:
-  void Forget() {
+  void Restart() override {
     encoder_.Reset();
     decoder_.Reset();
     ready_ = -1;

@@ -19,19 +19,10 @@ bool Readable(int fd, int ms = 0) {
 
 using door::testing::PipeKeyboard;
 
-// A door's listening end in a temporary node directory.
-class LocalConsoleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server = MirrorServer::Start(".", 0.2);
-    ASSERT_NE(server, nullptr);
-  }
-
+TEST(LocalConsole, StopsWaitingOnATerminalThatWent) {
   testing::TempDir dir;
-  std::unique_ptr<MirrorServer> server;
-};
-
-TEST_F(LocalConsoleTest, StopsWaitingOnATerminalThatWent) {
+  const std::unique_ptr<MirrorServer> server = MirrorServer::Start(".", 0.2);
+  ASSERT_NE(server, nullptr);
   PipeKeyboard keyboard;
   LocalConsole console(nullptr, &keyboard, server.get());
   // A terminal that hung up stays readable for ever; once it gives up its

@@ -6,37 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/sample_frames.h"
+
 namespace door::platform {
 namespace {
 
-// A screen with something on every row, in several colours, so that a frame
-// that lost or shifted a cell cannot pass.
-Frame Sample(int seed = 0) {
-  Frame frame;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      Cell& cell = frame.at(r, c);
-      cell.ch = static_cast<uint8_t>((r * kScreenCols + c + seed) & 0xff);
-      cell.fore = static_cast<uint8_t>((r + c + seed) % 32);
-      cell.back = static_cast<uint8_t>((r * 3 + c + seed) % 8);
-    }
-  }
-  frame.row = 25;
-  frame.col = 1 + seed % 80;
-  frame.cursor_visible = seed % 2 == 0;
-  return frame;
-}
+using door::testing::ExpectSameFrame;
 
-void ExpectSameFrame(const Frame& got, const Frame& want) {
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      ASSERT_EQ(got.at(r, c), want.at(r, c)) << "row " << r << " column " << c;
-    }
-  }
-  EXPECT_EQ(got.row, want.row);
-  EXPECT_EQ(got.col, want.col);
-  EXPECT_EQ(got.cursor_visible, want.cursor_visible);
-}
+Frame Sample(int seed = 0) { return door::testing::SampleFrame(seed); }
 
 TEST(MirrorMessages, FrameRoundTripsCellByCell) {
   const Frame want = Sample(7);

@@ -59,17 +59,22 @@ LineStallCheck CurrentLineStallCheck();
 
 // A layer on a line (telnet, a character set): everything it does not
 // change passes through to the line beneath, which it owns. A layer changes
-// the bytes both ways, and may speak at open; carrier, the wait descriptor,
-// DTR, the modem status and flushing are the line's own.
+// the bytes both ways, and starts over (Restart) whenever the line opens or
+// closes; carrier, the wait descriptor, DTR, the modem status and flushing
+// are the line's own.
 class LineLayer : public SerialDriver {
  public:
   explicit LineLayer(std::unique_ptr<SerialDriver> line) : line_(std::move(line)) {}
 
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                        int flow_control, int use_fossil) override {
+    Restart();
     return line_->OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
   }
-  void ClosePort() override { line_->ClosePort(); }
+  void ClosePort() override {
+    line_->ClosePort();
+    Restart();
+  }
   void SetCarrierMode(int mode) override { line_->SetCarrierMode(mode); }
   bool CarrierLost() override { return line_->CarrierLost(); }
   void SetDtr(int on) override { line_->SetDtr(on); }
@@ -78,6 +83,8 @@ class LineLayer : public SerialDriver {
   int WaitFd() const override { return line_->WaitFd(); }
 
  protected:
+  // Forgets what the layer knew of the line's bytes so far.
+  virtual void Restart() {}
   SerialDriver& line() { return *line_; }
 
  private:

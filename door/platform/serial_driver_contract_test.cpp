@@ -19,6 +19,7 @@
 #include "door/platform/serial_driver.h"
 #include "door/platform/telnet_line.h"
 #include "door/platform/tty_line.h"
+#include "testing/line_reading.h"
 #include "testing/memory_line.h"
 #include "testing/pty.h"
 
@@ -125,19 +126,7 @@ class TelnetEnd {
   std::unique_ptr<SerialDriver> driver;
 
  private:
-  std::string Read(size_t count) {
-    std::string got;
-    char buffer[4096];
-    const Steady::time_point end = Steady::now() + 2s;
-    while (got.size() < count && Steady::now() < end) {
-      pollfd pfd{fds_[1], POLLIN, 0};
-      if (poll(&pfd, 1, 10) <= 0) continue;
-      const ssize_t n = read(fds_[1], buffer, std::min(sizeof buffer, count - got.size()));
-      if (n <= 0) break;
-      got.append(buffer, static_cast<size_t>(n));
-    }
-    return got;
-  }
+  std::string Read(size_t count) { return door::testing::ReadFrom(fds_[1], count); }
   int fds_[2] = {-1, -1};
   bool opening_read_ = false;
 };
@@ -149,27 +138,9 @@ class SerialDriverContract : public ::testing::Test {
  protected:
   SerialDriver& line() { return *end.driver; }
 
-  // Everything the door can read within two seconds, up to `count` bytes.
-  std::string ReadUpTo(size_t count) {
-    std::string got;
-    const Steady::time_point stop = Steady::now() + 2s;
-    while (got.size() < count && Steady::now() < stop) {
-      if (line().DataWaiting()) {
-        got += static_cast<char>(line().ReadByte());
-      } else {
-        std::this_thread::sleep_for(1ms);
-      }
-    }
-    return got;
-  }
-
+  std::string ReadUpTo(size_t count) { return door::testing::Receive(line(), count); }
   bool CarrierLostWithin(std::chrono::milliseconds limit) {
-    const Steady::time_point stop = Steady::now() + limit;
-    while (Steady::now() < stop) {
-      if (line().CarrierLost()) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return line().CarrierLost();
+    return door::testing::CarrierLostWithin(line(), limit);
   }
 
   End end;

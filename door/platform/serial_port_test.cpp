@@ -25,6 +25,7 @@
 #include "door/platform/line_name.h"
 #include "door/platform/process.h"
 #include "door/platform/tty_settings.h"
+#include "testing/line_reading.h"
 #include "testing/pty.h"
 #include "testing/signals.h"
 
@@ -98,28 +99,9 @@ int Send(SerialDriver& driver, const std::string& bytes) {
   return refused;
 }
 
-// What the driver has received: up to `count` bytes within two seconds.
-std::string Receive(SerialDriver& driver, size_t count) {
-  std::string bytes;
-  const Steady::time_point end = Steady::now() + 2s;
-  while (bytes.size() < count && Steady::now() < end) {
-    if (driver.DataWaiting()) {
-      bytes.push_back(static_cast<char>(driver.ReadByte()));
-    } else {
-      std::this_thread::sleep_for(1ms);
-    }
-  }
-  return bytes;
-}
-
-bool CarrierLostWithin(SerialDriver& driver, std::chrono::milliseconds limit) {
-  const Steady::time_point end = Steady::now() + limit;
-  while (Steady::now() < end) {
-    if (driver.CarrierLost()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return driver.CarrierLost();
-}
+using door::testing::CarrierLostWithin;
+using door::testing::ReadFrom;
+using door::testing::Receive;
 
 // A driver on COM1, which is the slave of a fresh pseudo-terminal.
 class TtyLineTest : public ::testing::Test {
@@ -693,18 +675,7 @@ class SocketLineTest : public ::testing::Test {
     close(fds[1]);
     fds[1] = -1;
   }
-  std::string PeerRead(size_t count) {
-    std::string bytes;
-    char buffer[512];
-    while (bytes.size() < count) {
-      pollfd pfd{fds[1], POLLIN, 0};
-      if (poll(&pfd, 1, 2000) <= 0) break;
-      const ssize_t n = read(fds[1], buffer, std::min(sizeof buffer, count - bytes.size()));
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<size_t>(n));
-    }
-    return bytes;
-  }
+  std::string PeerRead(size_t count) { return door::testing::ReadFrom(fds[1], count); }
 
   LineEnvironment env;
   int fds[2] = {-1, -1};
@@ -870,18 +841,6 @@ class Listener {
   int port_ = 0;
 };
 
-std::string ReadFrom(int fd, size_t count) {
-  std::string bytes;
-  char buffer[512];
-  while (bytes.size() < count) {
-    pollfd pfd{fd, POLLIN, 0};
-    if (poll(&pfd, 1, 2000) <= 0) break;
-    const ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  return bytes;
-}
 
 TEST(TcpLine, ConnectsBackAndCarriesEveryByteUntilTheServerHangsUp) {
   LineEnvironment env;

@@ -38,7 +38,6 @@ class TelnetLine : public LineLayer {
 
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                        int flow_control, int use_fossil) override {
-    Forget();
     std::string failure =
         LineLayer::OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
     if (failure.empty()) {
@@ -50,17 +49,13 @@ class TelnetLine : public LineLayer {
     }
     return failure;
   }
-  void ClosePort() override {
-    LineLayer::ClosePort();
-    Forget();
-  }
   bool DataWaiting() override;
   uint8_t ReadByte() override;
   bool SendByte(uint8_t byte) override;
   size_t SendBytes(std::string_view bytes) override;
 
  private:
-  void Forget() {
+  void Restart() override {
     decoder_ = telnet::Decoder{};
     ready_ = -1;
     owed_iac_ = false;

@@ -24,6 +24,7 @@
 #include "door/platform/process.h"
 #include "testing/fake_machine.h"
 #include "testing/pipe_keyboard.h"
+#include "testing/sample_frames.h"
 #include "tools/zindo-watch/mirror_client.h"
 
 namespace door::platform {
@@ -44,34 +45,9 @@ bool Readable(int fd, int ms = 0) {
   return poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLIN);
 }
 
-// A screen with something on every row, in several colours, so that a frame
-// that lost or shifted a cell cannot pass.
-Frame Sample(int seed = 0) {
-  Frame frame;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      Cell& cell = frame.at(r, c);
-      cell.ch = static_cast<uint8_t>((r * kScreenCols + c + seed) & 0xff);
-      cell.fore = static_cast<uint8_t>((r + c + seed) % 32);
-      cell.back = static_cast<uint8_t>((r * 3 + c + seed) % 8);
-    }
-  }
-  frame.row = 25;
-  frame.col = 1 + seed % 80;
-  frame.cursor_visible = seed % 2 == 0;
-  return frame;
-}
+using door::testing::ExpectSameFrame;
 
-void ExpectSameFrame(const Frame& got, const Frame& want) {
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      ASSERT_EQ(got.at(r, c), want.at(r, c)) << "row " << r << " column " << c;
-    }
-  }
-  EXPECT_EQ(got.row, want.row);
-  EXPECT_EQ(got.col, want.col);
-  EXPECT_EQ(got.cursor_visible, want.cursor_visible);
-}
+Frame Sample(int seed = 0) { return door::testing::SampleFrame(seed); }
 
 // A plain socket to the door's, for bytes no viewer of ours would send.
 int RawConnect(const std::string& name) {
