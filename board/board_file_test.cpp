@@ -17,6 +17,7 @@
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
 #include "testing/foreign_lock.h"
+#include "testing/signals.h"
 
 namespace board {
 namespace {
@@ -236,7 +237,7 @@ TEST_F(SaveTest, ZindoLockWaitSetsTheBound) {
 
 // A clock whose sleeps end the call (the caller hangs up, or a SIGTERM
 // comes) once the save has waited a while.
-class EventClock : public door::platform::FakeClock {
+class EventClock : public door::testing::FakeClock {
  public:
   explicit EventClock(std::function<void()> event) : event_(std::move(event)) {}
   void Sleep(double seconds) override {
@@ -254,10 +255,10 @@ TEST_F(SaveTest, AHangUpOrASignalWhileWaitingEndsTheDoor) {
     dir.Write("ZINDO.DAT", kBlankBoard);
     door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
     m.line.carrier = true;
-    door::platform::ClearSignalFlags();
+    door::testing::ClearSignalFlags();
     EventClock clock([this, kind] {
       if (kind) {
-        door::platform::RaiseHangupFlagForTest();
+        door::testing::RaiseHangupSignal();
       } else {
         m.line.carrier = false;
       }

@@ -1,17 +1,14 @@
 #include "board/line_rules.h"
 
 #include "board/startup.h"
+#include "door/platform/decimal.h"
 
 namespace board {
 
 std::optional<char> ColorCodeForAnswer(const std::string& answer) {
-  if (answer.empty() || answer.size() > 2) return std::nullopt;
-  int n = 0;
-  for (char c : answer) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n > 36) return std::nullopt;
+  const std::optional<uint32_t> number = door::platform::WholeDecimal(answer, 36);
+  if (!number) return std::nullopt;
+  const int n = static_cast<int>(*number);
   if (n < 10) return static_cast<char>('0' + n);
   if (n < 36) return static_cast<char>('A' + (n - 10));
   return '[';

@@ -5,6 +5,7 @@
 #include "door/link/door_start.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
+#include "door/platform/number_text.h"
 #include "door/platform/process.h"
 #include "door/session/door_session.h"
 #include "door/session/door_sys.h"
@@ -45,23 +46,7 @@ constexpr const char* kUsage[] = {
   std::abort();  // not reached: the exit above never returns
 }
 
-std::string SignedNumberText(int n) {
-  // Appended in order: GCC 12 at -O3 sees a false overlap in the inserting
-  // operator+ (a C string before a temporary string).
-  std::string text = n >= 0 ? " " : "";
-  text += std::to_string(n);
-  text += ' ';
-  return text;
-}
-
 }  // namespace
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return text;
-}
 
 std::string ConfigPathFromTail(const std::string& tail) {
   size_t start = tail.find_first_not_of(' ');
@@ -149,7 +134,12 @@ void StartUp() {
       "5Press (Enter) to continue...";
 
   auto& screen = door::platform::Screen();
-  screen.Write("DEBUG: Luseransi = " + SignedNumberText(DoorSession.Luseransi));
+  // Appended in order: GCC 12 at -O3 sees a false overlap in the inserting
+  // operator+ (a C string before a temporary string).
+  std::string shown = "DEBUG: Luseransi = ";
+  shown += door::platform::SignedText(DoorSession.Luseransi);
+  shown += ' ';
+  screen.Write(shown);
   screen.NewLine();
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "door/platform/ascii.h"
+
 namespace board {
 
 // What the configuration file holds. Missing values read as 0.
@@ -18,7 +20,7 @@ struct Config {
 std::string ConfigPathFromTail(const std::string& tail);
 Config ReadConfig(const std::string& path);
 // a-z to capitals only; other bytes (code page 437 letters too) unchanged.
-std::string UpperAscii(std::string text);
+using door::platform::UpperAscii;
 
 // Runs start-up from the command tail (platform::GetCommandTail) to the
 // local debug line; ends the door on every refusal.

@@ -35,7 +35,7 @@ namespace zindo_fuzz {
 // input is spent, and a real caller who stops typing goes away in the end.
 // The fake clock's own limit still ends a door that keeps waiting after
 // that.
-class HangUpWhenQuiet : public door::platform::FakeClock {
+class HangUpWhenQuiet : public door::testing::FakeClock {
  public:
   explicit HangUpWhenQuiet(door::testing::FakeMachine& machine) : machine_(machine) {
     // A door that waits this often for one input is stuck, not slow.
@@ -82,7 +82,7 @@ class Call {
   End Run(const std::function<void()>& fn) {
     try {
       fn();
-    } catch (const door::platform::ExitRequest& exit) {
+    } catch (const door::testing::ExitRequest& exit) {
       FUZZ_CHECK(exit.code == 0);  // every way out of the door ends with 0
       return End::kExited;
     } catch (const std::runtime_error&) {

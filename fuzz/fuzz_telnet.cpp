@@ -9,10 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "door/platform/serial_port.h"
+#include "door/platform/serial_driver.h"
 #include "door/platform/telnet.h"
 #include "door/platform/telnet_line.h"
 #include "fuzz/fuzz_call.h"
+#include "testing/memory_line.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ Decoded DecodeWhole(const std::string& bytes, bool opened) {
 
 // The same bytes through the line wrapper, arriving in two reads.
 Decoded DecodeSplit(const std::string& bytes, size_t split) {
-  auto memory = std::make_unique<door::platform::MemoryLine>();
-  door::platform::MemoryLine* line = memory.get();
+  auto memory = std::make_unique<door::testing::MemoryLine>();
+  door::testing::MemoryLine* line = memory.get();
   std::unique_ptr<door::platform::SerialDriver> telnet =
       door::platform::MakeTelnetLine(std::move(memory));
   int16_t irq = 0;

@@ -8,41 +8,26 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "door/input/keys.h"
-#include "door/link/errors.h"
-#include "door/link/status_line.h"
-#include "door/output/ansi_emulator.h"
+#include "door/link/idle_limit.h"
+#include "door/platform/global_reset.h"
 #include "door/session/door_session.h"
 
 namespace door::testing {
 
 FakeMachine::FakeMachine() {
-  DoorSession = DoorSessionRecord{};
-  AnsiEmulator = AnsiState{};
-  ResetErrors();
-  SetStatusNotice("");
+  platform::ResetGlobals();
   // A limit in the developer's environment must not reach the tests.
   SetIdleLimitForTest(0);
-  ResetCallerKeysForTest();
-  platform::SetCommandTail("");
-  platform::ClearSignalFlags();
-  platform::Screen().Reset();
   platform::InstallKeyboard(&keyboard);
   platform::InstallSerial(&line);
   platform::InstallConsole(&console);
   platform::InstallClock(&clock);
   platform::InstallProcess(&process);
-  platform::InstallDisplay(nullptr);
 }
 
 FakeMachine::~FakeMachine() {
-  platform::InstallKeyboard(nullptr);
-  platform::InstallSerial(nullptr);
-  platform::InstallConsole(nullptr);
-  platform::InstallClock(nullptr);
-  platform::InstallProcess(nullptr);
-  SetErrorHandler(nullptr);
-  platform::ClearSignalFlags();
+  // Nothing of this test's, its devices least of all, reaches the next.
+  platform::ResetGlobals();
 }
 
 void FakeMachine::GoRemote() {
@@ -57,7 +42,7 @@ void FakeMachine::GoRemote() {
 std::optional<int> FakeMachine::RunUntilExit(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const platform::ExitRequest& exit) {
+  } catch (const ExitRequest& exit) {
     return exit.code;
   }
   return std::nullopt;

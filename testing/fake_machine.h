@@ -1,6 +1,7 @@
-// A fresh machine for one unit test: fake devices installed, the session
-// record and the interpreter's state zeroed, the local screen blank, and the
-// process's exit turned into an exception the test can catch.
+// A fresh machine for one unit test: every global of the library started
+// over (door/platform/global_reset.h), fake devices installed, the local
+// screen blank, and the process's exit turned into an exception the test can
+// catch.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,11 @@
 #include <string>
 
 #include "door/platform/machine.h"
+#include "testing/captured_console.h"
+#include "testing/fake_clock.h"
+#include "testing/memory_line.h"
+#include "testing/queued_keyboard.h"
+#include "testing/test_process.h"
 
 namespace door::testing {
 
@@ -25,11 +31,11 @@ class FakeMachine {
   // Runs fn; returns the exit code if the door ended inside it.
   std::optional<int> RunUntilExit(const std::function<void()>& fn);
 
-  platform::QueuedKeyboard keyboard;
-  platform::MemoryLine line;
-  platform::CapturedConsole console;
-  platform::FakeClock clock;
-  platform::TestProcess process;
+  QueuedKeyboard keyboard;
+  MemoryLine line;
+  CapturedConsole console;
+  FakeClock clock;
+  TestProcess process;
 };
 
 // A fresh temporary directory that is the current directory while it lives.

@@ -7,6 +7,7 @@
 #include "door/link/errors.h"
 #include "door/link/watch.h"
 #include "door/output/text_output.h"
+#include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 
@@ -55,6 +56,8 @@ struct CallerKeys {
   double last_byte = 0.0;
 };
 CallerKeys caller_keys;
+const platform::GlobalReset caller_keys_reset("caller keys", [] { caller_keys = CallerKeys{}; },
+                                              caller_keys);
 
 // The caller's next whole key, decoded the way the sysop's keyboard is: a
 // cursor or function key sent as an ANSI sequence is one two-byte key, byte
@@ -144,10 +147,6 @@ void EraseChars(int16_t count) {
       PrintConsole(kEraseStep);
     }
   }
-}
-
-void ResetCallerKeysForTest() {
-  caller_keys = CallerKeys{};
 }
 
 void IdleForKey() {

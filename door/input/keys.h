@@ -18,8 +18,6 @@ std::string ModemKey();
 // Every raw byte waiting from the caller, a sequence GetKey held included.
 std::string DrainModemInput();
 void EraseChars(int16_t count);
-// For tests: forgets the caller's half-read key sequence.
-void ResetCallerKeysForTest();
 
 // Sleeps in the kernel until a key or a byte may have come, at most a tenth
 // of a second, so a polling loop costs no CPU while nobody types.

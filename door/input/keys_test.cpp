@@ -17,6 +17,7 @@
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/globals.h"
 
 namespace door {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using namespace std::string_literals;
 
 // A memory line that counts every question the door puts to the driver.
-class CountingLine : public platform::MemoryLine {
+class CountingLine : public testing::MemoryLine {
  public:
   bool DataWaiting() override {
     ++calls;
@@ -452,9 +453,9 @@ TEST_F(KeysTest, IdleSleepsATenthOfASecond) {
 // --- Idle limit ---------------------------------------------------------------
 
 // Keys that arrive on the caller's line at given clock readings.
-class ScheduledLine : public platform::MemoryLine {
+class ScheduledLine : public testing::MemoryLine {
  public:
-  explicit ScheduledLine(platform::FakeClock& clock) : clock_(clock) {}
+  explicit ScheduledLine(testing::FakeClock& clock) : clock_(clock) {}
   bool DataWaiting() override {
     if (!polled) {
       polled = true;
@@ -469,7 +470,7 @@ class ScheduledLine : public platform::MemoryLine {
   std::string sent_before_waiting;  // what the prompt showed before it waited
 
  private:
-  platform::FakeClock& clock_;
+  testing::FakeClock& clock_;
   std::vector<std::pair<double, std::string>> due_;
   size_t next_ = 0;
 };
@@ -492,7 +493,7 @@ struct IdleDoor {
     start = m.clock.now;
   }
   // The next door reads the setting afresh, as a new process would.
-  ~IdleDoor() { ResetIdleLimitForTest(); }
+  ~IdleDoor() { testing::ResetGlobal("idle limit"); }
 
   testing::FakeMachine m;
   ScheduledLine line;
@@ -663,7 +664,7 @@ class IdleSetting : public ::testing::Test {
     } else {
       unsetenv("DOOR_IDLE_LIMIT");
     }
-    ResetIdleLimitForTest();
+    testing::ResetGlobal("idle limit");
   }
   static void Set(const char* setting) {
     if (setting) {
@@ -671,7 +672,7 @@ class IdleSetting : public ::testing::Test {
     } else {
       unsetenv("DOOR_IDLE_LIMIT");
     }
-    ResetIdleLimitForTest();
+    testing::ResetGlobal("idle limit");
   }
   // Waits at the yes/no question until the caller answers `after` seconds
   // in, or the door ends first: the exit code then.

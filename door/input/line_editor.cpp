@@ -9,6 +9,7 @@
 #include "door/link/status_line.h"
 #include "door/link/watch.h"
 #include "door/output/text_output.h"
+#include "door/platform/ascii.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 
@@ -180,11 +181,7 @@ void ProperCase(std::string& text) {
   bool word_start = true;
   for (char& ch : text) {
     const int c = static_cast<unsigned char>(ch);
-    if (word_start && c >= 'a' && c <= 'z') {
-      ch = static_cast<char>(c - 32);
-    } else if (!word_start && c >= 'A' && c <= 'Z') {
-      ch = static_cast<char>(c + 32);
-    }
+    ch = word_start ? platform::AsciiUpper(ch) : platform::AsciiLower(ch);
     // Backquote (96) and the opening brace (123) count as letters of a word,
     // so "x{yZ" becomes "X{yz": an old quirk callers' names have lived with.
     word_start = c < 65 || (c >= 91 && c <= 95) || c > 123;

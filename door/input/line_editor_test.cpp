@@ -354,7 +354,7 @@ TEST_F(LineEditorTest, TrappedCarrierLossLeavesTheCursorVisible) {
   SetErrorHandler([](int) {});
   m.line.Type("ab");
   struct DropAfter : platform::Keyboard {
-    platform::MemoryLine* line;
+    testing::MemoryLine* line;
     int polls = 0;
     std::string ReadKey() override {
       if (++polls == 3) line->carrier = false;
@@ -374,7 +374,7 @@ TEST_F(LineEditorTest, TrappedCarrierLossLeavesTheCursorVisible) {
 // Keys that the caller types at given clock readings.
 class KeysAtTimes : public platform::Keyboard {
  public:
-  explicit KeysAtTimes(platform::FakeClock& clock) : clock_(clock) {}
+  explicit KeysAtTimes(testing::FakeClock& clock) : clock_(clock) {}
   void At(double when, std::string key) { due_.emplace_back(when, std::move(key)); }
   std::string ReadKey() override {
     if (due_.empty() || clock_.now < due_.front().first) return {};
@@ -384,7 +384,7 @@ class KeysAtTimes : public platform::Keyboard {
   }
 
  private:
-  platform::FakeClock& clock_;
+  testing::FakeClock& clock_;
   std::deque<std::pair<double, std::string>> due_;
 };
 

@@ -7,6 +7,7 @@
 #include "door/input/keys.h"
 #include "door/link/watch.h"
 #include "door/output/text_output.h"
+#include "door/platform/global_reset.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -25,6 +26,7 @@ constexpr const char* kDefaultPausePrompt =
 const std::string kPlainColor =
     "\x03"
     "0";
+const platform::GlobalKept plain_color_kept("kPlainColor, a constant", kPlainColor);
 
 }  // namespace
 

@@ -5,12 +5,15 @@
 #include "door/link/status_line.h"
 #include "door/link/watch.h"
 #include "door/output/text_output.h"
+#include "door/platform/global_reset.h"
 #include "door/session/door_session.h"
 
 namespace door {
 namespace {
 
 constexpr const char* kBackspaceAndEnter = "\x08\x0d";
+
+const platform::GlobalKept default_keys_kept("DefaultKeys, a constant", DefaultKeys);
 
 // One key from the allowed set, echoed (or masked) and ended with a line end.
 // Enter and backspace mean nothing special here: they are answers like any

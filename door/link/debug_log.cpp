@@ -6,23 +6,18 @@
 #include "door/link/errors.h"
 #include "door/platform/files.h"
 #include "door/platform/machine.h"
+#include "door/platform/number_text.h"
 #include "door/session/door_session.h"
 
 namespace door {
 namespace {
-
-// The error number as the log has always shown it: a blank where the sign
-// of a negative number would stand.
-std::string ErrorNumberText(int n) {
-  return (n >= 0 ? " " : "") + std::to_string(n);
-}
 
 std::string Record(const std::string& error_text) {
   auto& clock = platform::Time();
   // Taken once: the date and the time belong to the same moment.
   const std::string stamp = " Date >" + clock.DateText() + " " + clock.TimeText();
   if (error_text.size() > 1) return error_text + DoorSession.ProgramName + stamp;
-  return "Error >" + ErrorNumberText(LastError()) + " File >" + DoorSession.ProgramName + stamp;
+  return "Error >" + platform::SignedText(LastError()) + " File >" + DoorSession.ProgramName + stamp;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/globals.h"
 
 namespace door {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(DebugLogTest, TheLengthOfErrorTextChoosesTheForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error_text);
     std::filesystem::remove("DEBUG.MUL");
-    ResetErrors();
+    testing::ResetGlobal("errors");
     if (c.last_error != 0) RaiseError(c.last_error);
     Log(c.error_text);
     EXPECT_EQ(dir.Read("DEBUG.MUL"), c.record + kStamp);
@@ -187,7 +188,7 @@ TEST_F(DebugLogTest, NodesLoggingAtOnceNeverMixTheirLines) {
         DoorSession.ErrorText = "node " + std::to_string(node) + " " + filler + " ";
         try {
           DebugLog();
-        } catch (const platform::ExitRequest&) {
+        } catch (const testing::ExitRequest&) {
         }
       }
       _exit(0);

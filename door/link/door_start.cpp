@@ -9,6 +9,7 @@
 #include "door/link/debug_log.h"
 #include "door/link/idle_limit.h"
 #include "door/link/watch.h"
+#include "door/platform/ascii.h"
 #include "door/platform/line_name.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
@@ -48,11 +49,7 @@ bool SpeedAccepted(int32_t speed) {
 // capitals (nothing else changes, so code page 437 letters stay as they are).
 std::string SwitchText(const std::string& tail) {
   size_t start = tail.find_first_not_of(' ');
-  std::string text = start == std::string::npos ? std::string() : tail.substr(start);
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
+  return platform::UpperAscii(start == std::string::npos ? std::string() : tail.substr(start));
 }
 
 // A port the door cannot use is told to the sysop only; the caller's line is

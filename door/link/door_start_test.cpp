@@ -15,13 +15,14 @@
 #include "door/platform/serial_port.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/globals.h"
 
 namespace door {
 namespace {
 
 // A memory line that counts every call the door makes to the driver and
 // answers the open with an interrupt line of its own, as a FOSSIL would.
-class CountingLine : public platform::MemoryLine {
+class CountingLine : public testing::MemoryLine {
  public:
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                        int flow_control, int use_fossil) override {
@@ -220,7 +221,7 @@ TEST_F(DoorStartTest, APortThatNamesNoLineIsALocalSessionWithTheLimitsOfACall) {
   for (int16_t port : {int16_t{0}, int16_t{9}, int16_t{-1}}) {
     SCOPED_TRACE(port);
     std::remove("DEBUG.MUL");
-    ResetIdleLimitForTest();
+    testing::ResetGlobal("idle limit");
     DoorSession.PortState = "";
     DoorSession.LocalOnly = 0;
     DoorSession.ComPort = port;
@@ -237,7 +238,7 @@ TEST_F(DoorStartTest, APortThatNamesNoLineIsALocalSessionWithTheLimitsOfACall) {
     EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
     EXPECT_FALSE(line.closed);
   }
-  ResetIdleLimitForTest();
+  testing::ResetGlobal("idle limit");
 }
 
 TEST_F(DoorStartTest, Door32LineComesFromDoor32SysWhichMustBeThere) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "door/platform/global_reset.h"
+
 namespace door {
 namespace {
 
@@ -14,6 +16,7 @@ ErrorState& State() {
   static ErrorState state;
   return state;
 }
+const platform::GlobalReset errors_reset("errors", [] { State() = ErrorState{}; }, State());
 
 }  // namespace
 
@@ -35,11 +38,6 @@ bool RaiseError(int code) {
 
 int LastError() {
   return State().last;
-}
-
-void ResetErrors() {
-  State().handler = nullptr;
-  State().last = 0;
 }
 
 }  // namespace door

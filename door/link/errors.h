@@ -19,6 +19,5 @@ void SetErrorHandler(ErrorHandler handler);
 bool RaiseError(int code);
 // The code of the last error that reached the handler, 0 when none.
 int LastError();
-void ResetErrors();  // for tests
 
 }  // namespace door

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "door/platform/global_reset.h"
 #include "testing/fake_machine.h"
 
 namespace door {
@@ -56,11 +57,11 @@ TEST(SetErrorHandler, HandlerMayReplaceItselfWhileRunning) {
   EXPECT_EQ(second, 1);
 }
 
-TEST(ResetErrors, ForgetsHandlerAndLastError) {
+TEST(ErrorsReset, ANewTestForgetsTheHandlerAndTheLastError) {
   testing::FakeMachine m;
   SetErrorHandler([](int) {});
   RaiseError(kErrorCarrierLost);
-  ResetErrors();
+  platform::ResetGlobals();
   EXPECT_EQ(LastError(), 0);
   EXPECT_FALSE(RaiseError(kErrorTimeExpired));
 }

@@ -1,8 +1,11 @@
 #include "door/link/idle_limit.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "door/link/debug_log.h"
+#include "door/platform/decimal.h"
+#include "door/platform/global_reset.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -19,6 +22,7 @@ constexpr size_t kMostShown = 40;
 
 // The limit in force, or -1 while the environment has not been read.
 int32_t idle_limit = -1;
+const platform::GlobalReset idle_limit_reset("idle limit", [] { idle_limit = -1; }, idle_limit);
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -40,16 +44,15 @@ std::string Shown(const std::string& text) {
 bool ParseIdleLimit(const std::string& text, int32_t& seconds) {
   size_t at = 0;
   while (at < text.size() && IsBlank(text[at])) ++at;
-  if (at == text.size() || text[at] < '0' || text[at] > '9') return false;
-  int32_t value = 0;
+  uint32_t value = 0;
   // Saturates: a 40-digit setting is a day, not an overflow.
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    value = value * 10 + (text[at] - '0');
-    if (value > kLongestIdleLimit) value = kLongestIdleLimit;
-  }
+  const size_t digits =
+      platform::LeadingDecimal(std::string_view(text).substr(at), kLongestIdleLimit, value);
+  if (digits == 0) return false;
+  at += digits;
   while (at < text.size() && IsBlank(text[at])) ++at;
   if (at != text.size()) return false;
-  seconds = value;
+  seconds = static_cast<int32_t>(value);
   return true;
 }
 
@@ -79,10 +82,6 @@ int32_t IdleLimitSeconds() {
 
 void SetIdleLimitForTest(int32_t seconds) {
   idle_limit = seconds < 0 ? 0 : (seconds > kLongestIdleLimit ? kLongestIdleLimit : seconds);
-}
-
-void ResetIdleLimitForTest() {
-  idle_limit = -1;
 }
 
 }  // namespace door

@@ -28,8 +28,7 @@ void SettleIdleLimit();
 // DoorStart has not done it.
 int32_t IdleLimitSeconds();
 
-// For tests: a limit of their own, or back to reading the environment.
+// For tests: a limit of their own.
 void SetIdleLimitForTest(int32_t seconds);
-void ResetIdleLimitForTest();
 
 }  // namespace door

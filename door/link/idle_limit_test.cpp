@@ -9,6 +9,7 @@
 #include "door/link/door_start.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/globals.h"
 
 namespace door {
 namespace {
@@ -57,7 +58,7 @@ class IdleLimitTest : public ::testing::Test {
  protected:
   IdleLimitTest() {
     if (const char* v = std::getenv("DOOR_IDLE_LIMIT")) saved_ = v;
-    ResetIdleLimitForTest();
+    testing::ResetGlobal("idle limit");
     DoorSession.ProgramName = "Zindo v2.00b";
   }
   ~IdleLimitTest() override {
@@ -66,7 +67,7 @@ class IdleLimitTest : public ::testing::Test {
     } else {
       unsetenv("DOOR_IDLE_LIMIT");
     }
-    ResetIdleLimitForTest();
+    testing::ResetGlobal("idle limit");
   }
   // The limit a session settles on with this setting (nullptr: unset).
   int32_t Settled(const char* setting, bool remote) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 
@@ -21,11 +22,6 @@ int16_t MinutesLeft(int32_t seconds) {
   return static_cast<int16_t>(minutes);
 }
 
-// The digits without the sign position: a negative number loses its minus.
-std::string Digits(int64_t n) {
-  return std::to_string(n < 0 ? -n : n);
-}
-
 // White on red, so the notice stands out from the fields' own colours.
 constexpr int16_t kNoticeFore = 15;
 constexpr int16_t kNoticeBack = 4;
@@ -34,18 +30,12 @@ std::string& Notice() {
   static std::string notice;
   return notice;
 }
+const platform::GlobalReset notice_reset("status notice", [] { Notice().clear(); }, Notice());
 
 }  // namespace
 
 void SetStatusNotice(const std::string& text) {
   Notice() = text;
-}
-
-std::string NumberText(int16_t n) {
-  return Digits(n);
-}
-std::string LongText(int32_t n) {
-  return Digits(n);
 }
 
 void DrawStatusLine() {

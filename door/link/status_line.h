@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "door/platform/number_text.h"
+
 namespace door {
 
 void DrawStatusLine();
@@ -13,7 +15,5 @@ void DrawStatusLine();
 // from the next draw until the door ends, in place of the door's name; ""
 // takes it away.
 void SetStatusNotice(const std::string& text);
-std::string NumberText(int16_t n);
-std::string LongText(int32_t n);
 
 }  // namespace door

@@ -1,8 +1,6 @@
 #include "door/link/watch.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "door/input/keys.h"
@@ -10,8 +8,10 @@
 #include "door/link/errors.h"
 #include "door/link/idle_limit.h"
 #include "door/output/text_output.h"
+#include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
+#include "door/platform/rounding.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -37,21 +37,9 @@ constexpr const char* kIdleMessage =
 // Set once a stalled line has started the door's end: whatever that end
 // sends the caller, who takes nothing, is dropped rather than waited for.
 bool ending_for_stalled_line = false;
-
-// Rounds to the nearest whole number, halves to the even one, and saturates
-// into 32 bits: a clock reading or a limit of any size gives a bounded count.
-int32_t RoundToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  double rounded = std::round(value);
-  if (std::fabs(value - std::trunc(value)) == 0.5) rounded = 2.0 * std::round(value / 2.0);
-  if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(rounded);
-}
+const platform::GlobalReset ending_reset("ending for a stalled line",
+                                         [] { ending_for_stalled_line = false; },
+                                         ending_for_stalled_line);
 
 double ClockNow() {
   return platform::Time().SecondsSinceMidnight();
@@ -93,11 +81,12 @@ void TimeCheck() {
     }
   }
   // Read again: a handler that resumed may have taken its time.
-  DoorSession.SecondsLeft = RoundToInt32(static_cast<double>(DoorSession.EndTime) - ClockNow());
+  DoorSession.SecondsLeft =
+      platform::ToInt32(static_cast<double>(DoorSession.EndTime) - ClockNow());
 }
 
 void WaitSeconds(int16_t seconds) {
-  const double end = static_cast<double>(RoundToInt32(ClockNow())) + seconds;
+  const double end = static_cast<double>(platform::ToInt32(ClockNow())) + seconds;
   for (;;) {
     if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
     // Keys typed during the wait are thrown away on purpose.

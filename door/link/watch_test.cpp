@@ -14,6 +14,8 @@
 #include "door/platform/process.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/globals.h"
+#include "testing/signals.h"
 
 namespace door {
 namespace {
@@ -30,9 +32,9 @@ int RowWith(const std::string& text) {
 
 // A memory line that counts carrier questions and logs DTR changes with the
 // clock reading at each.
-class WatchedLine : public platform::MemoryLine {
+class WatchedLine : public testing::MemoryLine {
  public:
-  explicit WatchedLine(platform::FakeClock& clock) : clock_(clock) {}
+  explicit WatchedLine(testing::FakeClock& clock) : clock_(clock) {}
   bool CarrierLost() override {
     ++carrier_questions;
     return MemoryLine::CarrierLost();
@@ -48,7 +50,7 @@ class WatchedLine : public platform::MemoryLine {
   std::vector<std::pair<int, double>> dtr_log;
 
  private:
-  platform::FakeClock& clock_;
+  testing::FakeClock& clock_;
 };
 
 class WatchTest : public ::testing::Test {
@@ -143,28 +145,28 @@ TEST_F(WatchTest, DroppedCarrierTellsTheSysopOnlyAndEndsTheDoor) {
 TEST_F(WatchTest, HangupSignalCountsAsCarrierLostEvenLocally) {
   DoorSession.LocalOnly = -1;
   DoorSession.PortState = "";
-  platform::RaiseHangupFlagForTest();
+  testing::RaiseHangupSignal();
   EXPECT_EQ(m.RunUntilExit([] { CarrierCheck(0); }), 0);
   EXPECT_EQ(testing::ScreenRow(2).find("(**CARRIER DROPPED**)"), 29u);
   EXPECT_FALSE(line.closed);
 }
 
 TEST_F(WatchTest, HangupSignalWithCarrierStillUpEndsARemoteDoor) {
-  platform::RaiseHangupFlagForTest();
+  testing::RaiseHangupSignal();
   EXPECT_EQ(m.RunUntilExit([] { CarrierCheck(0); }), 0);
   EXPECT_TRUE(line.closed);
 }
 
 TEST_F(WatchTest, HangupSignalIsIgnoredWhileTheWatchIsSuspended) {
   SuspendCarrierWatch();
-  platform::RaiseHangupFlagForTest();
+  testing::RaiseHangupSignal();
   EXPECT_EQ(CarrierCheck(0), -1);
 }
 
 TEST_F(WatchTest, HangupSignalIsTrappable) {
   TrapAndResume();
   DoorSession.LocalOnly = -1;
-  platform::RaiseHangupFlagForTest();
+  testing::RaiseHangupSignal();
   EXPECT_EQ(CarrierCheck(-1), 0);
   EXPECT_EQ(codes, std::vector<int>{255});
 }
@@ -211,7 +213,7 @@ TEST_F(TimeCheckTest, AStalledLineWaitsOnWithinTheLimits) {
   EXPECT_TRUE(LineStalled(0.0));
   EXPECT_TRUE(LineStalled(299.0));
   EXPECT_EQ(line.sent, "");
-  ResetIdleLimitForTest();
+  testing::ResetGlobal("idle limit");
 }
 
 TEST_F(TimeCheckTest, AStalledLineMeetsTheTimeLimitAsAPromptDoes) {
@@ -220,7 +222,7 @@ TEST_F(TimeCheckTest, AStalledLineMeetsTheTimeLimitAsAPromptDoes) {
   EXPECT_EQ(m.RunUntilExit([] { (void)LineStalled(1.0); }), 0);
   EXPECT_NE(RowWith("Time Has EXPIRED"), 0);
   EXPECT_TRUE(line.closed);
-  ResetIdleLimitForTest();
+  testing::ResetGlobal("idle limit");
 }
 
 TEST_F(TimeCheckTest, AStalledLineMeetsTheIdleLimitAsAPromptDoes) {
@@ -232,7 +234,7 @@ TEST_F(TimeCheckTest, AStalledLineMeetsTheIdleLimitAsAPromptDoes) {
   // No limit: the wait goes on however long the line takes nothing.
   SetIdleLimitForTest(0);
   EXPECT_TRUE(LineStalled(100000.0));
-  ResetIdleLimitForTest();
+  testing::ResetGlobal("idle limit");
 }
 
 TEST_F(TimeCheckTest, AStalledLineGivesAHostThatTrapsItsOutputUpInstead) {
@@ -242,7 +244,7 @@ TEST_F(TimeCheckTest, AStalledLineGivesAHostThatTrapsItsOutputUpInstead) {
   EXPECT_EQ(m.RunUntilExit([] { EXPECT_FALSE(LineStalled(1.0)); }), std::nullopt);
   EXPECT_EQ(RowWith("Time Has EXPIRED"), 0);
   DoorSession.TrapErrors = 0;
-  ResetIdleLimitForTest();
+  testing::ResetGlobal("idle limit");
 }
 
 TEST_F(TimeCheckTest, BeforeEndTimeNothingHappens) {

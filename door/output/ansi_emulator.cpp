@@ -3,12 +3,17 @@
 #include <cstddef>
 #include <string_view>
 
+#include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
+#include "door/platform/pc_colors.h"
 #include "door/session/door_session.h"
 #include "door/session/text_lines.h"
 
 namespace door {
 namespace {
+
+const platform::GlobalReset ansi_emulator_reset("AnsiEmulator",
+                                                [] { AnsiEmulator = AnsiState{}; }, AnsiEmulator);
 
 constexpr char kLineFeed = '\x0a';
 constexpr char kCarriageReturn = '\x0d';
@@ -94,17 +99,7 @@ void SelectRendition(AnsiState& s, platform::LocalScreen& local) {
       s.CurBack = 0;
     } else if (p.size() == 2 && (p[0] == '3' || p[0] == '4') && p[1] >= '0' && p[1] <= '7') {
       // ANSI's colour order back to the PC's.
-      static constexpr int16_t kAnsiToPc[8] = {
-          0,  // 0 black
-          4,  // 1 red
-          2,  // 2 green
-          6,  // 3 yellow: the PC's brown
-          1,  // 4 blue
-          5,  // 5 magenta
-          3,  // 6 cyan
-          7,  // 7 white: the PC's grey
-      };
-      int16_t pc = kAnsiToPc[p[1] - '0'];
+      const int16_t pc = platform::kPcOfAnsi[static_cast<size_t>(p[1] - '0')];
       if (p[0] == '3') {
         s.BaseFore = pc;
       } else {

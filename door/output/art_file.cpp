@@ -1,7 +1,5 @@
 #include "door/output/art_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,17 +21,12 @@ std::string Code(char code) { return std::string(1, kColorCode) + code; }
 }  // namespace
 
 std::unique_ptr<ArtFile> ArtFile::Open(const std::string& name) {
-  int fd;
-  do {
-    fd = open(platform::FindFile(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<ArtFile>(new ArtFile(fd));
+  std::string error;
+  platform::FileHandle file = platform::OpenPlainFile(
+      platform::FindFile(name), platform::OpenFor::kRead, false, 0, error,
+      platform::LinkAtName::kFollowed);
+  if (!file) return nullptr;
+  return std::unique_ptr<ArtFile>(new ArtFile(file.Release()));
 }
 
 ArtFile::~ArtFile() { close(fd_); }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "door/platform/pc_colors.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -50,29 +51,6 @@ constexpr std::array<ColorPairValue, 37> kColorTable = {{
     {31, 0},  // 36 "[" blinking white on black
 }};
 
-// ANSI numbers the eight colours in another order than the PC: the SGR text
-// for each PC colour 0-7, as foreground (with its ";") and as background.
-constexpr std::array<const char*, 8> kAnsiFore = {
-    "30;",  // 0 black
-    "34;",  // 1 blue
-    "32;",  // 2 green
-    "36;",  // 3 cyan
-    "31;",  // 4 red
-    "35;",  // 5 magenta
-    "33;",  // 6 brown
-    "37;",  // 7 grey
-};
-constexpr std::array<const char*, 8> kAnsiBack = {
-    "40",  // 0 black
-    "44",  // 1 blue
-    "42",  // 2 green
-    "46",  // 3 cyan
-    "41",  // 4 red
-    "45",  // 5 magenta
-    "43",  // 6 brown
-    "47",  // 7 grey
-};
-
 }  // namespace
 
 int16_t ColorCodeNumber(char code) {
@@ -116,8 +94,16 @@ std::string AnsiColor(int16_t fore, int16_t back) {
   if (bold) body += "1;";
   if (blink) body += "5;";
   // Negative arguments leave a half out rather than index off the table.
-  if (remainder >= 0 && remainder <= 7) body += kAnsiFore[static_cast<size_t>(remainder)];
-  if (back >= 0 && back <= 7) body += kAnsiBack[static_cast<size_t>(back)];
+  // SGR 30-37 and 40-47 number the colours in ANSI's order, not the PC's.
+  if (remainder >= 0 && remainder <= 7) {
+    body += '3';
+    body += static_cast<char>('0' + platform::kAnsiOfPc[static_cast<size_t>(remainder)]);
+    body += ';';
+  }
+  if (back >= 0 && back <= 7) {
+    body += '4';
+    body += static_cast<char>('0' + platform::kAnsiOfPc[static_cast<size_t>(back)]);
+  }
   return "\x1b[" + body + "m";
 }
 

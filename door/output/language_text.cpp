@@ -5,6 +5,7 @@
 
 #include "door/link/door_start.h"
 #include "door/output/text_output.h"
+#include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/session/file_exists.h"
 #include "door/session/text_lines.h"
@@ -27,6 +28,13 @@ constexpr size_t kMostLanguageLineBytes = 1024;
 // 32767 bytes still moves on and ends.
 std::string WordText;
 size_t WordPos = 1;
+const platform::GlobalReset word_reset(
+    "WordText and WordPos",
+    [] {
+      WordText.clear();
+      WordPos = 1;
+    },
+    WordText, WordPos);
 
 bool StartsSection(const std::string& line) {
   return !line.empty() && line[0] == kSectionMark;

@@ -15,13 +15,13 @@
 
 #include "door/input/keys.h"
 #include "door/input/pause.h"
-#include "door/link/status_line.h"
 #include "door/link/watch.h"
 #include "door/output/art_file.h"
 #include "door/output/colors.h"
 #include "door/output/text_output.h"
 #include "door/platform/files.h"
 #include "door/platform/machine.h"
+#include "door/platform/number_text.h"
 #include "door/session/door_session.h"
 #include "door/session/file_exists.h"
 

@@ -421,9 +421,9 @@ class RowRecorder : public platform::Display {
 };
 
 // Records how much had been sent, and when, each time the line is flushed.
-class FlushRecordingLine : public platform::MemoryLine {
+class FlushRecordingLine : public testing::MemoryLine {
  public:
-  explicit FlushRecordingLine(platform::FakeClock& clock) : clock_(clock) {}
+  explicit FlushRecordingLine(testing::FakeClock& clock) : clock_(clock) {}
   void Flush() override {
     flushed_sizes.push_back(sent.size());
     flushed_times.push_back(clock_.now);
@@ -432,7 +432,7 @@ class FlushRecordingLine : public platform::MemoryLine {
   std::vector<double> flushed_times;
 
  private:
-  platform::FakeClock& clock_;
+  testing::FakeClock& clock_;
 };
 
 TEST_F(ScreenHelpersTest, SlowPrintShowsAColourCodeCharacterAsText) {
@@ -489,7 +489,7 @@ TEST_F(ScreenHelpersTest, SlowPrintDoesNothingWhenTheCarrierIsGone) {
 // who answers every wait, while a display that never waits gets no keys.
 class KeyWhileWaiting : public platform::Keyboard {
  public:
-  explicit KeyWhileWaiting(platform::FakeClock& clock) : clock_(clock) {}
+  explicit KeyWhileWaiting(testing::FakeClock& clock) : clock_(clock) {}
   std::string ReadKey() override {
     if (clock_.sleeps <= seen_) return {};
     seen_ = clock_.sleeps;
@@ -499,7 +499,7 @@ class KeyWhileWaiting : public platform::Keyboard {
   int given = 0;
 
  private:
-  platform::FakeClock& clock_;
+  testing::FakeClock& clock_;
   long seen_ = 0;
 };
 

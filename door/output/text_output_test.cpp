@@ -138,7 +138,7 @@ TEST_F(TextOutputTest, FormFeedClearsLocalTextArea) {
 
 // Records, for each byte the caller gets, what the sysop's screen showed at
 // that moment.
-class SpyLine : public platform::MemoryLine {
+class SpyLine : public testing::MemoryLine {
  public:
   struct Moment {
     char byte;

@@ -1,14 +1,15 @@
 // A caller whose terminal speaks UTF-8: wraps the caller's line so the door
 // still sends and reads code page 437 bytes. Glyphs go out as UTF-8, control
 // bytes and ANSI sequences go out as they are; typed UTF-8 comes back as
-// code page 437 bytes. It changes nothing else about the line.
+// code page 437 bytes (the codecs are utf8.h's). It changes nothing else
+// about the line.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "door/platform/serial_port.h"
+#include "door/platform/serial_driver.h"
 
 namespace door::platform {
 

@@ -9,9 +9,12 @@
 #include <string>
 
 #include "door/platform/cp437.h"
+#include "testing/memory_line.h"
 
 namespace door::platform {
 namespace {
+
+using door::testing::MemoryLine;
 
 using namespace std::string_literals;
 
@@ -131,7 +134,7 @@ TEST(Utf8Line, AnsiSequencesPassUnchangedAndTextAfterThemIsTranslated) {
   for (const Case& c : cases) {
     Utf8Fixture f;
     f.Send(c.door_sends);
-    EXPECT_EQ(f.memory->sent, c.caller_gets) << "sent " << testing::PrintToString(c.door_sends);
+    EXPECT_EQ(f.memory->sent, c.caller_gets) << "sent " << ::testing::PrintToString(c.door_sends);
   }
 }
 
@@ -196,7 +199,7 @@ TEST(Utf8Line, TypedCharactersBecomeTheirCodePageBytes) {
   for (const Case& c : cases) {
     Utf8Fixture f;
     f.memory->Type(c.typed);
-    EXPECT_EQ(f.ReadAll(), c.door_reads) << "typed " << testing::PrintToString(c.typed);
+    EXPECT_EQ(f.ReadAll(), c.door_reads) << "typed " << ::testing::PrintToString(c.typed);
   }
 }
 
@@ -220,7 +223,7 @@ TEST(Utf8Line, InvalidAndOverlongBytesAreDroppedAndWhatFollowsArrives) {
   for (const std::string& bad : cases) {
     Utf8Fixture f;
     f.memory->Type(bad + "x\u00e9y");
-    EXPECT_EQ(f.ReadAll(), "x\x82y") << "typed " << testing::PrintToString(bad);
+    EXPECT_EQ(f.ReadAll(), "x\x82y") << "typed " << ::testing::PrintToString(bad);
   }
 }
 

@@ -3,7 +3,6 @@
 // expires (the reading then goes past 86400). Wall date and time for the log.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 namespace door::platform {
@@ -33,25 +32,6 @@ class SystemClock : public Clock {
  private:
   double wall_at_start_;  // seconds since local midnight when the door started
   double mono_at_start_;
-};
-
-class FakeClock : public Clock {
- public:
-  double SecondsSinceMidnight() override { return now; }
-  std::string DateText() override { return date; }
-  std::string TimeText() override { return time; }
-  // Time passes only while the door sleeps. A door that sleeps this often
-  // is waiting for input the test never gives: fail instead of hanging.
-  void Sleep(double seconds) override {
-    now += seconds;
-    if (++sleeps > sleep_limit) throw std::runtime_error("the door waited for input that never came");
-  }
-
-  double now = 36000.0;
-  long sleeps = 0;
-  long sleep_limit = 200000;
-  std::string date = "12-21-1995";
-  std::string time = "10:39:05";
 };
 
 }  // namespace door::platform

@@ -73,15 +73,5 @@ TEST(SystemClock, DateAndTimeTextsHaveTheLogsForm) {
   EXPECT_LE(Field(time, 6), 60) << time;  // a leap second
 }
 
-TEST(FakeClock, MovesOnlyWhileTheDoorSleeps) {
-  FakeClock clock;
-  const double start = clock.SecondsSinceMidnight();
-  EXPECT_EQ(clock.SecondsSinceMidnight(), start);
-  clock.Sleep(1.5);
-  EXPECT_EQ(clock.SecondsSinceMidnight(), start + 1.5);
-  clock.sleep_limit = 1;
-  EXPECT_THROW(clock.Sleep(0.1), std::runtime_error);
-}
-
 }  // namespace
 }  // namespace door::platform

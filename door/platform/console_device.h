@@ -21,10 +21,4 @@ class StdoutConsole : public ConsoleDevice {
   void Write(std::string_view bytes) override;
 };
 
-class CapturedConsole : public ConsoleDevice {
- public:
-  void Write(std::string_view bytes) override { written.append(bytes); }
-  std::string written;
-};
-
 }  // namespace door::platform

@@ -9,57 +9,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "door/platform/clock.h"
+#include "door/platform/global_reset.h"
 #include "door/platform/write_all.h"
 
 namespace door::platform {
 namespace {
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// ASCII letters only: names come from DOS-era files and drop files, and
-// bytes above 127 are code page 437, not any locale's letters.
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool NameExists(const std::string& path) {
-  struct stat st {};
-  // lstat: a name taken by a dangling link is still taken.
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of `dir` that is `name` without regard to case. When several
-// match (NAME.DAT and name.dat side by side), the byte-wise smallest, so the
-// choice does not depend on the order the directory lists its entries in.
-std::optional<std::string> MatchInDirectory(const std::string& dir, const std::string& name) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = readdir(d)) {
-    std::string candidate = entry->d_name;
-    if (!EqualIgnoringCase(candidate, name)) continue;
-    if (!best || candidate < *best) best = std::move(candidate);
-  }
-  closedir(d);
-  return best;
-}
-
-// `name` as it stands in `dir` ("" for the current directory).
-std::string ResolveComponent(const std::string& dir, const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return name;
-  const std::string where = dir.empty() ? std::string(".") : dir;
-  if (NameExists(where + "/" + name)) return name;
-  return MatchInDirectory(where, name).value_or(name);
-}
 
 std::string Failure(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
@@ -89,6 +45,10 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+// Only makes the names that a failed random source gives differ.
+unsigned random_name_counter = 0;
+const GlobalKept random_name_kept("the counter of fallback temporary names", random_name_counter);
+
 // Letters and digits from the kernel's random source: a name that another
 // user of the directory cannot guess ahead of the door. Should the source
 // fail, the name is merely unusual; the exclusive create keeps it safe.
@@ -102,9 +62,8 @@ std::string RandomName(size_t length) {
     got = getrandom(bytes, length, 0);
   } while (got < 0 && errno == EINTR);
   if (got != static_cast<ssize_t>(length)) {
-    static unsigned counter = 0;
     unsigned long mix = static_cast<unsigned long>(MonotonicSeconds() * 1e9) ^
-                        (static_cast<unsigned long>(getpid()) << 20) ^ ++counter;
+                        (static_cast<unsigned long>(getpid()) << 20) ^ ++random_name_counter;
     for (size_t i = 0; i < length; ++i) {
       mix = mix * 6364136223846793005UL + 1442695040888963407UL;
       bytes[i] = static_cast<unsigned char>(mix >> 56);
@@ -124,42 +83,6 @@ constexpr int kTempNameTries = 100;
 constexpr int kReplaceAttempts = 3;
 
 }  // namespace
-
-std::string FindFile(const std::string& name) {
-  if (name.find('/') != std::string::npos) return ResolvePath(name);
-  return ResolveComponent("", name);
-}
-
-std::string ResolvePath(const std::string& path) {
-  std::string resolved;
-  size_t start = 0;
-  if (!path.empty() && path[0] == '/') {
-    resolved.push_back('/');
-    start = 1;
-  }
-  // Each component is looked up in the directory resolved so far; slashes
-  // are kept where they stood, doubled or trailing ones included.
-  while (start <= path.size()) {
-    const size_t slash = path.find('/', start);
-    const size_t end = slash == std::string::npos ? path.size() : slash;
-    const std::string component = path.substr(start, end - start);
-    // The parent of the first relative component is the current directory;
-    // of any later one, what has been resolved (its trailing slash dropped,
-    // except for the root itself).
-    std::string parent = resolved;
-    if (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-    resolved += ResolveComponent(parent, component);
-    if (slash == std::string::npos) break;
-    resolved += '/';
-    start = slash + 1;
-  }
-  return resolved;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 FileInfo LookAt(const std::string& path) {
   FileInfo info;
@@ -224,12 +147,13 @@ int FileHandle::Release() {
 }
 
 FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
-                         unsigned create_mode, std::string& error) {
+                         unsigned create_mode, std::string& error, LinkAtName links) {
+  const bool follow = links == LinkAtName::kFollowed;
   // Looked at first, so a device is never even opened (opening some has
   // effects of its own); checked again on the descriptor, since the name
   // may change in between.
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
+  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0) {
     if (!S_ISREG(st.st_mode)) {
       error = NotPlain(path, st.st_mode);
       return {};
@@ -240,7 +164,7 @@ FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
   }
   // O_NONBLOCK: a FIFO swapped in meanwhile fails or opens at once instead
   // of holding the door until someone opens its other end.
-  int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int flags = (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   flags |= purpose == OpenFor::kRead ? O_RDONLY : (O_WRONLY | O_APPEND);
   if (create) flags |= O_CREAT;
   FileHandle file(OpenRetrying(path.c_str(), flags, static_cast<mode_t>(create_mode)));
@@ -270,12 +194,8 @@ std::string AppendRecord(const std::string& path, std::string_view record) {
   if (!file) return error;
   // One write is the rule; a second is made only when a full disk or a size
   // limit cut the first short, to learn why.
-  while (!record.empty()) {
-    const ssize_t n = ::write(file.fd(), record.data(), record.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Failure(path, n < 0 ? errno : EIO);
-    record.remove_prefix(static_cast<size_t>(n));
-  }
+  errno = 0;
+  if (!WriteAll(file.fd(), record)) return Failure(path, errno != 0 ? errno : EIO);
   return {};
 }
 

@@ -1,30 +1,22 @@
-// Files on the machine under the door. Names that come in any case on a
-// case-sensitive file system: a name in the current directory, or every
-// component of a path, matched without regard to case, an exact match
-// preferred. And the careful handling of files that several nodes (and
-// perhaps several users) share in one directory: opening only plain files,
-// appending a record, a lock between nodes, replacing a file whole, following
-// a chain of links. It knows nothing of sessions or callers; every failure
-// comes back as a text naming the file and the reason.
+// Files on the machine under the door, handled with the care that files
+// several nodes (and perhaps several users) share in one directory need:
+// opening only plain files, appending a record, a lock between nodes,
+// replacing a file whole, following a chain of links, clearing a
+// directory of the door's own leftovers. The names they are given are
+// found without regard to case by file_names.h. It knows nothing of
+// sessions or callers; every failure comes back as a text naming the file
+// and the reason. Somewhat over 400 lines with its source: replacing a
+// file is one story of steps (make, write, flush, look again, rename, look
+// again), each with the race it closes, on the same checks the rest uses.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "door/platform/file_names.h"
+
 namespace door::platform {
-
-// The name of the file in the current directory that matches `name` without
-// regard to case; `name` itself when nothing matches (so it can be created).
-std::string FindFile(const std::string& name);
-
-// `path` with every component resolved without regard to case. Components
-// that do not exist are kept as given. A DOS-style "C:" drive prefix or
-// backslashes are not translated.
-std::string ResolvePath(const std::string& path);
-
-// The directory part of a path, with its slash; empty for a bare name.
-std::string DirectoryOf(const std::string& path);
 
 // What lies at a path, a link at its end not followed.
 struct FileInfo {
@@ -61,14 +53,18 @@ class FileHandle {
   int fd_ = -1;
 };
 
-// Opens a plain file and nothing else: a link at the name is not followed,
-// and a FIFO, a device or a directory is refused without waiting on it and,
-// where it can be told beforehand, without opening it. `create` makes a
-// missing file (with `create_mode`, less the umask). On failure the handle
-// is empty and `error` says why.
+// Opens a plain file and nothing else: a link at the name is not followed
+// (unless `links` says so: the art and texts a sysop shares between nodes
+// through links are read where they lead), and a FIFO, a device or a
+// directory is refused without waiting on it and, where it can be told
+// beforehand, without opening it. `create` makes a missing file (with
+// `create_mode`, less the umask). On failure the handle is empty and
+// `error` says why.
 enum class OpenFor { kRead, kAppend };
+enum class LinkAtName { kRefused, kFollowed };
 FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
-                         unsigned create_mode, std::string& error);
+                         unsigned create_mode, std::string& error,
+                         LinkAtName links = LinkAtName::kRefused);
 
 // Appends `record` to a plain file in one write, so records of several
 // processes never mix within a line; the file is made (0666 less the umask)

@@ -183,6 +183,28 @@ TEST_F(SharedFilesTest, OpenPlainFileRefusesAllButAPlainFileWithoutWaiting) {
   EXPECT_FALSE(dir.Exists("missing"));
 }
 
+TEST_F(SharedFilesTest, OpenPlainFileThroughLinksReadsWhereTheyLead) {
+  MakeNonFiles();
+  ASSERT_EQ(symlink("fifo", "link-to-fifo"), 0);
+  ASSERT_EQ(symlink("directory", "link-to-directory"), 0);
+  std::string error;
+  FileHandle file =
+      OpenPlainFile("link", OpenFor::kRead, false, 0, error, LinkAtName::kFollowed);
+  ASSERT_TRUE(file) << error;
+  char bytes[16] = {};
+  EXPECT_EQ(read(file.fd(), bytes, sizeof bytes), 8);
+  EXPECT_STREQ(bytes, "precious");
+  // Only what the links lead to must be a plain file, and still is.
+  for (const char* name : {"fifo", "link-to-fifo", "link-to-directory", "directory"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(OpenPlainFile(name, OpenFor::kRead, false, 0, error, LinkAtName::kFollowed));
+    EXPECT_EQ(error.rfind(std::string(name) + ": not a regular file (", 0), 0u) << error;
+  }
+  EXPECT_FALSE(OpenPlainFile("dangling", OpenFor::kRead, false, 0, error, LinkAtName::kFollowed));
+  EXPECT_EQ(error, "dangling: No such file or directory");
+  ExpectVictimUntouched();
+}
+
 TEST_F(SharedFilesTest, AppendRecordAddsToAPlainFileOnly) {
   const mode_t old_umask = umask(022);
   EXPECT_EQ(AppendRecord("LOG", "one\r\n"), "");

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "door/platform/decimal.h"
+
 namespace door::platform {
 namespace {
 
@@ -114,27 +116,20 @@ char KeypadChar(char final) {
   }
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // clang-format on
 
 // The key of ESC [ params final. Parameters are digits, ";" and ":" only;
 // anything else ("?", "<", "$") marks a report or a mouse event, not a key.
 // A second parameter is a modifier and is ignored, so Ctrl-Up is Up.
 PcKey CsiKey(std::string_view params, char final) {
-  int first = 0;
-  bool in_first = true;
-  bool has_more = false;
   for (char c : params) {
-    if (IsDigit(c)) {
-      // Saturates: ESC [ 99999999999 ~ must not overflow; it matches no key.
-      if (in_first && first < 1000) first = first * 10 + (c - '0');
-    } else if (c == ';' || c == ':') {
-      in_first = false;
-      has_more = true;
-    } else {
-      return PcKey::kNone;
-    }
+    if (!IsDecimalDigit(c) && c != ';' && c != ':') return PcKey::kNone;
   }
+  // Saturates: ESC [ 99999999999 ~ must not overflow; it matches no key.
+  uint32_t number = 0;
+  const size_t digits = LeadingDecimal(params, 1000, number);
+  const int first = static_cast<int>(number);
+  const bool has_more = digits < params.size();  // a separator follows
   if (final == '~') return TildeKey(first);
   // F1-F4 in this form only come as "1;m" with a modifier; other numbers
   // before P-S are answers to queries (a cursor report ends in R).
@@ -156,17 +151,40 @@ bool IsParameterOrIntermediate(char c) {
 
 }  // namespace
 
-std::string QueuedKeyboard::ReadKey() {
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
 namespace {
 
 KeyStep DecodeCsi(KeyScan& scan, bool timed_out, std::string& key);
 KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key);
+
+// Esc was pressed on its own; the bytes after it come next as keys of
+// their own.
+KeyStep EscapeAlone(KeyScan& scan, std::string& key) {
+  scan.pending.erase(0, 1);
+  key = std::string(1, kEsc);
+  return KeyStep::kKey;
+}
+
+// ESC "[" or ESC "O" and nothing after it yet: Esc, then the "[" or "O"
+// typed after the pause, once no more is coming.
+KeyStep IntroducerAlone(KeyScan& scan, bool timed_out, std::string& key) {
+  if (!timed_out) return KeyStep::kWait;
+  return EscapeAlone(scan, key);
+}
+
+// A sequence read to byte `i` without its final byte: garbage once it is
+// longer than any key's (the rest of it is thrown away as it comes), else
+// more may come, or, with no more coming, a sequence cut short, dropped
+// rather than typed.
+KeyStep Unfinished(KeyScan& scan, size_t i, bool timed_out) {
+  if (i >= kMaxKeySequence) {
+    scan.pending.erase(0, i);
+    scan.discarding = true;
+    return KeyStep::kDropped;
+  }
+  if (!timed_out) return KeyStep::kWait;
+  scan.pending.clear();
+  return KeyStep::kDropped;
+}
 
 }  // namespace
 
@@ -194,9 +212,7 @@ KeyStep DecodeKey(KeyScan& scan, bool timed_out, std::string& key) {
   }
   if (pending.size() == 1) {
     if (!timed_out) return KeyStep::kWait;
-    pending.erase(0, 1);
-    key = std::string(1, kEsc);
-    return KeyStep::kKey;
+    return EscapeAlone(scan, key);
   }
   switch (pending[1]) {
     case '[':
@@ -206,9 +222,7 @@ KeyStep DecodeKey(KeyScan& scan, bool timed_out, std::string& key) {
     default:
       // ESC and a byte no sequence starts with: Esc was pressed, then a key
       // typed (or Alt held); the byte comes next as its own key.
-      pending.erase(0, 1);
-      key = std::string(1, kEsc);
-      return KeyStep::kKey;
+      return EscapeAlone(scan, key);
   }
 }
 
@@ -216,13 +230,7 @@ namespace {
 
 KeyStep DecodeCsi(KeyScan& scan, bool timed_out, std::string& key) {
   std::string& pending = scan.pending;
-  if (pending.size() == 2) {
-    if (!timed_out) return KeyStep::kWait;
-    // Esc, then "[" typed after the pause: two keys.
-    pending.erase(0, 1);
-    key = std::string(1, kEsc);
-    return KeyStep::kKey;
-  }
+  if (pending.size() == 2) return IntroducerAlone(scan, timed_out, key);
   if (pending[2] == '[') {
     if (pending.size() == 3) {
       if (!timed_out) return KeyStep::kWait;
@@ -250,30 +258,17 @@ KeyStep DecodeCsi(KeyScan& scan, bool timed_out, std::string& key) {
       return KeyStep::kDropped;
     }
   }
-  if (i >= kMaxKeySequence) {
-    pending.erase(0, i);
-    scan.discarding = true;
-    return KeyStep::kDropped;
-  }
-  if (!timed_out) return KeyStep::kWait;
-  pending.clear();  // a sequence cut short is dropped, not typed
-  return KeyStep::kDropped;
+  return Unfinished(scan, i, timed_out);
 }
 
 KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key) {
   std::string& pending = scan.pending;
-  if (pending.size() == 2) {
-    if (!timed_out) return KeyStep::kWait;
-    // Esc, then "O" typed after the pause: two keys.
-    pending.erase(0, 1);
-    key = std::string(1, kEsc);
-    return KeyStep::kKey;
-  }
+  if (pending.size() == 2) return IntroducerAlone(scan, timed_out, key);
   // Some terminals put a modifier between the O and the letter (ESC O 5 P).
   size_t i = 2;
   for (; i < pending.size() && i < kMaxKeySequence; ++i) {
     const char c = pending[i];
-    if (IsDigit(c) || c == ';') continue;
+    if (IsDecimalDigit(c) || c == ';') continue;
     if (IsFinal(c)) {
       const PcKey pc = LetterKey(c);
       if (pc == PcKey::kNone && i == 2) {
@@ -285,9 +280,7 @@ KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key) {
         // ESC O and a byte that is no key: Esc pressed, then "O" and the
         // byte typed at once. Text is never swallowed: the two bytes come
         // next as keys of their own.
-        pending.erase(0, 1);
-        key = std::string(1, kEsc);
-        return KeyStep::kKey;
+        return EscapeAlone(scan, key);
       }
       pending.erase(0, i + 1);
       key = ScanKey(pc);
@@ -296,14 +289,7 @@ KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key) {
     pending.erase(0, i);
     return KeyStep::kDropped;
   }
-  if (i >= kMaxKeySequence) {
-    pending.erase(0, i);
-    scan.discarding = true;
-    return KeyStep::kDropped;
-  }
-  if (!timed_out) return KeyStep::kWait;
-  pending.clear();
-  return KeyStep::kDropped;
+  return Unfinished(scan, i, timed_out);
 }
 
 }  // namespace

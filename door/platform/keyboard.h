@@ -1,6 +1,9 @@
 // The sysop's local keyboard: a read that never blocks and yields the PC's
 // keys: one byte for a key with a character code, byte 0 and the scan code
 // for the others (F1-F10, arrows, Home, End, PgUp, PgDn, Ins, Del).
+// Somewhat over 400 lines with its source: most of it is the decoder's
+// tables, a switch per sequence form with a line per key, read together
+// with the decoder that walks them.
 #pragma once
 
 #include <cstddef>
@@ -23,17 +26,6 @@ class Keyboard {
 class NoKeyboard : public Keyboard {
  public:
   std::string ReadKey() override { return {}; }
-};
-
-// Keys queued by a test.
-class QueuedKeyboard : public Keyboard {
- public:
-  void Push(std::string key) { keys_.push_back(std::move(key)); }
-  std::string ReadKey() override;
-  bool Empty() const { return keys_.empty(); }
-
- private:
-  std::deque<std::string> keys_;
 };
 
 // How far a terminal's byte stream has been read into keys: the bytes held

@@ -284,17 +284,5 @@ TEST(KeyDecoder, GarbageEndsWithNothingHeld) {
   EXPECT_FALSE(decoder.Holding());
 }
 
-TEST(QueuedKeyboard, GivesKeysInOrderThenNothing) {
-  QueuedKeyboard keyboard;
-  EXPECT_TRUE(keyboard.Empty());
-  keyboard.Push("a");
-  keyboard.Push(Scan(59));
-  EXPECT_FALSE(keyboard.Empty());
-  EXPECT_EQ(keyboard.ReadKey(), "a");
-  EXPECT_EQ(keyboard.ReadKey(), Scan(59));
-  EXPECT_EQ(keyboard.ReadKey(), "");
-  EXPECT_TRUE(keyboard.Empty());
-}
-
 }  // namespace
 }  // namespace door::platform

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/platform/decimal.h"
+#include "door/platform/global_reset.h"
+
 namespace door::platform {
 namespace {
 
@@ -16,6 +19,7 @@ std::optional<Door32Line>& Door32() {
   static std::optional<Door32Line> line;
   return line;
 }
+const GlobalReset door32_reset("DOOR32.SYS line", [] { Door32().reset(); }, Door32());
 
 LineName Bad(LineName name, const std::string& reason) {
   name.kind = LineName::Kind::kBad;
@@ -24,28 +28,17 @@ LineName Bad(LineName name, const std::string& reason) {
 }
 
 // The descriptor that "fd:N" names, or -1 for anything but plain digits that
-// fit an int. Ten digits are as many as INT_MAX has, so the loop is short.
+// fit an int.
 int ParseDescriptor(std::string_view digits) {
-  if (digits.empty() || digits.size() > 10) return -1;
-  long long value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  if (value > INT_MAX) return -1;
-  return static_cast<int>(value);
+  const std::optional<uint32_t> fd = WholeDecimal(digits, INT_MAX);
+  return fd ? static_cast<int>(*fd) : -1;
 }
 
 // A TCP port: 1-65535 in plain digits (a service name would need a lookup
 // that the sysop cannot see fail).
 bool IsPortNumber(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return false;
-  long value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return value >= 1 && value <= 65535;
+  const std::optional<uint32_t> port = WholeDecimal(digits, 65535);
+  return port && *port >= 1;
 }
 
 // "HOST:PORT", HOST a name, an IPv4 address or a bracketed IPv6 address.

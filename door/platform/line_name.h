@@ -52,7 +52,7 @@ struct Door32Line {
 LineName Door32LineName(const Door32Line& line);
 
 // The DOOR32.SYS line the door was started with, once a reader has read it;
-// until then "door32" cannot be opened. Empty forgets it (for tests).
+// until then "door32" cannot be opened. Empty forgets it.
 void SetDoor32Line(std::optional<Door32Line> line);
 std::optional<Door32Line> GivenDoor32Line();
 

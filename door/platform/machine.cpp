@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include "door/platform/global_reset.h"
+
 namespace door::platform {
 namespace {
 
@@ -45,6 +47,13 @@ struct Devices {
 
 constinit Devices devices;
 
+// The clock of the real machine. Made as the door starts, so its monotonic
+// base is the door's start.
+SystemClock& TheSystemClock() {
+  static SystemClock system_clock;
+  return system_clock;
+}
+
 }  // namespace
 
 LocalScreen& Screen() { return devices.screen; }
@@ -52,9 +61,7 @@ Keyboard& Keys() { return *devices.keyboard; }
 SerialDriver& Serial() { return *devices.serial; }
 ConsoleDevice& Console() { return *devices.console; }
 Clock& Time() {
-  // Made on first use, so its monotonic base is the door's start.
-  static SystemClock system_clock;
-  return devices.clock ? *devices.clock : system_clock;
+  return devices.clock ? *devices.clock : TheSystemClock();
 }
 Process& Proc() { return *devices.process; }
 
@@ -72,10 +79,28 @@ void InstallProcess(Process* process) {
 void InstallDisplay(Display* display) { devices.display = display; }
 
 namespace {
+
 std::vector<std::string>& Notices() {
   static std::vector<std::string> notices;
   return notices;
 }
+
+// A test's devices go, and the screen is blank again as at power-on.
+const GlobalReset devices_reset(
+    "devices",
+    [] {
+      devices.screen.Reset();
+      InstallKeyboard(nullptr);
+      InstallSerial(nullptr);
+      InstallConsole(nullptr);
+      InstallClock(nullptr);
+      InstallProcess(nullptr);
+      InstallDisplay(nullptr);
+    },
+    devices);
+const GlobalReset notices_reset("local notices", [] { Notices().clear(); }, Notices());
+const GlobalKept clock_kept("the real clock, whose base is the door's start", TheSystemClock());
+
 }  // namespace
 
 void PostLocalNotice(const std::string& text) { Notices().push_back(text); }

@@ -40,7 +40,7 @@ void InstallProcess(Process* process);
 void InstallDisplay(Display* display);  // nullptr: the screen lives in memory only
 
 // What the machine found for the sysop before the door could show it (a
-// stranger's entry at the watch socket's name): kept until the door takes
+// stranger's entry at the mirror socket's name): kept until the door takes
 // them to show on the local screen.
 void PostLocalNotice(const std::string& text);
 std::vector<std::string> TakeLocalNotices();

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "door/platform/global_reset.h"
+
 namespace door::platform {
 namespace {
 
@@ -22,6 +24,13 @@ std::string& Tail() {
 
 volatile sig_atomic_t hangup_flag = 0;
 volatile sig_atomic_t resize_flag = 0;
+const GlobalReset signal_flags_reset("signal flags", [] {
+                                       hangup_flag = 0;
+                                       resize_flag = 0;
+                                     },
+                                     hangup_flag, resize_flag);
+const GlobalReset tail_reset("command tail", [] { Tail().clear(); }, Tail());
+bool signal_handlers_installed = false;
 
 // The signal handlers' own steps: a fixed table filled before the handlers
 // are installed, read by them without a lock or an allocation.
@@ -38,6 +47,11 @@ volatile sig_atomic_t signal_step_count = 0;
 // sanitizer's report), which takes over after the restore.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction fatal_before[sizeof kFatalSignals / sizeof kFatalSignals[0]] = {};
+
+// Read by the signal handlers, or run on every way out, tests' included.
+const GlobalKept signal_state_kept("the signal handlers' tables and the steps of the way out",
+                                   signal_steps, signal_step_count, fatal_before, Steps(),
+                                   signal_handlers_installed);
 
 void RunRestoreSteps() {
   for (sig_atomic_t i = signal_step_count; i > 0; --i) {
@@ -110,11 +124,6 @@ void RealProcess::Exit(int code) {
   std::exit(code);
 }
 
-void TestProcess::Exit(int code) {
-  RestoreAll();
-  throw ExitRequest{code};
-}
-
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
@@ -132,9 +141,8 @@ const std::string& GetCommandTail() {
 }
 
 void InstallSignalHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+  if (signal_handlers_installed) return;
+  signal_handlers_installed = true;
   struct sigaction sa {};
   sa.sa_handler = OnHangupSignal;
   sigemptyset(&sa.sa_mask);
@@ -177,12 +185,6 @@ bool TakeResizeSignal() {
   if (resize_flag == 0) return false;
   resize_flag = 0;
   return true;
-}
-void ClearSignalFlags() {
-  hangup_flag = 0;
-}
-void RaiseHangupFlagForTest() {
-  hangup_flag = 1;
 }
 
 }  // namespace door::platform

@@ -7,11 +7,6 @@
 
 namespace door::platform {
 
-// Thrown by the test process instead of exiting.
-struct ExitRequest {
-  int code;
-};
-
 class Process {
  public:
   virtual ~Process() = default;
@@ -20,12 +15,6 @@ class Process {
 
 // Runs every registered restore step (idempotent), then ends the process.
 class RealProcess : public Process {
- public:
-  [[noreturn]] void Exit(int code) override;
-};
-
-// Runs the same restore steps, then throws ExitRequest.
-class TestProcess : public Process {
  public:
   [[noreturn]] void Exit(int code) override;
 };
@@ -59,7 +48,5 @@ const std::string& GetCommandTail();
 void InstallSignalHandlers();
 bool HangupSignalled();   // SIGHUP, SIGTERM, SIGINT or SIGQUIT arrived
 bool TakeResizeSignal();  // SIGWINCH or SIGCONT arrived since the last call: draw it all again
-void ClearSignalFlags();  // for tests
-void RaiseHangupFlagForTest();
 
 }  // namespace door::platform

@@ -12,13 +12,15 @@
 
 #include "door/platform/charset_line.h"
 #include "door/platform/console_device.h"
+#include "door/platform/global_reset.h"
 #include "door/platform/line_name.h"
+#include "door/platform/local_console.h"
 #include "door/platform/machine.h"
+#include "door/platform/mirror_server.h"
 #include "door/platform/nonblocking_output.h"
 #include "door/platform/process.h"
 #include "door/platform/serial_port.h"
 #include "door/platform/terminal.h"
-#include "door/platform/watch_server.h"
 
 namespace door::platform {
 namespace {
@@ -101,7 +103,7 @@ struct LocalSide {
   std::unique_ptr<SysopTerminal> terminal;
   DescriptorConsole console_device;
   bool own_console_device = false;  // else standard output, as it always was
-  std::unique_ptr<WatchServer> watchers;
+  std::unique_ptr<MirrorServer> viewers;
   std::unique_ptr<LocalConsole> console;
 };
 
@@ -141,25 +143,37 @@ void OpenSysopTerminal(LocalSide& side) {
   }
 }
 
+// Everything lives until the process ends: the terminal restores itself
+// and the mirror socket goes away on the exit path, and the line, should the
+// door end without closing it, is handed back as found when it goes.
+struct RealMachine {
+  LocalSide side;
+  bool opened = false;
+  std::unique_ptr<SerialDriver> serial;
+};
+
+RealMachine& Real() {
+  static RealMachine real;
+  return real;
+}
+const GlobalKept real_kept("the real machine, made once for the process", Real());
+
 }  // namespace
 
 void InstallRealMachine() {
   InstallSignalHandlers();
-  // Everything lives until the process ends; the terminal restores itself
-  // and the watch socket goes away from the exit path, so no destructor has
-  // to run.
-  static LocalSide side;
-  static bool opened = false;
-  if (!opened) {
-    opened = true;
+  RealMachine& real = Real();
+  LocalSide& side = real.side;
+  if (!real.opened) {
+    real.opened = true;
     OpenSysopTerminal(side);
-    // Every door listens for watchers: it costs nothing until one comes.
+    // Every door listens for viewers: it costs nothing until one comes.
     std::string notice;
-    side.watchers = WatchServer::Start(".", WatchServer::kStallSeconds, &notice);
+    side.viewers = MirrorServer::Start(".", MirrorServer::kStallSeconds, &notice);
     if (!notice.empty()) PostLocalNotice(notice);
-    if (side.terminal || side.watchers) {
+    if (side.terminal || side.viewers) {
       side.console = std::make_unique<LocalConsole>(side.terminal.get(), side.terminal.get(),
-                                                    side.watchers.get());
+                                                    side.viewers.get());
     }
   }
   if (side.own_console_device) InstallConsole(&side.console_device);
@@ -169,9 +183,10 @@ void InstallRealMachine() {
   }
   // A caller whose terminal speaks UTF-8 gets code page 437 turned into it
   // on the way out and back on the way in.
-  static std::unique_ptr<SerialDriver> serial =
-      Utf8CallerWanted() ? MakeUtf8Line(MakeTtySerialDriver()) : MakeTtySerialDriver();
-  InstallSerial(serial.get());
+  if (!real.serial) {
+    real.serial = Utf8CallerWanted() ? MakeUtf8Line(MakeTtySerialDriver()) : MakeTtySerialDriver();
+  }
+  InstallSerial(real.serial.get());
 }
 
 }  // namespace door::platform

@@ -6,22 +6,10 @@
 #include <utility>
 
 #include "door/platform/cp437.h"
+#include "door/platform/pc_colors.h"
 
 namespace door::platform {
 namespace {
-
-// The PC numbers its colours blue-first, ANSI red-first: the ANSI colour for
-// each of the PC's eight base colours.
-constexpr std::array<int, 8> kAnsiOfPc = {
-    0,  // 0 black   -> black
-    4,  // 1 blue    -> blue
-    2,  // 2 green   -> green
-    6,  // 3 cyan    -> cyan
-    1,  // 4 red     -> red
-    5,  // 5 magenta -> magenta
-    3,  // 6 brown   -> yellow (drawn as brown by most terminals' palettes)
-    7,  // 7 grey    -> white
-};
 
 struct Pen {
   uint8_t fore;

@@ -78,7 +78,7 @@ class LocalScreen {
 
   const Frame& frame() const { return frame_; }
   int Bells() const { return bells_; }
-  // The 80 bytes of a row, for tests and the watcher.
+  // The 80 bytes of a row, for tests.
   std::string RowText(int row) const;
 
   // Starts over as at power-on: blank grey-on-black screen, cursor home.

@@ -1,66 +1,15 @@
-// The serial-port driver under the door: a tty (a real serial port, or a
-// pseudo-terminal that stands for one) opened raw at the door's settings.
-// Received bytes wait in the kernel until polled; sends may be gathered and
-// written in blocks, flushed before every wait and at close.
+// The caller's line as the door opens it: the port number the drop file
+// gives names a line (the sysop's DOOR_LINE and DOOR_COMn, or DOOR32.SYS),
+// the name says what it is (line_name.h), the device is opened under it
+// (tty_line.h) and the telnet layer put on it where the name asks for one.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
 
-struct termios;  // from <termios.h>, which only the driver's own source includes
+#include "door/platform/serial_driver.h"
 
 namespace door::platform {
-
-class SerialDriver {
- public:
-  virtual ~SerialDriver() = default;
-  // Sets the port up with DTR and RTS raised. Port 0 opens nothing and
-  // succeeds. Returns empty on success, else "<device>: <reason>".
-  virtual std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                               int flow_control, int use_fossil) = 0;
-  // Hands the line back as it was found, without hanging up.
-  virtual void ClosePort() = 0;
-  virtual bool DataWaiting() = 0;
-  virtual uint8_t ReadByte() = 0;  // only after DataWaiting said yes
-  // true = sent (also with no port open); false = gave up: no carrier in
-  // carrier mode 1.
-  virtual bool SendByte(uint8_t byte) = 0;
-  // Sends bytes from the front of `bytes` as SendByte would, each byte as
-  // its own, and returns how many went. It stops before the first byte that
-  // SendByte would refuse, without trying it, so the door can send that one
-  // byte by byte with its tries. A driver that takes no blocks takes
-  // nothing: every byte then goes through SendByte.
-  virtual size_t SendBytes(std::string_view /*bytes*/) { return 0; }
-  virtual void SetCarrierMode(int mode) = 0;
-  virtual bool CarrierLost() = 0;  // false with no port open
-  virtual void SetDtr(int on) = 0;
-  virtual int ModemStatus() = 0;  // bit 7 DCD, 6 RI, 5 DSR, 4 CTS
-  // Writes out whatever output is gathered.
-  virtual void Flush() = 0;
-  // A descriptor that becomes readable when a byte arrives or the far end
-  // goes away, or -1 with no port open.
-  virtual int WaitFd() const = 0;
-};
-
-// Asked by a wait for a line that takes no output (a caller who stopped
-// reading, a modem holding the line off), once per slice of the wait, with
-// how long the line has taken nothing: true waits on, false gives up what is
-// waiting (it is dropped, and so is further output while the line still
-// takes nothing). Meanwhile the caller's bytes are still read, and a caller
-// who hangs up ends the wait. The door's watches install it so that the
-// time limit and the idle limit hold while output waits; without one a wait
-// lasts for as long as the caller is there. A wait at close has the close
-// limit instead and does not ask.
-using LineStallCheck = bool (*)(double stalled_seconds);
-void SetLineStallCheck(LineStallCheck check);
-
-// Whether a terminal is a pseudo-terminal: no serial port, so flow control
-// means nothing on it.
-bool IsPseudoTerminal(int fd);
 
 // The line that a port number names. DOOR_LINE, when set and not empty,
 // names the line for every port, port 0 included (BBS packages that start a
@@ -77,59 +26,5 @@ std::string PortDevice(int port);
 // connection, what DOOR32.SYS gives), with the telnet layer where the name
 // asks for it. A line that cannot be opened is a failed open.
 std::unique_ptr<SerialDriver> MakeTtySerialDriver();
-
-// The raw settings the driver puts on a copy of the line's own: data bits
-// 5-8 (others 8), parity 0 none / 1 odd / 2 even, one stop bit, flow control
-// 0 none / 1 XON/XOFF / 2 RTS/CTS / 3 both, reads that never wait, no hang-up
-// on close, and CLOCAL only for a line without modem-control lines. The
-// driver asks for flow control only on a serial port: on a pseudo-terminal a
-// caller's Ctrl-S would stop the door's output with nothing to start it
-// again but a Ctrl-Q the caller never thinks to type.
-void StageRawSettings(::termios& settings, int data_bits, int parity, int flow_control,
-                      bool modem_lines);
-
-// The modem status byte from two readings of the modem lines (TIOCM_* bits):
-// bit 7 DCD, 6 RI, 5 DSR, 4 CTS as they are now; bit 3 DCD changed, 2 RI
-// went off, 1 DSR changed, 0 CTS changed since `lines_before`.
-int ModemStatusByte(int lines_now, int lines_before);
-
-// An in-memory line for unit tests: what the door sends, what the caller
-// types, and whether the caller is still there.
-class MemoryLine : public SerialDriver {
- public:
-  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                       int flow_control, int use_fossil) override;
-  void ClosePort() override { closed = true; open = false; }
-  bool DataWaiting() override { return !input.empty(); }
-  uint8_t ReadByte() override;
-  bool SendByte(uint8_t byte) override;
-  // Through SendByte, so a test's line that watches SendByte sees every
-  // byte; stops before a byte that a failure or the carrier would refuse.
-  size_t SendBytes(std::string_view bytes) override;
-  void SetCarrierMode(int mode) override { carrier_mode = mode; }
-  bool CarrierLost() override { return open && !carrier; }
-  void SetDtr(int on) override { dtr = on != 0; ++dtr_changes; }
-  int ModemStatus() override { return carrier ? 0x80 : 0; }
-  void Flush() override {}
-  int WaitFd() const override { return -1; }
-
-  void Type(const std::string& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
-
-  std::string sent;           // every byte the door sent, in order
-  std::deque<uint8_t> input;  // bytes waiting from the caller
-  bool carrier = true;
-  bool open = false;
-  bool closed = false;
-  bool dtr = false;
-  int dtr_changes = 0;
-  int carrier_mode = 0;
-  int send_failures = 0;  // the next this many SendByte calls fail
-  std::string open_error;  // OpenPort returns this when set
-  int opened_port = -1;
-  int32_t opened_speed = -1;
-  int opened_flow = -1;
-  int opened_data_bits = -1;
-  int opened_parity = -1;
-};
 
 }  // namespace door::platform

@@ -21,8 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "door/platform/carrier_sense.h"
 #include "door/platform/line_name.h"
 #include "door/platform/process.h"
+#include "door/platform/tty_settings.h"
+#include "testing/line_reading.h"
+#include "testing/pty.h"
+#include "testing/signals.h"
 
 namespace door::platform {
 namespace {
@@ -71,111 +76,7 @@ class LineEnvironment {
   std::vector<std::optional<std::string>> saved_;
 };
 
-// A pseudo-terminal pair: the driver opens the slave by its path as it would
-// a serial port; the test is the caller on the master. A second descriptor on
-// the slave reads the line's settings back and keeps the line up while the
-// driver has it closed.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const char* name = ptsname(master_);
-    if (!name) return;
-    path_ = name;
-    (void)fcntl(master_, F_SETFL, O_NONBLOCK);
-    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    CloseMaster();
-    if (slave_ >= 0) close(slave_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool ok() const { return master_ >= 0 && slave_ >= 0; }
-  const std::string& path() const { return path_; }
-  int slave() const { return slave_; }
-
-  // The caller hangs up.
-  void CloseMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-
-  termios Settings() const {
-    termios settings{};
-    EXPECT_EQ(tcgetattr(slave_, &settings), 0);
-    return settings;
-  }
-  void Apply(const termios& settings) const { EXPECT_EQ(tcsetattr(slave_, TCSANOW, &settings), 0); }
-
-  // The caller types.
-  void Write(const std::string& bytes) const {
-    size_t done = 0;
-    const Steady::time_point limit = Steady::now() + 5s;
-    while (done < bytes.size() && Steady::now() < limit) {
-      const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else {
-        pollfd pfd{master_, POLLOUT, 0};
-        (void)poll(&pfd, 1, 10);
-      }
-    }
-  }
-
-  // What the caller receives: up to `count` bytes, waiting at most `limit`.
-  std::string Read(size_t count, std::chrono::milliseconds limit = 2000ms) const {
-    std::string bytes;
-    const Steady::time_point end = Steady::now() + limit;
-    char buffer[8192];
-    while (bytes.size() < count) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
-      if (left <= 0) break;
-      pollfd pfd{master_, POLLIN, 0};
-      if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
-      const size_t want = std::min(sizeof buffer, count - bytes.size());
-      const ssize_t n = read(master_, buffer, want);
-      if (n > 0) bytes.append(buffer, static_cast<size_t>(n));
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-    }
-    return bytes;
-  }
-
-  // true when nothing reaches the caller for `wait`.
-  bool Quiet(std::chrono::milliseconds wait) const {
-    pollfd pfd{master_, POLLIN, 0};
-    return poll(&pfd, 1, static_cast<int>(wait.count())) == 0;
-  }
-
-  // The line is held off, as a modem's XOFF or a low CTS holds a serial
-  // port; returns once the line has stopped sending.
-  bool HoldOff() const {
-    if (tcflow(slave_, TCOOFF) != 0) return false;
-    const Steady::time_point end = Steady::now() + 1s;
-    while (Steady::now() < end) {
-      pollfd pfd{slave_, POLLOUT, 0};
-      if (poll(&pfd, 1, 0) == 0) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
-  }
-  void Release() const { EXPECT_EQ(tcflow(slave_, TCOON), 0); }
-
-  // Bytes the caller typed that wait in the kernel, unread by the driver.
-  int Unread() const {
-    int count = -1;
-    EXPECT_EQ(ioctl(slave_, FIONREAD, &count), 0);
-    return count;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-};
+using door::testing::Pty;
 
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -198,28 +99,9 @@ int Send(SerialDriver& driver, const std::string& bytes) {
   return refused;
 }
 
-// What the driver has received: up to `count` bytes within two seconds.
-std::string Receive(SerialDriver& driver, size_t count) {
-  std::string bytes;
-  const Steady::time_point end = Steady::now() + 2s;
-  while (bytes.size() < count && Steady::now() < end) {
-    if (driver.DataWaiting()) {
-      bytes.push_back(static_cast<char>(driver.ReadByte()));
-    } else {
-      std::this_thread::sleep_for(1ms);
-    }
-  }
-  return bytes;
-}
-
-bool CarrierLostWithin(SerialDriver& driver, std::chrono::milliseconds limit) {
-  const Steady::time_point end = Steady::now() + limit;
-  while (Steady::now() < end) {
-    if (driver.CarrierLost()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return driver.CarrierLost();
-}
+using door::testing::CarrierLostWithin;
+using door::testing::ReadFrom;
+using door::testing::Receive;
 
 // A driver on COM1, which is the slave of a fresh pseudo-terminal.
 class TtyLineTest : public ::testing::Test {
@@ -310,56 +192,16 @@ TEST_F(TtyLineTest, OpensRawAtTheRequestedSpeedWithoutFlowControlOnAPseudoTermin
   }
 }
 
-TEST(StageRawSettings, SetsDataBitsParityAndOneStopBit) {
-  struct Case {
-    int data_bits;
-    int parity;
-    tcflag_t size;
-    tcflag_t parity_bits;
-  };
-  const Case cases[] = {
-      {5, 0, CS5, 0},   {6, 1, CS6, PARENB | PARODD}, {7, 2, CS7, PARENB},
-      {8, 0, CS8, 0},   {8, 1, CS8, PARENB | PARODD}, {7, 1, CS7, PARENB | PARODD},
-      {4, 0, CS8, 0},   {9, 2, CS8, PARENB},          {0, 3, CS8, 0},
-      {-8, -1, CS8, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("data bits " + std::to_string(c.data_bits) + " parity " +
-                 std::to_string(c.parity));
-    // Every bit set to start with: the line's old settings must not leak in.
-    termios t;
-    std::memset(&t, 0xFF, sizeof t);
-    StageRawSettings(t, c.data_bits, c.parity, 0, true);
-    EXPECT_EQ(t.c_cflag & CSIZE, c.size);
-    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), c.parity_bits);
-    EXPECT_EQ(t.c_cflag & (CSTOPB | HUPCL | CLOCAL | CRTSCTS), 0u);
-    EXPECT_NE(t.c_cflag & CREAD, 0u);
-    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | INPCK | ICRNL | ISTRIP), 0u);
-    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(t.c_oflag & OPOST, 0u);
-    EXPECT_EQ(t.c_cc[VMIN], 0);
-    EXPECT_EQ(t.c_cc[VTIME], 0);
-  }
-}
-
-TEST(StageRawSettings, FlowControlAndModemLines) {
-  for (int flow : {0, 1, 2, 3, 4, -1}) {
-    for (bool modem_lines : {false, true}) {
-      SCOPED_TRACE("flow " + std::to_string(flow) + (modem_lines ? " modem" : " no modem"));
-      termios t;
-      std::memset(&t, 0xFF, sizeof t);
-      StageRawSettings(t, 8, 0, flow, modem_lines);
-      EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, flow == 2 || flow == 3);
-      EXPECT_EQ((t.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), flow == 1 || flow == 3);
-      EXPECT_EQ(t.c_iflag & (IXON | IXOFF) & ~(IXON | IXOFF), 0u);
-      if (flow == 1 || flow == 3) {
-        EXPECT_EQ(t.c_cc[VSTART], 0x11);
-        EXPECT_EQ(t.c_cc[VSTOP], 0x13);
-      } else {
-        EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
-      }
-      EXPECT_EQ((t.c_cflag & CLOCAL) != 0, !modem_lines);
-    }
+TEST_F(TtyLineTest, APseudoTerminalCarriesWholeBytesWhateverFramingIsAsked) {
+  // Every field asked for is read back; a pseudo-terminal is not asked for
+  // a framing it cannot keep.
+  for (int parity : {0, 1, 2}) {
+    SCOPED_TRACE("parity " + std::to_string(parity));
+    ASSERT_EQ(Open(38400, 0, 7, parity), "");
+    const termios t = pty.Settings();
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & PARENB, 0u);
+    driver->ClosePort();
   }
 }
 
@@ -785,7 +627,7 @@ TEST_F(TtyLineTest, HangUpSignalEndsAWaitForAHeldOffLine) {
   ASSERT_EQ(Open(38400, 1), "");
   ASSERT_TRUE(pty.HoldOff());
   EXPECT_EQ(Send(*driver, "x"), 0);
-  RaiseHangupFlagForTest();
+  door::testing::RaiseHangupSignal();
   // A driver that ignored the signal would wait for ever: the line is let
   // go after three seconds so the test fails instead.
   std::atomic<bool> flushed{false};
@@ -799,7 +641,7 @@ TEST_F(TtyLineTest, HangUpSignalEndsAWaitForAHeldOffLine) {
   const auto waited = Steady::now() - start;
   flushed = true;
   caller.join();
-  ClearSignalFlags();
+  door::testing::ClearSignalFlags();
   EXPECT_LT(waited, 1s);
 }
 
@@ -833,18 +675,7 @@ class SocketLineTest : public ::testing::Test {
     close(fds[1]);
     fds[1] = -1;
   }
-  std::string PeerRead(size_t count) {
-    std::string bytes;
-    char buffer[512];
-    while (bytes.size() < count) {
-      pollfd pfd{fds[1], POLLIN, 0};
-      if (poll(&pfd, 1, 2000) <= 0) break;
-      const ssize_t n = read(fds[1], buffer, std::min(sizeof buffer, count - bytes.size()));
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<size_t>(n));
-    }
-    return bytes;
-  }
+  std::string PeerRead(size_t count) { return door::testing::ReadFrom(fds[1], count); }
 
   LineEnvironment env;
   int fds[2] = {-1, -1};
@@ -1010,18 +841,6 @@ class Listener {
   int port_ = 0;
 };
 
-std::string ReadFrom(int fd, size_t count) {
-  std::string bytes;
-  char buffer[512];
-  while (bytes.size() < count) {
-    pollfd pfd{fd, POLLIN, 0};
-    if (poll(&pfd, 1, 2000) <= 0) break;
-    const ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  return bytes;
-}
 
 TEST(TcpLine, ConnectsBackAndCarriesEveryByteUntilTheServerHangsUp) {
   LineEnvironment env;
@@ -1360,105 +1179,6 @@ TEST(StdioLine, PipesEndWithTheirInputOrTheirReader) {
     }
     EXPECT_TRUE(lost);
   }
-}
-
-TEST(ModemStatusByte, LinesAndTheirChanges) {
-  struct Case {
-    int now;
-    int before;
-    int status;
-  };
-  const Case cases[] = {
-      {0, 0, 0x00},
-      {TIOCM_CAR, TIOCM_CAR, 0x80},  // DCD steady
-      {TIOCM_CAR, 0, 0x88},          // DCD came
-      {0, TIOCM_CAR, 0x08},          // DCD went
-      {TIOCM_RNG, 0, 0x40},          // ring starts
-      {0, TIOCM_RNG, 0x04},          // ring ends
-      {TIOCM_DSR, 0, 0x22},          // DSR came
-      {0, TIOCM_CTS, 0x01},          // CTS went
-      {TIOCM_CAR | TIOCM_RNG | TIOCM_DSR | TIOCM_CTS, TIOCM_CAR | TIOCM_RNG | TIOCM_DSR | TIOCM_CTS,
-       0xF0},                                       // all up
-      {TIOCM_DTR | TIOCM_RTS | TIOCM_LE, 0, 0x00},  // our own lines
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ModemStatusByte(c.now, c.before), c.status) << c.now << " after " << c.before;
-  }
-}
-
-TEST(MemoryLine, OpenPortRecordsTheSettings) {
-  MemoryLine line;
-  int16_t irq = 4;
-  EXPECT_EQ(line.OpenPort(2, irq, 7, 1, 57600, 3, 0), "");
-  EXPECT_TRUE(line.open);
-  EXPECT_EQ(line.opened_port, 2);
-  EXPECT_EQ(line.opened_data_bits, 7);
-  EXPECT_EQ(line.opened_parity, 1);
-  EXPECT_EQ(line.opened_speed, 57600);
-  EXPECT_EQ(line.opened_flow, 3);
-  EXPECT_EQ(irq, 4);
-  EXPECT_FALSE(line.CarrierLost());
-  line.carrier = false;
-  EXPECT_TRUE(line.CarrierLost());
-}
-
-TEST(MemoryLine, OpenErrorLeavesTheLineClosed) {
-  MemoryLine line;
-  line.open_error = "/dev/ttyS0: No such file or directory";
-  line.carrier = false;
-  int16_t irq = 0;
-  EXPECT_EQ(line.OpenPort(1, irq, 8, 0, 38400, 0, 0), "/dev/ttyS0: No such file or directory");
-  EXPECT_FALSE(line.open);
-  EXPECT_EQ(line.opened_speed, 38400);
-  EXPECT_FALSE(line.CarrierLost());
-}
-
-TEST(MemoryLine, SendFailuresFirstThenTheCarrierMode) {
-  MemoryLine line;
-  int16_t irq = 0;
-  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
-  line.send_failures = 2;
-  EXPECT_FALSE(line.SendByte('a'));
-  EXPECT_FALSE(line.SendByte('b'));
-  EXPECT_TRUE(line.SendByte('c'));
-  EXPECT_EQ(line.send_failures, 0);
-  line.carrier = false;
-  EXPECT_TRUE(line.SendByte('d'));  // carrier mode 0 sends regardless
-  line.SetCarrierMode(1);
-  EXPECT_FALSE(line.SendByte('e'));
-  line.carrier = true;
-  EXPECT_TRUE(line.SendByte('\xff'));
-  EXPECT_EQ(line.sent, "cd\xff");
-}
-
-TEST(MemoryLine, SendBytesStopsBeforeTheByteSendByteWouldRefuse) {
-  MemoryLine line;
-  int16_t irq = 0;
-  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
-  EXPECT_EQ(line.SendBytes("ab"), 2u);
-  // A failure to come stops the block untried: the failure is still there.
-  line.send_failures = 1;
-  EXPECT_EQ(line.SendBytes("cd"), 0u);
-  EXPECT_EQ(line.send_failures, 1);
-  EXPECT_FALSE(line.SendByte('c'));
-  EXPECT_EQ(line.SendBytes("cd"), 2u);
-  line.SetCarrierMode(1);
-  line.carrier = false;
-  EXPECT_EQ(line.SendBytes("ef"), 0u);
-  line.SetCarrierMode(0);
-  EXPECT_EQ(line.SendBytes("ef"), 2u);
-  EXPECT_EQ(line.sent, "abcdef");
-}
-
-TEST(MemoryLine, ReadBytePopsTypedBytesInOrder) {
-  MemoryLine line;
-  line.Type(std::string("a\0\xff", 3));
-  std::string got;
-  for (int i = 0; i < 10 && line.DataWaiting(); ++i)
-    got.push_back(static_cast<char>(line.ReadByte()));
-  EXPECT_EQ(got, std::string("a\0\xff", 3));
-  EXPECT_FALSE(line.DataWaiting());
-  EXPECT_EQ(line.ReadByte(), 0);
 }
 
 }  // namespace

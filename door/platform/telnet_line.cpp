@@ -32,41 +32,30 @@ void LogWindow(const telnet::WindowSize& window) {
   (void)close(fd);
 }
 
-class TelnetLine : public SerialDriver {
+class TelnetLine : public LineLayer {
  public:
-  explicit TelnetLine(std::unique_ptr<SerialDriver> line) : line_(std::move(line)) {}
+  using LineLayer::LineLayer;
 
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                        int flow_control, int use_fossil) override {
-    Forget();
     std::string failure =
-        line_->OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
+        LineLayer::OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
     if (failure.empty()) {
       // At once, not with the first screen: the client's answers (its
       // window size among them) are then on their way while the door
       // starts up.
       SendRaw(decoder_.Opening());
-      line_->Flush();
+      line().Flush();
     }
     return failure;
-  }
-  void ClosePort() override {
-    line_->ClosePort();
-    Forget();
   }
   bool DataWaiting() override;
   uint8_t ReadByte() override;
   bool SendByte(uint8_t byte) override;
   size_t SendBytes(std::string_view bytes) override;
-  void SetCarrierMode(int mode) override { line_->SetCarrierMode(mode); }
-  bool CarrierLost() override { return line_->CarrierLost(); }
-  void SetDtr(int on) override { line_->SetDtr(on); }
-  int ModemStatus() override { return line_->ModemStatus(); }
-  void Flush() override { line_->Flush(); }
-  int WaitFd() const override { return line_->WaitFd(); }
 
  private:
-  void Forget() {
+  void Restart() override {
     decoder_ = telnet::Decoder{};
     ready_ = -1;
     owed_iac_ = false;
@@ -79,7 +68,6 @@ class TelnetLine : public SerialDriver {
   // else, or the client would read what follows as a command.
   bool PayOwedIac();
 
-  std::unique_ptr<SerialDriver> line_;
   telnet::Decoder decoder_;
   std::string replies_;
   int ready_ = -1;  // a caller's byte not yet read, or -1
@@ -88,13 +76,13 @@ class TelnetLine : public SerialDriver {
 
 void TelnetLine::SendRaw(std::string_view bytes) {
   if (!PayOwedIac()) return;
-  size_t done = line_->SendBytes(bytes);
-  while (done < bytes.size() && line_->SendByte(static_cast<uint8_t>(bytes[done]))) ++done;
+  size_t done = line().SendBytes(bytes);
+  while (done < bytes.size() && line().SendByte(static_cast<uint8_t>(bytes[done]))) ++done;
 }
 
 bool TelnetLine::PayOwedIac() {
   if (!owed_iac_) return true;
-  if (!line_->SendByte(telnet::kIac)) return false;
+  if (!line().SendByte(telnet::kIac)) return false;
   owed_iac_ = false;
   return true;
 }
@@ -102,8 +90,8 @@ bool TelnetLine::PayOwedIac() {
 bool TelnetLine::DataWaiting() {
   if (ready_ >= 0) return true;
   const std::optional<telnet::WindowSize> window_before = decoder_.Window();
-  for (int taken = 0; taken < kMostBytesPerPoll && line_->DataWaiting(); ++taken) {
-    ready_ = decoder_.Take(line_->ReadByte(), replies_);
+  for (int taken = 0; taken < kMostBytesPerPoll && line().DataWaiting(); ++taken) {
+    ready_ = decoder_.Take(line().ReadByte(), replies_);
     if (ready_ >= 0) break;
   }
   if (!replies_.empty()) {
@@ -123,11 +111,11 @@ uint8_t TelnetLine::ReadByte() {
 
 bool TelnetLine::SendByte(uint8_t byte) {
   if (!PayOwedIac()) return false;
-  if (byte != telnet::kIac) return line_->SendByte(byte);
-  if (!line_->SendByte(telnet::kIac)) return false;
+  if (byte != telnet::kIac) return line().SendByte(byte);
+  if (!line().SendByte(telnet::kIac)) return false;
   // The first half is on its way: the byte counts as sent, and the second
   // half goes before anything else does.
-  if (!line_->SendByte(telnet::kIac)) owed_iac_ = true;
+  if (!line().SendByte(telnet::kIac)) owed_iac_ = true;
   return true;
 }
 
@@ -139,12 +127,12 @@ size_t TelnetLine::SendBytes(std::string_view bytes) {
     size_t end = bytes.find(static_cast<char>(telnet::kIac), done);
     if (end == std::string_view::npos) end = bytes.size();
     if (end > done) {
-      const size_t taken = line_->SendBytes(bytes.substr(done, end - done));
+      const size_t taken = line().SendBytes(bytes.substr(done, end - done));
       done += taken;
       if (done < end) return done;
     }
     if (end == bytes.size()) break;
-    const size_t halves = line_->SendBytes(kDoubledIac);
+    const size_t halves = line().SendBytes(kDoubledIac);
     if (halves == 0) return done;  // the door sends this one byte by byte
     ++done;
     if (halves == 1) {

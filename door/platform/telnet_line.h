@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "door/platform/serial_port.h"
+#include "door/platform/serial_driver.h"
 
 namespace door::platform {
 

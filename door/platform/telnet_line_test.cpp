@@ -5,9 +5,12 @@
 #include <string>
 
 #include "door/platform/charset_line.h"
+#include "testing/memory_line.h"
 
 namespace door::platform {
 namespace {
+
+using door::testing::MemoryLine;
 
 using namespace std::string_literals;
 

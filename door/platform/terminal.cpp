@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "door/platform/clock.h"
+#include "door/platform/global_reset.h"
 #include "door/platform/process.h"
 #include "door/platform/renderer.h"
 
@@ -38,9 +39,11 @@ struct SignalTerminal {
   termios original{};
   termios raw{};
 };
-constexpr int kMostSignalTerminals = 4;  // the door's, a watcher's: never more
+constexpr int kMostSignalTerminals = 4;  // the door's, a viewer's: never more
 SignalTerminal signal_terminals[kMostSignalTerminals];
 int signal_terminal_count = 0;
+const GlobalKept signal_terminals_kept("the terminals the signal handlers restore",
+                                       signal_terminals, signal_terminal_count);
 
 // Async-signal-safe: write, fcntl, ioctl and tcsetattr only, and a frozen
 // terminal gets one non-blocking try.

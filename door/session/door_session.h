@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/platform/global_reset.h"
+
 namespace door {
 
 // A text of exactly N bytes: a longer value is cut, a shorter one filled with
@@ -86,5 +88,8 @@ struct DoorSessionRecord {
 };
 
 inline DoorSessionRecord DoorSession;
+// Beside the record, so every program that has the record has its reset.
+inline const platform::GlobalReset kDoorSessionReset(
+    "DoorSession", [] { DoorSession = DoorSessionRecord{}; }, DoorSession);
 
 }  // namespace door

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "door/link/status_line.h"
+#include "door/platform/number_text.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
 #include "door/session/text_lines.h"

@@ -1,13 +1,9 @@
 #include "door/session/text_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cmath>
-#include <limits>
 
 #include "door/platform/files.h"
 
@@ -58,25 +54,6 @@ void AppendBounded(std::string& line, const char* bytes, size_t count, size_t ma
   line.append(bytes, count);
 }
 
-double RoundHalfEven(double value) {
-  double floor = std::floor(value);
-  double diff = value - floor;
-  if (diff < 0.5) return floor;
-  if (diff > 0.5) return floor + 1.0;
-  return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
-}
-
-template <typename T>
-T RoundInto(double value) {
-  if (std::isnan(value)) return 0;
-  double rounded = RoundHalfEven(value);
-  constexpr double kLow = static_cast<double>(std::numeric_limits<T>::min());
-  constexpr double kHigh = static_cast<double>(std::numeric_limits<T>::max());
-  if (rounded <= kLow) return std::numeric_limits<T>::min();
-  if (rounded >= kHigh) return std::numeric_limits<T>::max();
-  return static_cast<T>(rounded);
-}
-
 }  // namespace
 
 std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines,
@@ -84,22 +61,14 @@ std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines
   std::vector<std::string> lines;
   if (name.empty() || max_lines == 0) return lines;
 
-  // Read-only and shared: the BBS may still hold the file open.
-  int fd;
-  do {
-    fd = open(Locate(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return lines;
-  // Only a plain file has lines; a FIFO or a device left under the name
-  // would hold the door waiting for bytes that never come.
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return lines;
-  }
-  lines = ReadTextLinesFrom(fd, max_lines, max_line_bytes);
-  close(fd);
-  return lines;
+  // Read-only and shared: the BBS may still hold the file open. Only a plain
+  // file has lines; a FIFO or a device left under the name would hold the
+  // door waiting for bytes that never come.
+  std::string error;
+  const platform::FileHandle file = platform::OpenPlainFile(
+      Locate(name), platform::OpenFor::kRead, false, 0, error, platform::LinkAtName::kFollowed);
+  if (!file) return lines;
+  return ReadTextLinesFrom(file.fd(), max_lines, max_line_bytes);
 }
 
 std::vector<std::string> ReadTextLinesFrom(int fd, size_t max_lines, size_t max_line_bytes) {
@@ -173,13 +142,6 @@ double LeadingNumber(const std::string& text) {
     }
   }
   return negative ? -value : value;
-}
-
-int16_t ToInt16(double value) {
-  return RoundInto<int16_t>(value);
-}
-int32_t ToInt32(double value) {
-  return RoundInto<int32_t>(value);
 }
 
 }  // namespace door

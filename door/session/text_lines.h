@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "door/platform/rounding.h"
+
 namespace door {
 
 // Lines of a file (a name in the current directory, matched without regard
@@ -25,7 +27,7 @@ std::vector<std::string> ReadTextLinesFrom(int fd, size_t max_lines, size_t max_
 double LeadingNumber(const std::string& text);
 
 // Rounds to the nearest whole number (halves to even) and clamps into range.
-int16_t ToInt16(double value);
-int32_t ToInt32(double value);
+using platform::ToInt16;
+using platform::ToInt32;
 
 }  // namespace door

@@ -1,7 +1,7 @@
 // zindo-watch: the sysop's view of a running door from another terminal.
 // It shows the door's local screen, status line included, as it changes,
 // and the sysop's keys act as the door's local keys. Ctrl-] leaves the door
-// running and ends the watch; it never ends the caller's session itself.
+// running and ends the viewing; it never ends the caller's session itself.
 
 #include <unistd.h>
 
@@ -11,18 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "door/platform/mirror_socket.h"
 #include "door/platform/process.h"
 #include "door/platform/screen.h"
 #include "door/platform/terminal.h"
-#include "door/platform/watch_server.h"
+#include "tools/zindo-watch/mirror_client.h"
 
 namespace {
 
-using door::platform::WatchClient;
+using zindo_watch::MirrorClient;
 
 constexpr char kDetachKey = '\x1d';  // Ctrl-]: the sysop leaves, the door goes on
-// More digits than any pid.
-constexpr size_t kMaxPidDigits = 9;
 
 void Usage() {
   std::fputs(
@@ -30,17 +29,6 @@ void Usage() {
       "       zindo-watch PID             watch the door with that process id\n"
       "Ctrl-] ends the watch; the door goes on.\n",
       stderr);
-}
-
-// The pid an argument of all digits names, or 0.
-int PidOf(std::string_view text) {
-  if (text.empty() || text.size() > kMaxPidDigits) return 0;
-  int pid = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
 }
 
 // The directory a process runs in: a door's node directory.
@@ -53,9 +41,9 @@ bool WorkingDirectoryOf(int pid, std::string& directory) {
   return true;
 }
 
-// The door to watch in `directory`: the only one there, or 0 after saying why not.
+// The door to view in `directory`: the only one there, or 0 after saying why not.
 int OnlyDoorIn(const std::string& directory) {
-  const std::vector<int> pids = door::platform::WatchedDoors(directory);
+  const std::vector<int> pids = door::platform::MirroredDoors(directory);
   if (pids.empty()) {
     std::fprintf(stderr, "zindo-watch: no door is running in %s\n", directory.c_str());
     return 0;
@@ -72,23 +60,23 @@ int OnlyDoorIn(const std::string& directory) {
 enum class End { kDoorEnded, kDetached, kBusy, kEvicted };
 
 // Shows the door's frames and sends it the sysop's keys until one side ends.
-End Watch(WatchClient& client, door::platform::SysopTerminal& terminal) {
+End ShowDoor(MirrorClient& client, door::platform::SysopTerminal& terminal) {
   door::platform::Frame frame;
   bool have_frame = false;
   for (;;) {
-    // A terminal that closed, or a kill: the watch ends, the door goes on.
+    // A terminal that closed, or a kill: the viewer ends, the door goes on.
     if (door::platform::HangupSignalled()) return End::kDetached;
     switch (client.Read(frame)) {
-      case WatchClient::Got::kFrame:
+      case MirrorClient::Got::kFrame:
         have_frame = true;
         break;
-      case WatchClient::Got::kBusy:
+      case MirrorClient::Got::kBusy:
         return End::kBusy;
-      case WatchClient::Got::kEvicted:
+      case MirrorClient::Got::kEvicted:
         return End::kEvicted;
-      case WatchClient::Got::kEnded:
+      case MirrorClient::Got::kEnded:
         return End::kDoorEnded;
-      case WatchClient::Got::kNothing:
+      case MirrorClient::Got::kNothing:
         break;
     }
     // Every pass, not only for a new frame: a resized terminal is drawn
@@ -115,12 +103,12 @@ int main(int argc, char** argv) {
   int pid = 0;
   if (argc == 3) {
     directory = argv[1];
-    pid = PidOf(argv[2]);
+    pid = door::platform::PidOfText(argv[2]);
     if (pid == 0) {
       Usage();
       return 1;
     }
-  } else if ((pid = PidOf(argv[1])) != 0) {
+  } else if ((pid = door::platform::PidOfText(argv[1])) != 0) {
     if (!WorkingDirectoryOf(pid, directory)) {
       std::fprintf(stderr, "zindo-watch: no process %d that this user may watch\n", pid);
       return 1;
@@ -132,13 +120,13 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  std::unique_ptr<WatchClient> client = WatchClient::Connect(directory, pid, error);
+  std::unique_ptr<MirrorClient> client = MirrorClient::Connect(directory, pid, error);
   if (!client) {
     std::fprintf(stderr, "zindo-watch: cannot watch door %d: %s\n", pid, error.c_str());
     return 1;
   }
   // SIGHUP and SIGTERM only set a flag (the loop ends cleanly on it), and a
-  // door that goes away mid-send is a failed send, not a killed watcher.
+  // door that goes away mid-send is a failed send, not a killed viewer.
   door::platform::InstallSignalHandlers();
   std::unique_ptr<door::platform::SysopTerminal> terminal =
       door::platform::SysopTerminal::Open(STDIN_FILENO, STDOUT_FILENO);
@@ -146,7 +134,7 @@ int main(int argc, char** argv) {
     std::fputs("zindo-watch: standard output is not a terminal\n", stderr);
     return 1;
   }
-  const End end = Watch(*client, *terminal);
+  const End end = ShowDoor(*client, *terminal);
   door::platform::RestoreAll();
   switch (end) {
     case End::kDoorEnded:

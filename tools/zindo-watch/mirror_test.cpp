@@ -1,5 +1,6 @@
-#include "door/platform/watch_server.h"
-
+// The door's mirror (door/platform/mirror_server, local_console) and
+// zindo-watch's end of it together, in one process: frames out, keys back,
+// viewers that come, go, stall or misbehave.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,11 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "door/platform/local_console.h"
+#include "door/platform/machine.h"
+#include "door/platform/mirror_protocol.h"
+#include "door/platform/mirror_server.h"
+#include "door/platform/mirror_socket.h"
 #include "door/platform/process.h"
 #include "testing/fake_machine.h"
+#include "testing/pipe_keyboard.h"
+#include "testing/sample_frames.h"
+#include "tools/zindo-watch/mirror_client.h"
 
 namespace door::platform {
 namespace {
+
+using door::testing::PipeKeyboard;
+using zindo_watch::MirrorClient;
 
 void SleepSeconds(double seconds) {
   timespec ts{
@@ -33,36 +45,11 @@ bool Readable(int fd, int ms = 0) {
   return poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLIN);
 }
 
-// A screen with something on every row, in several colours, so that a frame
-// that lost or shifted a cell cannot pass.
-Frame Sample(int seed = 0) {
-  Frame frame;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      Cell& cell = frame.at(r, c);
-      cell.ch = static_cast<uint8_t>((r * kScreenCols + c + seed) & 0xff);
-      cell.fore = static_cast<uint8_t>((r + c + seed) % 32);
-      cell.back = static_cast<uint8_t>((r * 3 + c + seed) % 8);
-    }
-  }
-  frame.row = 25;
-  frame.col = 1 + seed % 80;
-  frame.cursor_visible = seed % 2 == 0;
-  return frame;
-}
+using door::testing::ExpectSameFrame;
 
-void ExpectSameFrame(const Frame& got, const Frame& want) {
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      ASSERT_EQ(got.at(r, c), want.at(r, c)) << "row " << r << " column " << c;
-    }
-  }
-  EXPECT_EQ(got.row, want.row);
-  EXPECT_EQ(got.col, want.col);
-  EXPECT_EQ(got.cursor_visible, want.cursor_visible);
-}
+Frame Sample(int seed = 0) { return door::testing::SampleFrame(seed); }
 
-// A plain socket to the door's, for bytes no watcher of ours would send.
+// A plain socket to the door's, for bytes no viewer of ours would send.
 int RawConnect(const std::string& name) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
@@ -110,36 +97,36 @@ bool Exists(const std::string& name) {
   return lstat(name.c_str(), &st) == 0;
 }
 
-// A door's listening end in a temporary node directory, and watchers of it.
-class WatchServerTest : public ::testing::Test {
+// A door's listening end in a temporary node directory, and viewers of it.
+class MirrorServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = WatchServer::Start(".", 0.2);
+    server = MirrorServer::Start(".", 0.2);
     ASSERT_NE(server, nullptr);
   }
 
-  std::unique_ptr<WatchClient> Watch() {
+  std::unique_ptr<MirrorClient> View() {
     std::string error;
-    auto client = WatchClient::Connect(".", getpid(), error);
+    auto client = MirrorClient::Connect(".", getpid(), error);
     EXPECT_NE(client, nullptr) << error;
     return client;
   }
 
-  // The newest frame the watcher has once the door has sent it, the door's
+  // The newest frame the viewer has once the door has sent it, the door's
   // Poll run in between so that a frame waiting on a full socket goes on.
-  bool NextFrame(WatchClient& client, Frame& frame, int passes = 200) {
+  bool NextFrame(MirrorClient& client, Frame& frame, int passes = 200) {
     for (int pass = 0; pass < passes; ++pass) {
-      const WatchClient::Got got = client.Read(frame);
-      if (got == WatchClient::Got::kFrame) return true;
-      if (got != WatchClient::Got::kNothing) return false;
+      const MirrorClient::Got got = client.Read(frame);
+      if (got == MirrorClient::Got::kFrame) return true;
+      if (got != MirrorClient::Got::kNothing) return false;
       server->Poll();
       client.Wait(-1, 0.01);
     }
     return false;
   }
 
-  // The last frame of all the watcher gets, once nothing more comes.
-  Frame Newest(WatchClient& client) {
+  // The last frame of all the viewer gets, once nothing more comes.
+  Frame Newest(MirrorClient& client) {
     Frame got;
     Frame newest;
     while (NextFrame(client, got, 20)) newest = got;
@@ -157,112 +144,11 @@ class WatchServerTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  std::unique_ptr<WatchServer> server;
+  std::unique_ptr<MirrorServer> server;
 };
 
-TEST(WatchMessages, FrameRoundTripsCellByCell) {
-  const Frame want = Sample(7);
-  const std::string message = EncodeWatchFrame(want);
-  ASSERT_EQ(message.size(), 4 + kWatchFrameBody);
-  // The length, most significant byte first: 6004 is 0x1774.
-  EXPECT_EQ(message.substr(0, 4), std::string("\0\0\x17\x74", 4));
-  EXPECT_EQ(message[4], 'F');
-  EXPECT_EQ(message.substr(5, 3),
-            std::string({static_cast<char>(want.at(1, 1).ch), static_cast<char>(want.at(1, 1).fore),
-                         static_cast<char>(want.at(1, 1).back)}));
-  EXPECT_EQ(message.substr(message.size() - 3), std::string("\x19\x08\x00", 3));
-  Frame got;
-  ASSERT_TRUE(DecodeWatchFrame(std::string_view(message).substr(4), got));
-  ExpectSameFrame(got, want);
-}
-
-TEST(WatchMessages, FrameBodiesThatAreNoWholeFrameAreRefused) {
-  const std::string body = EncodeWatchFrame(Sample()).substr(4);
-  Frame frame;
-  EXPECT_FALSE(DecodeWatchFrame(body.substr(0, body.size() - 1), frame));
-  EXPECT_FALSE(DecodeWatchFrame(body + "x", frame));
-  EXPECT_FALSE(DecodeWatchFrame("K" + body.substr(1), frame));
-  EXPECT_FALSE(DecodeWatchFrame("", frame));
-}
-
-TEST(WatchMessages, CursorOffTheScreenIsClamped) {
-  std::string body = EncodeWatchFrame(Frame{}).substr(4);
-  body[body.size() - 3] = static_cast<char>(200);
-  body[body.size() - 2] = 0;
-  Frame frame;
-  ASSERT_TRUE(DecodeWatchFrame(body, frame));
-  EXPECT_EQ(frame.row, 25);
-  EXPECT_EQ(frame.col, 1);
-}
-
-TEST(WatchMessages, KeyBodiesHoldOnePcKey) {
-  struct Case {
-    std::string body;
-    std::string key;
-  };
-  const std::vector<Case> cases = {
-      {"Ka", "a"},                                      // a key with a character code
-      {std::string("K\0", 2), std::string("\0", 1)},    // Ctrl-@
-      {std::string("K\0;", 3), std::string("\0;", 2)},  // F1
-      {"K", ""},                                        // no key
-      {"Kab", ""},                                      // two keys in one body
-      {std::string("K\0;x", 4), ""},                    // too long
-      {"Fa", ""},                                       // not a key at all
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DecodeWatchKey(c.body), c.key) << "body of " << c.body.size() << " bytes";
-  }
-  EXPECT_EQ(EncodeWatchKey(std::string("\0H", 2)), std::string("\0\0\0\x03K\0H", 7));
-}
-
-TEST(WatchReader, MessagesComeWholeHoweverTheBytesArrive) {
-  const std::string stream =
-      EncodeWatchKey("a") + EncodeWatchKey(std::string("\0P", 2)) + EncodeWatchKey("z");
-  WatchReader reader(kWatchMaxKeyBody);
-  std::vector<std::string> bodies;
-  std::string body;
-  for (char byte : stream) {
-    reader.Feed(std::string_view(&byte, 1));
-    while (reader.Take(body) == WatchReader::Next::kMessage) bodies.push_back(body);
-  }
-  EXPECT_EQ(bodies, (std::vector<std::string>{"Ka", std::string("K\0P", 3), "Kz"}));
-  EXPECT_EQ(reader.Take(body), WatchReader::Next::kNothing);
-}
-
-TEST(WatchReader, ZeroOrOversizedLengthBreaksTheStreamForGood) {
-  for (const std::string& bad : {std::string("\0\0\0\0", 4), std::string("\0\0\0\x11", 4),
-                                 std::string("\xff\xff\xff\xff", 4)}) {
-    WatchReader reader(kWatchMaxKeyBody);
-    reader.Feed(bad);
-    std::string body;
-    EXPECT_EQ(reader.Take(body), WatchReader::Next::kBroken);
-    reader.Feed(EncodeWatchKey("a"));
-    EXPECT_EQ(reader.Take(body), WatchReader::Next::kBroken);
-  }
-}
-
-TEST(WatchSocket, NameCarriesThePid) {
-  EXPECT_EQ(WatchSocketName(4242), "zindo-4242.watch");
-}
-
-TEST_F(WatchServerTest, SocketIsTheDoorUsersAloneWhateverTheUmask) {
-  server.reset();
-  const mode_t old_mask = umask(0);
-  server = WatchServer::Start(".");
-  umask(old_mask);
-  ASSERT_NE(server, nullptr);
-  EXPECT_EQ(server->SocketName(), WatchSocketName(getpid()));
-  struct stat st {};
-  ASSERT_EQ(lstat(server->SocketName().c_str(), &st), 0);
-  EXPECT_TRUE(S_ISSOCK(st.st_mode));
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(st.st_uid, geteuid());
-  EXPECT_EQ(WatchedDoors("."), std::vector<int>{getpid()});
-}
-
-TEST_F(WatchServerTest, AFrameArrivesAfterPresentAndEqualsTheScreen) {
-  auto client = Watch();
+TEST_F(MirrorServerTest, AFrameArrivesAfterPresentAndEqualsTheScreen) {
+  auto client = View();
   ASSERT_NE(client, nullptr);
   LocalScreen screen;
   screen.SetColor(14, 1);
@@ -272,14 +158,14 @@ TEST_F(WatchServerTest, AFrameArrivesAfterPresentAndEqualsTheScreen) {
   screen.Write("Dana Kowalski");
   screen.ShowCursor(false);
   server->Present(screen.frame());
-  EXPECT_EQ(server->Watchers(), 1);
+  EXPECT_EQ(server->Viewers(), 1);
   Frame got;
   ASSERT_TRUE(NextFrame(*client, got));
   ExpectSameFrame(got, screen.frame());
 }
 
-TEST_F(WatchServerTest, OnlyAChangedScreenIsSentAgain) {
-  auto client = Watch();
+TEST_F(MirrorServerTest, OnlyAChangedScreenIsSentAgain) {
+  auto client = View();
   ASSERT_NE(client, nullptr);
   const Frame first = Sample(1);
   server->Present(first);
@@ -288,7 +174,7 @@ TEST_F(WatchServerTest, OnlyAChangedScreenIsSentAgain) {
   server->Present(first);
   server->Present(first);
   client->Wait(-1, 0.05);
-  EXPECT_EQ(client->Read(got), WatchClient::Got::kNothing);
+  EXPECT_EQ(client->Read(got), MirrorClient::Got::kNothing);
   Frame moved = first;
   moved.col = 40;  // a cursor move alone is a change the sysop must see
   server->Present(moved);
@@ -296,17 +182,17 @@ TEST_F(WatchServerTest, OnlyAChangedScreenIsSentAgain) {
   ExpectSameFrame(got, moved);
 }
 
-TEST_F(WatchServerTest, AWatcherThatComesLaterGetsTheScreenAtOnce) {
+TEST_F(MirrorServerTest, AViewerThatComesLaterGetsTheScreenAtOnce) {
   server->Present(Sample(3));
-  auto client = Watch();
+  auto client = View();
   ASSERT_NE(client, nullptr);
   Frame got;
   ASSERT_TRUE(NextFrame(*client, got));  // Poll alone, no new Present
   ExpectSameFrame(got, Sample(3));
 }
 
-TEST_F(WatchServerTest, KeysSentComeOutOfReadKeyInOrder) {
-  auto client = Watch();
+TEST_F(MirrorServerTest, KeysSentComeOutOfReadKeyInOrder) {
+  auto client = View();
   ASSERT_NE(client, nullptr);
   ASSERT_TRUE(client->SendKey("N"));
   ASSERT_TRUE(client->SendKey(std::string("\0D", 2)));
@@ -317,9 +203,9 @@ TEST_F(WatchServerTest, KeysSentComeOutOfReadKeyInOrder) {
   EXPECT_EQ(server->ReadKey(), "");
 }
 
-TEST_F(WatchServerTest, WaitFdWakesForAWatcherAndForItsKeys) {
+TEST_F(MirrorServerTest, WaitFdWakesForAViewerAndForItsKeys) {
   EXPECT_FALSE(Readable(server->WaitFd()));
-  auto client = Watch();
+  auto client = View();
   ASSERT_NE(client, nullptr);
   EXPECT_TRUE(Readable(server->WaitFd(), 1000));
   server->Poll();
@@ -330,45 +216,45 @@ TEST_F(WatchServerTest, WaitFdWakesForAWatcherAndForItsKeys) {
   EXPECT_FALSE(Readable(server->WaitFd()));
 }
 
-TEST_F(WatchServerTest, AWatcherSendingGarbageIsDroppedAndTheOthersStay) {
-  auto good = Watch();
+TEST_F(MirrorServerTest, AViewerSendingGarbageIsDroppedAndTheOthersStay) {
+  auto good = View();
   ASSERT_NE(good, nullptr);
   const int bad = RawConnect(server->SocketName());
   ASSERT_GE(bad, 0);
   server->Poll();
-  ASSERT_EQ(server->Watchers(), 2);
-  // A frame is far longer than any key: no watcher of ours sends one.
-  const std::string garbage = EncodeWatchFrame(Sample());
+  ASSERT_EQ(server->Viewers(), 2);
+  // A frame is far longer than any key: no viewer of ours sends one.
+  const std::string garbage = EncodeMirrorFrame(Sample());
   ASSERT_EQ(write(bad, garbage.data(), garbage.size()), static_cast<ssize_t>(garbage.size()));
   EXPECT_EQ(KeyWithin(*server), "");
   EXPECT_TRUE(HungUp(bad));
-  EXPECT_EQ(server->Watchers(), 1);
+  EXPECT_EQ(server->Viewers(), 1);
   ASSERT_TRUE(good->SendKey("y"));
   EXPECT_EQ(KeyWithin(*server), "y");
   close(bad);
 }
 
-TEST_F(WatchServerTest, AWatcherThatLeavesIsForgotten) {
+TEST_F(MirrorServerTest, AViewerThatLeavesIsForgotten) {
   {
-    auto client = Watch();
+    auto client = View();
     ASSERT_NE(client, nullptr);
     server->Poll();
-    EXPECT_EQ(server->Watchers(), 1);
+    EXPECT_EQ(server->Viewers(), 1);
   }
   EXPECT_TRUE(Readable(server->WaitFd(), 1000));
   server->Poll();
-  EXPECT_EQ(server->Watchers(), 0);
-  EXPECT_FALSE(Readable(server->WaitFd()));  // no busy wait on a closed watcher
+  EXPECT_EQ(server->Viewers(), 0);
+  EXPECT_FALSE(Readable(server->WaitFd()));  // no busy wait on a closed viewer
 }
 
-TEST_F(WatchServerTest, ANewWatcherTakesThePlaceOfTheOneSilentLongest) {
-  std::vector<std::unique_ptr<WatchClient>> clients;
-  for (int i = 0; i < WatchServer::kMaxWatchers; ++i) {
-    clients.push_back(Watch());
+TEST_F(MirrorServerTest, ANewViewerTakesThePlaceOfTheOneSilentLongest) {
+  std::vector<std::unique_ptr<MirrorClient>> clients;
+  for (int i = 0; i < MirrorServer::kMaxViewers; ++i) {
+    clients.push_back(View());
     server->Poll();
     SleepSeconds(0.01);
   }
-  EXPECT_EQ(server->Watchers(), WatchServer::kMaxWatchers);
+  EXPECT_EQ(server->Viewers(), MirrorServer::kMaxViewers);
   // The first to come types: the second is now the one silent longest.
   ASSERT_TRUE(clients[0]->SendKey("k"));
   std::string key;
@@ -378,32 +264,32 @@ TEST_F(WatchServerTest, ANewWatcherTakesThePlaceOfTheOneSilentLongest) {
   }
   EXPECT_EQ(key, "k");
   server->Present(Sample(1));
-  auto extra = Watch();
+  auto extra = View();
   ASSERT_NE(extra, nullptr);
   Frame frame;
   ASSERT_TRUE(NextFrame(*extra, frame)) << "the newcomer gets the screen";
   ExpectSameFrame(frame, Sample(1));
-  EXPECT_EQ(server->Watchers(), WatchServer::kMaxWatchers);
-  for (int i = 0; i < WatchServer::kMaxWatchers; ++i) {
-    SCOPED_TRACE("watcher " + std::to_string(i));
-    WatchClient::Got got = WatchClient::Got::kNothing;
+  EXPECT_EQ(server->Viewers(), MirrorServer::kMaxViewers);
+  for (int i = 0; i < MirrorServer::kMaxViewers; ++i) {
+    SCOPED_TRACE("viewer " + std::to_string(i));
+    MirrorClient::Got got = MirrorClient::Got::kNothing;
     for (int pass = 0; pass < 20; ++pass) {
       got = clients[i]->Read(frame);
-      if (got == WatchClient::Got::kEvicted || got == WatchClient::Got::kEnded) break;
+      if (got == MirrorClient::Got::kEvicted || got == MirrorClient::Got::kEnded) break;
       clients[i]->Wait(-1, 0.01);
     }
-    EXPECT_EQ(got == WatchClient::Got::kEvicted, i == 1);
-    EXPECT_NE(got, WatchClient::Got::kEnded);
+    EXPECT_EQ(got == MirrorClient::Got::kEvicted, i == 1);
+    EXPECT_NE(got, MirrorClient::Got::kEnded);
   }
 }
 
-TEST_F(WatchServerTest, AStalledWatcherIsDroppedWithoutHoldingTheDoorUp) {
-  auto stalled = Watch();
-  auto reading = Watch();
+TEST_F(MirrorServerTest, AStalledViewerIsDroppedWithoutHoldingTheDoorUp) {
+  auto stalled = View();
+  auto reading = View();
   ASSERT_NE(stalled, nullptr);
   ASSERT_NE(reading, nullptr);
   // Far more than the sockets hold: a door that waited on the stalled
-  // watcher would never get through this loop.
+  // viewer would never get through this loop.
   Frame got;
   Frame last;
   for (int i = 0; i < 400; ++i) {
@@ -411,25 +297,25 @@ TEST_F(WatchServerTest, AStalledWatcherIsDroppedWithoutHoldingTheDoorUp) {
     server->Present(last);
     if (i % 50 == 0) (void)reading->Read(got);
   }
-  EXPECT_EQ(server->Watchers(), 2);  // behind is not yet stalled
+  EXPECT_EQ(server->Viewers(), 2);  // behind is not yet stalled
   // The reader catches up and ends with the newest screen.
   ExpectSameFrame(Newest(*reading), last);
   SleepSeconds(0.3);
   server->Present(last);
-  EXPECT_EQ(server->Watchers(), 1);
+  EXPECT_EQ(server->Viewers(), 1);
   // The stalled one finds the door hung up once it reads what had come.
-  WatchClient::Got result = WatchClient::Got::kNothing;
-  for (int pass = 0; pass < 1000 && result != WatchClient::Got::kEnded; ++pass) {
+  MirrorClient::Got result = MirrorClient::Got::kNothing;
+  for (int pass = 0; pass < 1000 && result != MirrorClient::Got::kEnded; ++pass) {
     result = stalled->Read(got);
   }
-  EXPECT_EQ(result, WatchClient::Got::kEnded);
+  EXPECT_EQ(result, MirrorClient::Got::kEnded);
 }
 
-TEST_F(WatchServerTest, ALaggingWatcherGetsTheNewestScreenNotEveryOne) {
+TEST_F(MirrorServerTest, ALaggingViewerGetsTheNewestScreenNotEveryOne) {
   server.reset();
-  server = WatchServer::Start(".", 60.0);  // never stalled for long enough
+  server = MirrorServer::Start(".", 60.0);  // never stalled for long enough
   ASSERT_NE(server, nullptr);
-  auto client = Watch();
+  auto client = View();
   ASSERT_NE(client, nullptr);
   Frame last;
   for (int i = 0; i < 300; ++i) {
@@ -445,11 +331,11 @@ TEST_F(WatchServerTest, ALaggingWatcherGetsTheNewestScreenNotEveryOne) {
   }
   ExpectSameFrame(newest, last);
   EXPECT_LT(frames, 300);
-  EXPECT_EQ(server->Watchers(), 1);
+  EXPECT_EQ(server->Viewers(), 1);
 }
 
-TEST_F(WatchServerTest, RestoreAllHangsUpAndRemovesTheSocket) {
-  auto client = Watch();
+TEST_F(MirrorServerTest, RestoreAllHangsUpAndRemovesTheSocket) {
+  auto client = View();
   ASSERT_NE(client, nullptr);
   server->Poll();
   const std::string name = server->SocketName();
@@ -457,12 +343,12 @@ TEST_F(WatchServerTest, RestoreAllHangsUpAndRemovesTheSocket) {
   RestoreAll();
   EXPECT_FALSE(Exists(name));
   Frame frame;
-  WatchClient::Got got = WatchClient::Got::kNothing;
-  for (int pass = 0; pass < 100 && got == WatchClient::Got::kNothing; ++pass) {
+  MirrorClient::Got got = MirrorClient::Got::kNothing;
+  for (int pass = 0; pass < 100 && got == MirrorClient::Got::kNothing; ++pass) {
     client->Wait(-1, 0.01);
     got = client->Read(frame);
   }
-  EXPECT_EQ(got, WatchClient::Got::kEnded);
+  EXPECT_EQ(got, MirrorClient::Got::kEnded);
   EXPECT_FALSE(client->SendKey("x"));
   // Nothing is left to wait on or draw to.
   EXPECT_EQ(server->WaitFd(), -1);
@@ -470,31 +356,31 @@ TEST_F(WatchServerTest, RestoreAllHangsUpAndRemovesTheSocket) {
   EXPECT_EQ(server->ReadKey(), "");
 }
 
-TEST_F(WatchServerTest, StartRemovesSocketsOfDoorsNoLongerAlive) {
+TEST_F(MirrorServerTest, StartRemovesSocketsOfDoorsNoLongerAlive) {
   server.reset();
-  const std::string dead = WatchSocketName(DeadPid());
-  const std::string alive = WatchSocketName(1);  // init never ends
-  const std::string mine = WatchSocketName(getpid());
-  const std::string file = WatchSocketName(DeadPid());
+  const std::string dead = MirrorSocketName(DeadPid());
+  const std::string alive = MirrorSocketName(1);  // init never ends
+  const std::string mine = MirrorSocketName(getpid());
+  const std::string file = MirrorSocketName(DeadPid());
   LeaveSocket(dead);
   LeaveSocket(alive);
   LeaveSocket(mine);  // an earlier process with this pid
   dir.Write(file, "not a socket");
   dir.Write("zindo-x.watch", "");
-  EXPECT_EQ(WatchedDoors("."), (std::vector<int>{1, getpid()}));
-  server = WatchServer::Start(".");
+  EXPECT_EQ(MirroredDoors("."), (std::vector<int>{1, getpid()}));
+  server = MirrorServer::Start(".");
   ASSERT_NE(server, nullptr);
   EXPECT_FALSE(Exists(dead));
   EXPECT_TRUE(Exists(alive));
   EXPECT_TRUE(Exists(file));
   EXPECT_TRUE(Exists("zindo-x.watch"));
-  auto client = Watch();  // the door's own socket is a fresh one
+  auto client = View();  // the door's own socket is a fresh one
   ASSERT_NE(client, nullptr);
   server->Poll();
-  EXPECT_EQ(server->Watchers(), 1);
+  EXPECT_EQ(server->Viewers(), 1);
 }
 
-TEST(WatchServerStart, WhatIsAtTheDoorsOwnNameIsRemovedOnlyWhenALinkOrASocketAndSaid) {
+TEST(MirrorServerStart, WhatIsAtTheDoorsOwnNameIsRemovedOnlyWhenALinkOrASocketAndSaid) {
   struct Case {
     const char* what;
     bool removed;
@@ -511,7 +397,7 @@ TEST(WatchServerStart, WhatIsAtTheDoorsOwnNameIsRemovedOnlyWhenALinkOrASocketAnd
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempDir dir;
-    const std::string name = WatchSocketName(getpid());
+    const std::string name = MirrorSocketName(getpid());
     const std::string what = c.what;
     dir.Write("target", "the sysop's own file");
     int made = 0;
@@ -523,7 +409,7 @@ TEST(WatchServerStart, WhatIsAtTheDoorsOwnNameIsRemovedOnlyWhenALinkOrASocketAnd
     if (what == "fifo") made = mkfifo(name.c_str(), 0600);
     ASSERT_EQ(made, 0) << std::strerror(errno);
     std::string notice;
-    auto server = WatchServer::Start(".", WatchServer::kStallSeconds, &notice);
+    auto server = MirrorServer::Start(".", MirrorServer::kStallSeconds, &notice);
     EXPECT_EQ(notice, name + c.notice);
     EXPECT_EQ(dir.Read("target"), "the sysop's own file");
     struct stat st {};
@@ -536,20 +422,20 @@ TEST(WatchServerStart, WhatIsAtTheDoorsOwnNameIsRemovedOnlyWhenALinkOrASocketAnd
     ASSERT_NE(server, nullptr);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     std::string error;
-    EXPECT_NE(WatchClient::Connect(".", getpid(), error), nullptr) << error;
+    EXPECT_NE(MirrorClient::Connect(".", getpid(), error), nullptr) << error;
   }
   // Nothing there: nothing to say.
   testing::TempDir dir;
   std::string notice = "unchanged";
-  EXPECT_NE(WatchServer::Start(".", WatchServer::kStallSeconds, &notice), nullptr);
+  EXPECT_NE(MirrorServer::Start(".", MirrorServer::kStallSeconds, &notice), nullptr);
   EXPECT_EQ(notice, "");
 }
 
-TEST(WatchClientConnect, AServerThatIsNotTheNamedDoorIsRefusedBeforeAnythingPasses) {
+TEST(MirrorClientConnect, AServerThatIsNotTheNamedDoorIsRefusedBeforeAnythingPasses) {
   testing::TempDir dir;
   // A server of this user's under the name of another (gone) process.
   const int pid = DeadPid();
-  const std::string name = WatchSocketName(pid);
+  const std::string name = MirrorSocketName(pid);
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -557,7 +443,7 @@ TEST(WatchClientConnect, AServerThatIsNotTheNamedDoorIsRefusedBeforeAnythingPass
   ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(listener, 1), 0);
   std::string error;
-  EXPECT_EQ(WatchClient::Connect(".", pid, error), nullptr);
+  EXPECT_EQ(MirrorClient::Connect(".", pid, error), nullptr);
   EXPECT_EQ(error, name + " is served by process " + std::to_string(getpid()) + ", not by door " +
                        std::to_string(pid) + ": refused, nothing shown or sent");
   // The server got the connection and nothing on it.
@@ -569,37 +455,27 @@ TEST(WatchClientConnect, AServerThatIsNotTheNamedDoorIsRefusedBeforeAnythingPass
   close(listener);
 }
 
-TEST(WatchServerStart, ADirectoryWithoutRoomMeansNoWatcher) {
-  testing::TempDir dir;
-  EXPECT_EQ(WatchServer::Start(dir.path() + "/missing"), nullptr);
-  if (geteuid() != 0) {  // root writes anywhere
-    ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
-    EXPECT_EQ(WatchServer::Start("."), nullptr);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
-  }
-}
-
-TEST(WatchClientConnect, NoDoorThereIsAnError) {
+TEST(MirrorClientConnect, NoDoorThereIsAnError) {
   testing::TempDir dir;
   std::string error;
-  EXPECT_EQ(WatchClient::Connect(".", 12345, error), nullptr);
+  EXPECT_EQ(MirrorClient::Connect(".", 12345, error), nullptr);
   EXPECT_EQ(error, "zindo-12345.watch: No such file or directory");
-  EXPECT_EQ(WatchClient::Connect(dir.path() + "/missing", 12345, error), nullptr);
+  EXPECT_EQ(MirrorClient::Connect(dir.path() + "/missing", 12345, error), nullptr);
   EXPECT_EQ(error, dir.path() + "/missing: No such file or directory");
 }
 
-TEST(WatchServerStart, AVeryLongNodeDirectoryStillWorks) {
+TEST(MirrorServerStart, AVeryLongNodeDirectoryStillWorks) {
   testing::TempDir dir;
   std::string path = dir.path();
   while (path.size() < 200) {
     path += "/node-directory-with-a-long-name";
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
   }
-  auto server = WatchServer::Start(path);
+  auto server = MirrorServer::Start(path);
   ASSERT_NE(server, nullptr);
-  EXPECT_EQ(WatchedDoors(path), std::vector<int>{getpid()});
+  EXPECT_EQ(MirroredDoors(path), std::vector<int>{getpid()});
   std::string error;
-  auto client = WatchClient::Connect(path, getpid(), error);
+  auto client = MirrorClient::Connect(path, getpid(), error);
   ASSERT_NE(client, nullptr) << error;
   ASSERT_TRUE(client->SendKey("k"));
   std::string key;
@@ -609,28 +485,8 @@ TEST(WatchServerStart, AVeryLongNodeDirectoryStillWorks) {
   }
   EXPECT_EQ(key, "k");
   server->Stop();
-  EXPECT_TRUE(WatchedDoors(path).empty());
+  EXPECT_TRUE(MirroredDoors(path).empty());
 }
-
-// A keyboard whose keys wake a pipe, as a terminal's wake its descriptor.
-class PipeKeyboard : public Keyboard {
- public:
-  PipeKeyboard() { EXPECT_EQ(pipe(fds), 0); }
-  ~PipeKeyboard() override {
-    close(fds[0]);
-    close(fds[1]);
-  }
-  void Press(const std::string& key) {
-    keys.Push(key);
-    ASSERT_EQ(write(fds[1], "!", 1), 1);
-  }
-  std::string ReadKey() override { return keys.ReadKey(); }
-  int WaitFd() const override { return gone ? -1 : fds[0]; }
-
-  QueuedKeyboard keys;
-  int fds[2] = {-1, -1};
-  bool gone = false;
-};
 
 class RecordingDisplay : public Display {
  public:
@@ -638,10 +494,10 @@ class RecordingDisplay : public Display {
   std::vector<Frame> frames;
 };
 
-TEST_F(WatchServerTest, LocalConsoleTakesTerminalKeysFirstThenWatchers) {
+TEST_F(MirrorServerTest, LocalConsoleTakesTerminalKeysFirstThenViewers) {
   PipeKeyboard keyboard;
   LocalConsole console(nullptr, &keyboard, server.get());
-  auto client = Watch();
+  auto client = View();
   ASSERT_NE(client, nullptr);
   ASSERT_TRUE(client->SendKey("w"));
   keyboard.Press("t");
@@ -651,10 +507,10 @@ TEST_F(WatchServerTest, LocalConsoleTakesTerminalKeysFirstThenWatchers) {
   EXPECT_EQ(console.ReadKey(), "");
 }
 
-TEST_F(WatchServerTest, LocalConsolePresentsOnTheTerminalAndToWatchers) {
+TEST_F(MirrorServerTest, LocalConsolePresentsOnTheTerminalAndToViewers) {
   RecordingDisplay display;
   LocalConsole console(&display, nullptr, server.get());
-  auto client = Watch();
+  auto client = View();
   ASSERT_NE(client, nullptr);
   console.Present(Sample(5));
   ASSERT_EQ(display.frames.size(), 1u);
@@ -664,7 +520,7 @@ TEST_F(WatchServerTest, LocalConsolePresentsOnTheTerminalAndToWatchers) {
   ExpectSameFrame(got, Sample(5));
 }
 
-TEST_F(WatchServerTest, LocalConsoleWaitFdCoversTheTerminalAndTheWatchers) {
+TEST_F(MirrorServerTest, LocalConsoleWaitFdCoversTheTerminalAndTheViewers) {
   PipeKeyboard keyboard;
   LocalConsole console(nullptr, &keyboard, server.get());
   EXPECT_FALSE(Readable(console.WaitFd()));
@@ -675,7 +531,7 @@ TEST_F(WatchServerTest, LocalConsoleWaitFdCoversTheTerminalAndTheWatchers) {
   EXPECT_EQ(console.ReadKey(), "a");
   EXPECT_FALSE(Readable(console.WaitFd()));
 
-  auto client = Watch();
+  auto client = View();
   ASSERT_NE(client, nullptr);
   EXPECT_TRUE(Readable(console.WaitFd(), 1000));
   EXPECT_EQ(console.ReadKey(), "");
@@ -685,24 +541,12 @@ TEST_F(WatchServerTest, LocalConsoleWaitFdCoversTheTerminalAndTheWatchers) {
   EXPECT_EQ(console.ReadKey(), "b");
 }
 
-TEST_F(WatchServerTest, LocalConsoleStopsWaitingOnATerminalThatWent) {
-  PipeKeyboard keyboard;
-  LocalConsole console(nullptr, &keyboard, server.get());
-  // A terminal that hung up stays readable for ever; once it gives up its
-  // descriptor the door must sleep again, not spin.
-  ASSERT_EQ(write(keyboard.fds[1], "!", 1), 1);
-  EXPECT_TRUE(Readable(console.WaitFd(), 1000));
-  keyboard.gone = true;
-  EXPECT_EQ(console.ReadKey(), "");
-  EXPECT_FALSE(Readable(console.WaitFd()));
-}
-
-TEST_F(WatchServerTest, IdleWakesForAWatchersKeyAndTheDoorReadsIt) {
+TEST_F(MirrorServerTest, IdleWakesForAViewersKeyAndTheDoorReadsIt) {
   testing::FakeMachine machine;
   LocalConsole console(nullptr, nullptr, server.get());
   InstallKeyboard(&console);
   InstallDisplay(&console);
-  auto client = Watch();
+  auto client = View();
   ASSERT_NE(client, nullptr);
   Screen().Write("Press a key");
   std::string key;
@@ -716,7 +560,7 @@ TEST_F(WatchServerTest, IdleWakesForAWatchersKeyAndTheDoorReadsIt) {
   EXPECT_EQ(key, "q");
   Frame got;
   ASSERT_TRUE(NextFrame(*client, got));
-  EXPECT_EQ(got, Screen().frame());  // Idle presented the screen to the watcher
+  EXPECT_EQ(got, Screen().frame());  // Idle presented the screen to the viewer
   InstallKeyboard(nullptr);
   InstallDisplay(nullptr);
 }

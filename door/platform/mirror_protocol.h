@@ -1,0 +1,65 @@
+// The messages between a door and the sysop's viewers of its local screen
+// (zindo-watch), both ways: a 4-byte length of the body (most significant
+// byte first), then the body, whose first byte says what it is:
+//   'F' frame, door to viewer: the 80x25 cells row by row, each as its byte,
+//       foreground and background, then the cursor's row, column and
+//       visibility (1 shown, 0 hidden).
+//   'K' key, viewer to door: one PC key, a byte, or byte 0 and a scan code.
+//   'B' busy, door to viewer: no room for another viewer; the door hangs up.
+//   'E' evicted, door to viewer: a newer viewer took this one's place; the
+//       door hangs up.
+// A body of a kind the reader does not know is skipped. Pure: no I/O, so
+// what a stranger at the socket sends can be fuzzed alone.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "door/platform/screen.h"
+
+namespace door::platform {
+
+inline constexpr char kMirrorFrame = 'F';
+inline constexpr char kMirrorKey = 'K';
+inline constexpr char kMirrorBusy = 'B';
+inline constexpr char kMirrorEvicted = 'E';
+inline constexpr size_t kMirrorFrameBody = 1 + kScreenRows * kScreenCols * 3 + 3;
+// Longer than any key's body: a door takes nothing bigger from a viewer.
+inline constexpr size_t kMirrorMaxKeyBody = 16;
+// Room for a frame and for kinds a later door may add.
+inline constexpr size_t kMirrorMaxBody = 65536;
+
+std::string EncodeMirrorFrame(const Frame& frame);
+std::string EncodeMirrorKey(std::string_view key);
+std::string EncodeMirrorBusy();
+std::string EncodeMirrorEvicted();
+
+// A frame body back into a frame; false when the body is no whole frame.
+// The cursor is clamped to the screen.
+bool DecodeMirrorFrame(std::string_view body, Frame& frame);
+// The key in a key body; empty when the body holds no single PC key.
+std::string DecodeMirrorKey(std::string_view body);
+
+// Cuts a byte stream into message bodies. A length of 0 or over `max_body`
+// means the stream is broken (the far end is no door or no viewer), and it
+// stays broken. Holds no more than one unfinished message and what the last
+// Feed brought, once every message before has been taken.
+class MirrorReader {
+ public:
+  explicit MirrorReader(size_t max_body) : max_body_(max_body) {}
+  void Feed(std::string_view bytes);
+  enum class Next { kNothing, kMessage, kBroken };
+  Next Take(std::string& body);
+  // The bytes held, taken or not yet.
+  size_t Held() const { return pending_.size(); }
+
+ private:
+  void Compact();
+  size_t max_body_;
+  std::string pending_;
+  size_t start_ = 0;  // where the next message begins in pending_
+  bool broken_ = false;
+};
+
+}  // namespace door::platform

@@ -1,0 +1,69 @@
+// The door's end of its mirror: the listening socket and its viewers
+// (zindo-watch). Sends each viewer the local screen when it changes and
+// takes the viewers' keys as local keys. Nothing here may ever block the
+// door or end a caller's session: a viewer that stalls or misbehaves is
+// dropped, and a socket that cannot be made means no viewer. Everything
+// happens inside Present and ReadKey (and Poll), so the door needs no thread.
+// About 400 lines with its source: a viewer's whole life (taken in, read,
+// written to, stalled, evicted, dropped) works on one state record.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "door/platform/keyboard.h"
+#include "door/platform/machine.h"
+#include "door/platform/screen.h"
+
+namespace door::platform {
+
+class MirrorServer : public Display, public Keyboard {
+ public:
+  // Viewers at once, at the most. One more who comes takes the place of the one that
+  // has been silent longest (typed nothing since it came, or for longest),
+  // so viewers that connect and do nothing never keep the sysop out.
+  static constexpr int kMaxViewers = 4;
+  // A viewer whose socket takes no byte of a waiting frame for this long
+  // has stopped reading, and is dropped.
+  static constexpr double kStallSeconds = 5.0;
+  // Keys typed by viewers and not yet read by the door; later ones are lost.
+  static constexpr size_t kMaxQueuedKeys = 256;
+
+  // Listens in `directory` as zindo-<pid>.watch (mode 0600), first removing
+  // the sockets that doors no longer alive left there. Whatever else is at
+  // the door's own name is no socket of this door: a link or a socket is
+  // removed; anything else stays, and the door has no viewers. Either is
+  // said in `notice` (when given) for the sysop's screen. The socket goes
+  // away at Stop and on every way out of the process. nullptr when the
+  // socket cannot be made.
+  static std::unique_ptr<MirrorServer> Start(const std::string& directory = ".",
+                                             double stall_seconds = kStallSeconds,
+                                             std::string* notice = nullptr);
+  ~MirrorServer() override;
+  MirrorServer(const MirrorServer&) = delete;
+  MirrorServer& operator=(const MirrorServer&) = delete;
+
+  // Sends every viewer that has not got it the frame, as far as its socket
+  // takes it now; a viewer still busy with an earlier frame gets only the
+  // newest one when it is done.
+  void Present(const Frame& frame) override;
+  // The next key a viewer typed, or empty.
+  std::string ReadKey() override;
+  // Readable when a viewer comes, types or goes, or can take more of a
+  // waiting frame.
+  int WaitFd() const override;
+  // Takes in new viewers and what they typed, and sends waiting frames on.
+  void Poll();
+  int Viewers() const;
+  const std::string& SocketName() const;
+  // Hangs up on every viewer and removes the socket; safe to call again.
+  void Stop();
+
+ private:
+  struct State;
+  explicit MirrorServer(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace door::platform

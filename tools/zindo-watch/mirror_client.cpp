@@ -1,0 +1,78 @@
+#include "tools/zindo-watch/mirror_client.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <string_view>
+
+#include "door/platform/mirror_socket.h"
+#include "door/platform/write_all.h"
+
+namespace zindo_watch {
+
+using door::platform::MirrorReader;
+
+std::unique_ptr<MirrorClient> MirrorClient::Connect(const std::string& directory, int pid,
+                                                    std::string& error) {
+  const int fd = door::platform::ConnectToDoor(directory, pid, error);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<MirrorClient>(new MirrorClient(fd));
+}
+
+MirrorClient::~MirrorClient() {
+  if (fd_ >= 0) close(fd_);
+}
+
+MirrorClient::Got MirrorClient::Read(door::platform::Frame& frame) {
+  bool got_frame = false;
+  // Bounded, so a door that draws without pause still lets the viewer's
+  // keys through.
+  for (int i = 0; i < 16 && !ended_; ++i) {
+    char buffer[65536];
+    const ssize_t n = read(fd_, buffer, sizeof buffer);  // never waits: non-blocking
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      ended_ = true;
+      break;
+    }
+    reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    std::string body;
+    for (;;) {
+      const MirrorReader::Next next = reader_.Take(body);
+      if (next == MirrorReader::Next::kNothing) break;
+      if (next == MirrorReader::Next::kBroken) {
+        ended_ = true;
+        break;
+      }
+      if (body[0] == door::platform::kMirrorBusy) {
+        ended_ = true;
+        return Got::kBusy;
+      }
+      if (body[0] == door::platform::kMirrorEvicted) {
+        ended_ = true;
+        return Got::kEvicted;
+      }
+      if (door::platform::DecodeMirrorFrame(body, frame)) got_frame = true;
+    }
+  }
+  if (got_frame) return Got::kFrame;
+  return ended_ ? Got::kEnded : Got::kNothing;
+}
+
+bool MirrorClient::SendKey(const std::string& key) {
+  if (ended_) return false;
+  return door::platform::WriteAll(fd_, door::platform::EncodeMirrorKey(key), 2.0);
+}
+
+void MirrorClient::Wait(int other_fd, double seconds) const {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {other_fd, POLLIN, 0}};
+  const nfds_t n = other_fd >= 0 ? 2 : 1;
+  int ms = static_cast<int>(std::ceil(seconds * 1000.0));
+  if (ms < 0) ms = 0;
+  (void)poll(fds, n, ms);
+}
+
+}  // namespace zindo_watch
