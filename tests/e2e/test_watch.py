@@ -342,6 +342,9 @@ class StrangersAndCrowds(WatchTest):
                           else "%s was a socket left from before, not this door's socket: removed"
                           % name)
                 # On the sysop's screen as the door starts, and in the log.
+                # The sysop's terminal is read apart from the caller's line:
+                # once it shows the question, it has had the notice too.
+                door.local.expect_text("Would you like to enter a one-liner")
                 for word in notice.split():
                     self.assertIn(word.encode(), door.local.data)
                 self.assertTrue(self.node.read("DEBUG.MUL").startswith(
