@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "board/board_page.h"
-#include "door/link/debug_log.h"
 #include "door/link/door_start.h"
 #include "door/link/status_line.h"
 #include "door/link/watch.h"
 #include "door/output/art.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
+#include "door/session/debug_log.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
 
 namespace board {
 namespace {

@@ -8,6 +8,7 @@
 #include "door/platform/number_text.h"
 #include "door/platform/process.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
 #include "door/session/door_sys.h"
 #include "door/session/file_exists.h"
 #include "door/session/text_lines.h"

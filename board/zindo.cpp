@@ -9,6 +9,7 @@
 #include "door/platform/process.h"
 #include "door/platform/real_machine.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
 
 namespace board {
 

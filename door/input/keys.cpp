@@ -3,13 +3,12 @@
 #include <array>
 #include <cstddef>
 
-#include "door/link/door_start.h"
-#include "door/link/errors.h"
 #include "door/link/watch.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 
 namespace door {
 namespace {

@@ -13,9 +13,9 @@
 #include "door/input/line_editor.h"
 #include "door/input/pause.h"
 #include "door/input/prompt.h"
-#include "door/link/errors.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 #include "testing/fake_machine.h"
 #include "testing/globals.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "door/input/prompt.h"
-#include "door/link/errors.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 #include "testing/fake_machine.h"
 
 namespace door {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "door/link/errors.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 #include "testing/fake_machine.h"
 
 namespace door {

@@ -6,7 +6,6 @@
 namespace door {
 
 void DoorStart();
-[[noreturn]] void DoorShutdown();
 int16_t ReadModemStatus();
 
 }  // namespace door

@@ -14,6 +14,7 @@
 #include "door/platform/process.h"
 #include "door/platform/serial_port.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
 #include "testing/fake_machine.h"
 #include "testing/globals.h"
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/link/debug_log.h"
 #include "door/platform/decimal.h"
 #include "door/platform/global_reset.h"
+#include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 
 namespace door {

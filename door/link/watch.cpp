@@ -5,7 +5,6 @@
 
 #include "door/input/keys.h"
 #include "door/link/door_start.h"
-#include "door/link/errors.h"
 #include "door/link/idle_limit.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
@@ -13,6 +12,8 @@
 #include "door/platform/process.h"
 #include "door/platform/rounding.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
+#include "door/session/errors.h"
 
 namespace door {
 namespace {

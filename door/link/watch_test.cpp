@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "door/link/errors.h"
 #include "door/link/idle_limit.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 #include "testing/fake_machine.h"
 #include "testing/globals.h"
 #include "testing/signals.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "door/link/errors.h"
 #include "door/link/status_line.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 #include "testing/fake_machine.h"
 
 namespace door {

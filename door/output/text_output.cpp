@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "door/link/debug_log.h"
 #include "door/link/status_line.h"
 #include "door/link/watch.h"
 #include "door/output/colors.h"
 #include "door/platform/machine.h"
+#include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 
 namespace door {

@@ -1,7 +1,7 @@
 #include "door/session/drop_file.h"
 
-#include "door/link/debug_log.h"
 #include "door/platform/machine.h"
+#include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "door/session/file_exists.h"
 #include "door/session/text_lines.h"

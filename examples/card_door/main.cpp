@@ -25,6 +25,7 @@
 #include "door/session/chain_txt.h"
 #include "door/session/door32_sys.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
 #include "door/session/door_sys.h"
 #include "door/session/dorinfo.h"
 #include "door/session/file_exists.h"

@@ -1,4 +1,4 @@
-#include "door/link/debug_log.h"
+#include "door/session/debug_log.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "door/link/errors.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 #include "testing/fake_machine.h"
 #include "testing/globals.h"
 
