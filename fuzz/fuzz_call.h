@@ -15,6 +15,7 @@
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/session/door_session.h"
+#include "door/session/end_time.h"
 #include "door/session/file_exists.h"
 #include "testing/fake_machine.h"
 

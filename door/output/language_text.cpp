@@ -8,6 +8,7 @@
 #include "door/platform/machine.h"
 #include "door/session/door_shutdown.h"
 #include "door/session/file_exists.h"
+#include "door/session/leading_number.h"
 #include "door/session/text_lines.h"
 
 namespace door {

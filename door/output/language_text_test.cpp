@@ -8,6 +8,7 @@
 
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/end_time.h"
 #include "door/session/file_exists.h"
 #include "testing/fake_machine.h"
 

@@ -28,6 +28,7 @@
 #include "door/session/door_shutdown.h"
 #include "door/session/door_sys.h"
 #include "door/session/dorinfo.h"
+#include "door/session/end_time.h"
 #include "door/session/file_exists.h"
 #include "door/session/tribbs_sys.h"
 
