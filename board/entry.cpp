@@ -6,6 +6,7 @@
 #include "door/input/pause.h"
 #include "door/input/prompt.h"
 #include "door/output/text_output.h"
+#include "door/session/coded_text.h"
 #include "door/session/file_exists.h"
 #include "door/session/text_lines.h"
 

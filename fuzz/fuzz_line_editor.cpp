@@ -14,6 +14,7 @@
 
 #include "door/input/prompt.h"
 #include "door/output/text_output.h"
+#include "door/session/coded_text.h"
 #include "fuzz/fuzz_call.h"
 
 namespace {

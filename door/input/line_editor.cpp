@@ -11,6 +11,7 @@
 #include "door/output/text_output.h"
 #include "door/platform/ascii.h"
 #include "door/platform/machine.h"
+#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 
 namespace door {

@@ -12,6 +12,7 @@
 #include "door/input/prompt.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
+#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"

@@ -8,6 +8,7 @@
 #include "door/link/watch.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
+#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 
 namespace door {

@@ -11,6 +11,7 @@
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/platform/rounding.h"
+#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 #include "door/session/door_shutdown.h"
 #include "door/session/errors.h"

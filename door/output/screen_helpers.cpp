@@ -1,17 +1,8 @@
 #include "door/output/screen_helpers.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstddef>
-#include <filesystem>
 #include <limits>
-#include <string_view>
-#include <system_error>
 
 #include "door/input/keys.h"
 #include "door/input/pause.h"
@@ -19,7 +10,6 @@
 #include "door/output/art_file.h"
 #include "door/output/colors.h"
 #include "door/output/text_output.h"
-#include "door/platform/files.h"
 #include "door/platform/machine.h"
 #include "door/platform/number_text.h"
 #include "door/session/door_session.h"
@@ -27,7 +17,6 @@
 
 namespace door {
 namespace {
-
 
 // The status row; with the status line up, the text area ends one row above.
 constexpr int kStatusRow = platform::kScreenRows;
@@ -227,24 +216,6 @@ void ShowText(const std::string& name, int16_t abortable, int16_t paging) {
       shown = 0;
     }
   }
-}
-
-std::string TrimText(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-void DeleteFile(const std::string& name) {
-  if (name.empty()) return;
-  const std::string found = platform::FindFile(name);
-  std::error_code error;
-  // The name itself, not what a link points at: removing a link removes the
-  // link only. A missing name is never created just to be deleted.
-  const auto status = std::filesystem::symlink_status(found, error);
-  if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return;
-  std::filesystem::remove(found, error);
 }
 
 }  // namespace door

@@ -17,8 +17,5 @@ void DrawBox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t f
 void RainbowText(const std::string& text, int16_t& fore, int16_t back);
 void SlowPrint(const std::string& text);
 void ShowText(const std::string& name, int16_t abortable, int16_t paging);
-std::string TrimText(const std::string& text);
-// Removes the file if it is there; a missing name or a directory is left alone.
-void DeleteFile(const std::string& name);
 
 }  // namespace door

@@ -636,48 +636,5 @@ TEST_F(ShowTextTest, StopsWhenTheCarrierIsGone) {
   EXPECT_EQ(carrier_reports, 1);
 }
 
-// ------------------------------------------------------ TrimText, DeleteFile
-
-TEST(TrimText, RemovesOnlyBlanksAtBothEnds) {
-  struct Case {
-    std::string in, out;
-  };
-  // clang-format off
-  const Case cases[] = {
-      {"  a b  ", "a b"},
-      {"abc", "abc"},
-      {"", ""},
-      {"    ", ""},
-      {"\ta\t ", "\ta\t"},            // only the blank character goes
-      {" \x03" "1x ", "\x03" "1x"},  // colour codes are text like any other
-  };
-  // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(TrimText(c.in), c.out) << "[" << c.in << "]";
-}
-
-TEST(DeleteFile, RemovesAFileWhateverTheCase) {
-  door::testing::TempDir dir;
-  dir.Write("score.dat", "x");
-  dir.Write("keep.dat", "y");
-  DeleteFile("SCORE.DAT");
-  EXPECT_FALSE(dir.Exists("score.dat"));
-  EXPECT_TRUE(dir.Exists("keep.dat"));
-}
-
-TEST(DeleteFile, CreatesNothingAndLeavesDirectoriesAlone) {
-  door::testing::TempDir dir;
-  DeleteFile("MISSING.DAT");
-  DeleteFile("");
-  std::filesystem::create_directory(dir.path() + "/SAVES");
-  DeleteFile("saves");
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/SAVES"));
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u);
-}
-
 }  // namespace
 }  // namespace door
