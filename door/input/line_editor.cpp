@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
-#include "door/input/keys.h"
+#include "door/input/erase_chars.h"
+#include "door/input/idle_count.h"
 #include "door/input/prompt.h"
+#include "door/link/key_poll.h"
 #include "door/link/status_line.h"
 #include "door/link/watch.h"
 #include "door/output/text_output.h"

@@ -15,6 +15,7 @@
 #include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
+#include "testing/caller_key_cases.h"
 #include "testing/fake_machine.h"
 
 namespace door {
@@ -495,6 +496,32 @@ TEST(ProperCase, RecasesWordByWord) {
     std::string text = in;
     ProperCase(text);
     EXPECT_EQ(text, want) << in;
+  }
+}
+
+// The caller's keys as terminals send them, each as the editor takes it.
+TEST(LineEditor, CallersKeysGiveTheLineTheyMeant) {
+  for (const testing::CallerCase& c : testing::CallerCases()) {
+    SCOPED_TRACE(c.what);
+    testing::FakeMachine fresh;
+    fresh.GoRemote();
+    DoorSession.DirectVideo = -1;
+    DoorSession.AnsiOn = -1;
+    DoorSession.EndTime = 86400 * 3;
+    fresh.line.Type(c.bytes + "\r");
+    std::string result = "unchanged";
+    int16_t length = 80;
+    std::string allowed;
+    GetInputWatched("", "", result, length, allowed);
+    EXPECT_EQ(result, c.line);
+    // Nothing but the line's own characters and its rub-outs was echoed.
+    const size_t typed = fresh.line.sent.rfind("\r\n ");
+    ASSERT_NE(typed, std::string::npos);
+    std::string echoed = fresh.line.sent.substr(typed + 3);
+    for (size_t at; (at = echoed.find("\x08 \x08")) != std::string::npos;) {
+      echoed.erase(at > 0 ? at - 1 : at, at > 0 ? 4 : 3);
+    }
+    EXPECT_EQ(echoed, c.line + "\r\n");
   }
 }
 

@@ -4,7 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "door/input/keys.h"
+#include "door/input/erase_chars.h"
+#include "door/input/idle_count.h"
+#include "door/link/key_poll.h"
 #include "door/link/watch.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/input/keys.h"
+#include "door/link/key_poll.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "door/session/errors.h"

@@ -1,7 +1,8 @@
 #include "door/input/prompt.h"
 
-#include "door/input/keys.h"
+#include "door/input/idle_count.h"
 #include "door/input/line_editor.h"
+#include "door/link/key_poll.h"
 #include "door/link/status_line.h"
 #include "door/link/watch.h"
 #include "door/output/text_output.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "door/input/keys.h"
 #include "door/link/door_start.h"
 #include "door/link/idle_limit.h"
+#include "door/link/key_poll.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"

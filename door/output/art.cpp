@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/input/keys.h"
+#include "door/link/key_poll.h"
 #include "door/link/watch.h"
 #include "door/output/ansi_emulator.h"
 #include "door/output/art_file.h"

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <limits>
 
-#include "door/input/keys.h"
 #include "door/input/pause.h"
+#include "door/link/key_poll.h"
 #include "door/link/watch.h"
 #include "door/output/art_file.h"
 #include "door/output/colors.h"
