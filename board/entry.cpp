@@ -5,6 +5,7 @@
 #include "door/input/line_editor.h"
 #include "door/input/pause.h"
 #include "door/input/prompt.h"
+#include "door/output/print_line.h"
 #include "door/output/text_output.h"
 #include "door/session/coded_text.h"
 #include "door/session/file_exists.h"

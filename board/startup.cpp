@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "door/link/door_start.h"
+#include "door/output/door_start.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
 #include "door/platform/number_text.h"

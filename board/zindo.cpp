@@ -4,7 +4,7 @@
 #include "board/entry.h"
 #include "board/startup.h"
 #include "door/input/pause.h"
-#include "door/link/door_start.h"
+#include "door/output/print_line.h"
 #include "door/output/text_output.h"
 #include "door/platform/process.h"
 #include "door/platform/real_machine.h"

@@ -1,7 +1,7 @@
 #include "door/input/idle_count.h"
 
 #include "door/link/idle_limit.h"
-#include "door/link/watch.h"
+#include "door/output/time_watch.h"
 #include "door/platform/machine.h"
 
 namespace door {

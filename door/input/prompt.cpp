@@ -2,10 +2,11 @@
 
 #include "door/input/idle_count.h"
 #include "door/input/line_editor.h"
+#include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
 #include "door/link/status_line.h"
-#include "door/link/watch.h"
 #include "door/output/text_output.h"
+#include "door/output/time_watch.h"
 #include "door/platform/global_reset.h"
 #include "door/session/door_session.h"
 

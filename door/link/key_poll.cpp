@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "door/link/watch.h"
+#include "door/link/carrier_watch.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"

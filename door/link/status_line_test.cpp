@@ -173,5 +173,28 @@ TEST_F(StatusLineTest, ANoticeTakesTheNamesRoomUntilTakenAway) {
   EXPECT_EQ(m.line.sent, "");
 }
 
+TEST_F(StatusLineTest, ClearStatusLineBlanksRow25WithoutScrolling) {
+  Screen().Write("top row");
+  Screen().Locate(25, 1);
+  Screen().SetColor(14, 1);
+  Screen().Write("JOHN SMITH \xb3 38400 Baud");
+  Screen().SetTextArea(1, 24);
+  Screen().SetColor(4, 2);
+  Screen().Locate(12, 34);
+  ClearStatusLine();
+  EXPECT_EQ(Screen().RowText(25), std::string(80, ' '));
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(Screen().frame().at(25, col).fore, 7) << col;
+    EXPECT_EQ(Screen().frame().at(25, col).back, 0) << col;
+  }
+  EXPECT_EQ(testing::ScreenRow(1), "top row");
+  EXPECT_EQ(Screen().Row(), 12);
+  EXPECT_EQ(Screen().Col(), 34);
+  EXPECT_EQ(Screen().TextTop(), 1);
+  EXPECT_EQ(Screen().TextBottom(), 25);  // left lifted on the way out
+  EXPECT_EQ(Screen().Fore(), 7);
+  EXPECT_EQ(m.line.sent, "");
+}
+
 }  // namespace
 }  // namespace door

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
-#include "door/link/watch.h"
 #include "door/output/ansi_emulator.h"
 #include "door/output/art_file.h"
 #include "door/output/text_output.h"

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "door/output/print_line.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"

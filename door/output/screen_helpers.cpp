@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "door/input/pause.h"
+#include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
-#include "door/link/watch.h"
 #include "door/output/art_file.h"
 #include "door/output/colors.h"
 #include "door/output/text_output.h"

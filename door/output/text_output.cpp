@@ -2,8 +2,7 @@
 
 #include <string_view>
 
-#include "door/link/status_line.h"
-#include "door/link/watch.h"
+#include "door/link/carrier_watch.h"
 #include "door/output/colors.h"
 #include "door/platform/machine.h"
 #include "door/session/debug_log.h"
@@ -161,12 +160,10 @@ void NewLine() {
   }
 }
 
-void PrintLine(const std::string& text, int16_t beep, int16_t new_line) {
-  PrintText(text);
-  if (new_line != 0) NewLine();
-  if (beep != 0) Beep();
-  TimeCheck();
-  DrawStatusLine();
+void NewLines(int16_t count) {
+  // 0 and negative counts still end the line once.
+  const int times = count > 1 ? count : 1;
+  for (int i = 0; i < times; ++i) NewLine();
 }
 
 void Beep() {

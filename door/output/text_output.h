@@ -12,7 +12,8 @@ void PrintText(const std::string& text);
 void PrintDirect(const std::string& text);
 void PrintConsole(const std::string& text);
 void NewLine();
-void PrintLine(const std::string& text, int16_t beep, int16_t new_line);
+// 0 and negative counts still end the line once.
+void NewLines(int16_t count);
 void Beep();
 void SendString(const std::string& text);
 void SendChar(const std::string& c);

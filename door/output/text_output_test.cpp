@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/output/print_line.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
@@ -343,6 +344,22 @@ TEST_F(TextOutputTest, PrintLineEndsTheDoorWhenTimeIsUp) {
   // The line itself went out before the time check stopped the door.
   EXPECT_EQ(m.line.sent.rfind("Hi\r\n", 0), 0u);
   EXPECT_NE(m.line.sent.find("Time Has EXPIRED"), std::string::npos);
+}
+
+TEST_F(TextOutputTest, NewLinesEndsTheLineAtLeastOnce) {
+  struct Case {
+    int16_t count;
+    std::string sent;
+  };
+  for (const Case& c : {Case{0, "\r\n"}, Case{-3, "\r\n"}, Case{1, "\r\n"}, Case{2, "\r\n\r\n"},
+                        Case{5, "\r\n\r\n\r\n\r\n\r\n"}}) {
+    SCOPED_TRACE(c.count);
+    m.line.sent.clear();
+    platform::Screen().Locate(1, 1);
+    NewLines(c.count);
+    EXPECT_EQ(m.line.sent, c.sent);
+    EXPECT_EQ(platform::Screen().Row(), 1 + static_cast<int>(c.sent.size() / 2));
+  }
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 
 #include "door/cards/cards.h"
 #include "door/input/prompt.h"
-#include "door/link/door_start.h"
+#include "door/output/door_start.h"
+#include "door/output/print_line.h"
 #include "door/output/screen_helpers.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"

@@ -1,4 +1,4 @@
-#include "door/link/door_start.h"
+#include "door/output/door_start.h"
 
 #include <array>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/link/idle_limit.h"
-#include "door/link/watch.h"
+#include "door/output/time_watch.h"
 #include "door/platform/ascii.h"
 #include "door/platform/line_name.h"
 #include "door/platform/machine.h"
@@ -158,10 +158,6 @@ void DoorStart() {
   DoorSession.LocalOnly = 0;
   platform::Serial().SetCarrierMode(1);
   SettleIdleLimit();
-}
-
-int16_t ReadModemStatus() {
-  return static_cast<int16_t>(platform::Serial().ModemStatus());
 }
 
 }  // namespace door
