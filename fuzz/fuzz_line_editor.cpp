@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/input/allowed_keys.h"
 #include "door/input/prompt.h"
 #include "door/output/text_output.h"
 #include "door/session/coded_text.h"

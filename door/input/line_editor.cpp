@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "door/input/allowed_keys.h"
 #include "door/input/erase_chars.h"
 #include "door/input/idle_count.h"
-#include "door/input/prompt.h"
 #include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
 #include "door/link/status_line.h"

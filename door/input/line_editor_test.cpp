@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "door/input/allowed_keys.h"
 #include "door/input/prompt.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
