@@ -1,7 +1,7 @@
 #include "board/entry.h"
 
+#include "board/screens.h"
 #include "board/startup.h"
-#include "board/zindo.h"
 #include "door/input/line_editor.h"
 #include "door/input/pause.h"
 #include "door/input/prompt.h"
