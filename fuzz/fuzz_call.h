@@ -18,6 +18,7 @@
 #include "door/session/end_time.h"
 #include "door/session/file_exists.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace zindo_fuzz {
 
@@ -64,7 +65,7 @@ class Call {
  public:
   Call() : clock(machine) {
     door::platform::InstallClock(&clock);
-    machine.GoRemote();
+    GoRemote(machine);
     auto& session = door::DoorSession;
     session.Luseransi = -1;
     session.AnsiOn = -1;

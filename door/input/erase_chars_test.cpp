@@ -7,6 +7,7 @@
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 class EraseCharsTest : public ::testing::Test {
  protected:
   EraseCharsTest() {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
   }

@@ -16,8 +16,10 @@
 #include "door/link/idle_limit.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "testing/environment.h"
 #include "testing/fake_machine.h"
 #include "testing/globals.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -51,22 +53,21 @@ class ScheduledLine : public testing::MemoryLine {
 struct IdleDoor {
   static constexpr int32_t kLimit = 60;
 
-  explicit IdleDoor(int32_t limit = kLimit) : line(m.clock) {
+  explicit IdleDoor(int32_t limit = kLimit)
+      : setting(std::to_string(limit).c_str()), line(m.clock) {
     platform::InstallSerial(&line);
-    m.GoRemote();
+    GoRemote(m);
     int16_t irq = 0;
     line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
     line.SetCarrierMode(1);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     DoorSession.EndTime = 86400 * 3;  // the caller's own time never runs out here
-    SetIdleLimitForTest(limit);
     start = m.clock.now;
   }
-  // The next door reads the setting afresh, as a new process would.
-  ~IdleDoor() { testing::ResetGlobal("idle limit"); }
-
   testing::FakeMachine m;
+  // The next door reads the setting afresh, as a new process would.
+  testing::IdleLimitSetting setting;
   ScheduledLine line;
   double start = 0.0;
 };
@@ -298,11 +299,6 @@ TEST_F(IdleSetting, SettingIsReadOnceFromTheEnvironment) {
   // A change after the first reading does not move the limit of a running door.
   setenv("DOOR_IDLE_LIMIT", "5", 1);
   EXPECT_EQ(IdleLimitSeconds(), 300);
-  // A limit of a test's own is bounded like a setting.
-  SetIdleLimitForTest(1000000);
-  EXPECT_EQ(IdleLimitSeconds(), 86400);
-  SetIdleLimitForTest(-3);
-  EXPECT_EQ(IdleLimitSeconds(), 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "door/session/errors.h"
 #include "testing/caller_key_cases.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -51,7 +52,7 @@ const std::string kChoicePrompt =
 class LineEditorTest : public ::testing::Test {
  protected:
   LineEditorTest() {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
   }
@@ -133,7 +134,7 @@ TEST(BoardPrompts, EachTakesWhatTheBoardExpects) {
   };
   for (const BoardPrompt& c : cases) {
     testing::FakeMachine m;
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     DoorSession.EndTime = static_cast<int32_t>(m.clock.now) + 3600;
@@ -267,7 +268,7 @@ TEST(LineEditorKeys, DefaultSetIgnoresTheSixAndControls) {
   };
   for (const auto& [what, key] : cases) {
     testing::FakeMachine m;
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     m.line.Type("a" + key + "b\r");
     std::string result;
@@ -505,7 +506,7 @@ TEST(LineEditor, CallersKeysGiveTheLineTheyMeant) {
   for (const testing::CallerCase& c : testing::CallerCases()) {
     SCOPED_TRACE(c.what);
     testing::FakeMachine fresh;
-    fresh.GoRemote();
+    GoRemote(fresh);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     DoorSession.EndTime = 86400 * 3;

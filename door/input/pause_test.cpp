@@ -12,6 +12,7 @@
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -49,7 +50,7 @@ class SlowKeyboard : public platform::Keyboard {
 class PauseTest : public ::testing::Test {
  protected:
   PauseTest() {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
   }
@@ -127,7 +128,7 @@ TEST(PauseKeys, AnyKeyEndsItAndIsUsedUp) {
   };
   for (const Case& c : cases) {
     testing::FakeMachine m;
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.PausePrompt = kBoardPrompt;
     if (!c.local.empty()) m.keyboard.Push(c.local);

@@ -13,6 +13,7 @@
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -41,7 +42,7 @@ class PolledKeyboard : public platform::Keyboard {
 class PromptTest : public ::testing::Test {
  protected:
   PromptTest() {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     DoorSession.EndTime = static_cast<int32_t>(m.clock.now) + 3600;
@@ -79,7 +80,7 @@ TEST(OneKeyMode, TakesTheFirstAllowedKey) {
   };
   for (const OneKeyCase& c : cases) {
     testing::FakeMachine fresh;
-    fresh.GoRemote();
+    GoRemote(fresh);
     DoorSession.DirectVideo = -1;
     fresh.line.Type(c.typed + "z");
     std::string result = "before";
@@ -238,7 +239,7 @@ TEST_F(WatchedPromptTest, TimeCheckKeepsSecondsLeftCurrent) {
 TEST(GetInputWatched, ExpiredTimeEndsTheDoorFromInsideThePrompt) {
   for (int16_t mode : {int16_t{-1}, int16_t{0}}) {
     testing::FakeMachine fresh;
-    fresh.GoRemote();
+    GoRemote(fresh);
     DoorSession.DirectVideo = -1;
     DoorSession.EndTime = static_cast<int32_t>(fresh.clock.now) - 1;
     fresh.line.Type("y\r");
@@ -289,7 +290,7 @@ constexpr CarrierCase kCarrierCases[] = {
 TEST(PromptCarrier, LostWhileWaitingEndsTheDoor) {
   for (const CarrierCase& c : kCarrierCases) {
     testing::FakeMachine fresh;
-    fresh.GoRemote();
+    GoRemote(fresh);
     DoorSession.DirectVideo = -1;
     DoorSession.EndTime = static_cast<int32_t>(fresh.clock.now) + 3600;
     PolledKeyboard keys;
@@ -320,7 +321,7 @@ TEST(PromptCarrier, LostWhileWaitingEndsTheDoor) {
 TEST(PromptCarrier, TrappedLossReturnsWithoutAnAnswer) {
   for (const CarrierCase& c : kCarrierCases) {
     testing::FakeMachine fresh;
-    fresh.GoRemote();
+    GoRemote(fresh);
     DoorSession.DirectVideo = -1;
     DoorSession.EndTime = static_cast<int32_t>(fresh.clock.now) + 3600;
     std::vector<int> seen;

@@ -10,6 +10,7 @@
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -54,7 +55,7 @@ std::string NumberedLines(int first, int last) {
 class ShowTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
   }

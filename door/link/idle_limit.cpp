@@ -80,8 +80,4 @@ int32_t IdleLimitSeconds() {
   return idle_limit;
 }
 
-void SetIdleLimitForTest(int32_t seconds) {
-  idle_limit = seconds < 0 ? 0 : (seconds > kLongestIdleLimit ? kLongestIdleLimit : seconds);
-}
-
 }  // namespace door

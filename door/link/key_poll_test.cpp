@@ -11,6 +11,7 @@
 #include "door/session/errors.h"
 #include "testing/caller_key_cases.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -41,7 +42,7 @@ class CountingLine : public testing::MemoryLine {
 class KeysTest : public ::testing::Test {
  protected:
   KeysTest() {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
   }

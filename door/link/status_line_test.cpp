@@ -9,6 +9,7 @@
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -20,7 +21,7 @@ const std::string kBar = " \xb3 ";
 class StatusLineTest : public ::testing::Test {
  protected:
   StatusLineTest() {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.StatusLineOn = -1;
     DoorSession.StatusFore = 14;

@@ -10,6 +10,7 @@
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -24,7 +25,7 @@ std::string Code(char code) {
 class ShowArtTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
   }

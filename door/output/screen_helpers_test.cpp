@@ -12,6 +12,7 @@
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -37,7 +38,7 @@ size_t Count(const std::string& text, const std::string& piece) {
 class ScreenHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
   }

@@ -11,6 +11,7 @@
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -25,7 +26,7 @@ std::string Code(char code) {
 class TextOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     // Far ahead, so the time check after a printed line lets the door go on.

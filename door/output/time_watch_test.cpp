@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "door/link/idle_limit.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
+#include "testing/environment.h"
 #include "testing/fake_machine.h"
-#include "testing/globals.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -30,7 +30,7 @@ int RowWith(const std::string& text) {
 class TimeCheckTest : public ::testing::Test {
  protected:
   TimeCheckTest() : line(m.line) {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     DoorSession.StatusLineOn = -1;
@@ -74,43 +74,41 @@ TEST_F(TimeCheckTest, ExpiryTellsBothSidesWaitsTwoSecondsAndEnds) {
 // --- A line that takes no output ------------------------------------------
 
 TEST_F(TimeCheckTest, AStalledLineWaitsOnWithinTheLimits) {
-  SetIdleLimitForTest(300);
+  testing::IdleLimitSetting limit("300");
   m.clock.now = 35990.0;
   EXPECT_TRUE(LineStalled(0.0));
   EXPECT_TRUE(LineStalled(299.0));
   EXPECT_EQ(line.sent, "");
-  testing::ResetGlobal("idle limit");
 }
 
 TEST_F(TimeCheckTest, AStalledLineMeetsTheTimeLimitAsAPromptDoes) {
-  SetIdleLimitForTest(300);
+  testing::IdleLimitSetting limit("300");
   m.clock.now = 36000.0;
   EXPECT_EQ(m.RunUntilExit([] { (void)LineStalled(1.0); }), 0);
   EXPECT_NE(RowWith("Time Has EXPIRED"), 0);
   EXPECT_TRUE(line.closed);
-  testing::ResetGlobal("idle limit");
 }
 
 TEST_F(TimeCheckTest, AStalledLineMeetsTheIdleLimitAsAPromptDoes) {
-  SetIdleLimitForTest(5);
-  m.clock.now = 35000.0;
-  EXPECT_EQ(m.RunUntilExit([] { (void)LineStalled(5.0); }), 0);
-  EXPECT_NE(RowWith("Idle time limit reached; returning you to the BBS."), 0);
-  EXPECT_EQ(RowWith("Time Has EXPIRED"), 0);
+  {
+    testing::IdleLimitSetting limit("5");
+    m.clock.now = 35000.0;
+    EXPECT_EQ(m.RunUntilExit([] { (void)LineStalled(5.0); }), 0);
+    EXPECT_NE(RowWith("Idle time limit reached; returning you to the BBS."), 0);
+    EXPECT_EQ(RowWith("Time Has EXPIRED"), 0);
+  }
   // No limit: the wait goes on however long the line takes nothing.
-  SetIdleLimitForTest(0);
+  testing::IdleLimitSetting none("0");
   EXPECT_TRUE(LineStalled(100000.0));
-  testing::ResetGlobal("idle limit");
 }
 
 TEST_F(TimeCheckTest, AStalledLineGivesAHostThatTrapsItsOutputUpInstead) {
-  SetIdleLimitForTest(300);
+  testing::IdleLimitSetting limit("300");
   DoorSession.TrapErrors = -1;
   m.clock.now = 36000.0;
   EXPECT_EQ(m.RunUntilExit([] { EXPECT_FALSE(LineStalled(1.0)); }), std::nullopt);
   EXPECT_EQ(RowWith("Time Has EXPIRED"), 0);
   DoorSession.TrapErrors = 0;
-  testing::ResetGlobal("idle limit");
 }
 
 TEST_F(TimeCheckTest, BeforeEndTimeNothingHappens) {
