@@ -7,6 +7,7 @@
 #include "board/board_page.h"
 #include "door/link/carrier_watch.h"
 #include "door/link/status_line.h"
+#include "door/link/timed_wait.h"
 #include "door/output/art.h"
 #include "door/output/print_line.h"
 #include "door/output/text_output.h"

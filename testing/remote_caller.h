@@ -11,13 +11,18 @@
 
 namespace door::testing {
 
-inline void GoRemote(FakeMachine& m) {
+// On `line`, a line of the test's own that it has installed.
+inline void GoRemote(MemoryLine& line) {
   int16_t irq = 0;
-  m.line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
-  m.line.SetCarrierMode(1);
+  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
+  line.SetCarrierMode(1);
   DoorSession.LocalOnly = 0;
   DoorSession.PortState = "OPEN";
   DoorSession.BaudRate = 38400;
+}
+
+inline void GoRemote(FakeMachine& m) {
+  GoRemote(m.line);
 }
 
 }  // namespace door::testing

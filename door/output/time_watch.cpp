@@ -5,6 +5,7 @@
 #include "door/link/carrier_watch.h"
 #include "door/link/idle_limit.h"
 #include "door/link/status_line.h"
+#include "door/link/timed_wait.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"

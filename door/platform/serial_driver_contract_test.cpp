@@ -14,7 +14,6 @@
 #include <string>
 #include <thread>
 
-#include "door/link/carrier_watch.h"
 #include "door/platform/charset_line.h"
 #include "door/platform/line_name.h"
 #include "door/platform/serial_driver.h"
