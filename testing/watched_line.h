@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "door/session/door_session.h"
 #include "testing/fake_clock.h"
+#include "testing/fake_machine.h"
 #include "testing/memory_line.h"
+#include "testing/remote_caller.h"
 
 namespace door::testing {
 
@@ -30,6 +33,18 @@ class WatchedLine : public MemoryLine {
 
  private:
   FakeClock& clock_;
+};
+
+// A remote caller on a watched line, as the watches' tests start from.
+struct WatchedRemote {
+  WatchedRemote() : line(m.clock) {
+    platform::InstallSerial(&line);
+    GoRemote(line);
+    DoorSession.DirectVideo = -1;
+  }
+
+  FakeMachine m;
+  WatchedLine line;
 };
 
 }  // namespace door::testing

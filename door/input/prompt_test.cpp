@@ -14,6 +14,7 @@
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"
 #include "testing/remote_caller.h"
+#include "testing/trapped_errors.h"
 
 namespace door {
 namespace {
@@ -46,11 +47,6 @@ class PromptTest : public ::testing::Test {
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     DoorSession.EndTime = static_cast<int32_t>(m.clock.now) + 3600;
-  }
-
-  void TrapAndResume() {
-    DoorSession.TrapErrors = -1;
-    SetErrorHandler([this](int code) { codes.push_back(code); });
   }
 
   testing::FakeMachine m;

@@ -11,9 +11,12 @@
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"
 #include "testing/remote_caller.h"
+#include "testing/screen_checks.h"
 
 namespace door {
 namespace {
+
+using testing::ExpectCell;
 
 using door::testing::ScreenRow;
 
@@ -58,13 +61,6 @@ class ShowTextTest : public ::testing::Test {
     GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
-  }
-
-  void ExpectCell(int row, int col, uint8_t ch, int fore, int back) {
-    const platform::Cell& cell = m.screen().frame().at(row, col);
-    EXPECT_EQ(cell.ch, ch) << "row " << row << " col " << col;
-    EXPECT_EQ(cell.fore, fore) << "row " << row << " col " << col;
-    EXPECT_EQ(cell.back, back) << "row " << row << " col " << col;
   }
 
   // A carrier loss that the host program traps and resumes from.

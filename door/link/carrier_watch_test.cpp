@@ -15,6 +15,7 @@
 #include "testing/fake_machine.h"
 #include "testing/remote_caller.h"
 #include "testing/signals.h"
+#include "testing/trapped_errors.h"
 #include "testing/watched_line.h"
 
 namespace door {
@@ -22,22 +23,8 @@ namespace {
 
 using platform::Screen;
 
-class WatchTest : public ::testing::Test {
+class WatchTest : public ::testing::Test, protected testing::WatchedRemote {
  protected:
-  WatchTest() : line(m.clock) {
-    platform::InstallSerial(&line);
-    GoRemote(line);
-    DoorSession.DirectVideo = -1;
-  }
-
-  // Installs a handler that resumes the door and notes each code.
-  void TrapAndResume() {
-    DoorSession.TrapErrors = -1;
-    SetErrorHandler([this](int code) { codes.push_back(code); });
-  }
-
-  testing::FakeMachine m;
-  testing::WatchedLine line;
   std::vector<int> codes;
 };
 
@@ -71,7 +58,7 @@ TEST_F(WatchTest, SuspendedWatchIgnoresADroppedCarrierAndSendsRegardless) {
 }
 
 TEST_F(WatchTest, TrappedCarrierLossGoesToTheHandlerAndResumes) {
-  TrapAndResume();
+  testing::TrapAndResume(codes);
   line.carrier = false;
   EXPECT_EQ(m.RunUntilExit([] { EXPECT_EQ(CarrierCheck(DoorSession.TrapErrors), 0); }),
             std::nullopt);
@@ -128,7 +115,7 @@ TEST_F(WatchTest, HangupSignalIsIgnoredWhileTheWatchIsSuspended) {
 }
 
 TEST_F(WatchTest, HangupSignalIsTrappable) {
-  TrapAndResume();
+  testing::TrapAndResume(codes);
   DoorSession.LocalOnly = -1;
   testing::RaiseHangupSignal();
   EXPECT_EQ(CarrierCheck(-1), 0);

@@ -14,38 +14,19 @@
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"
 #include "testing/remote_caller.h"
+#include "testing/screen_checks.h"
 #include "testing/signals.h"
+#include "testing/trapped_errors.h"
 #include "testing/watched_line.h"
 
 namespace door {
 namespace {
 
 using platform::Screen;
+using testing::RowWith;
 
-// The row of the local screen that holds `text`, or 0.
-int RowWith(const std::string& text) {
-  for (int row = 1; row <= platform::kScreenRows; ++row) {
-    if (Screen().RowText(row).find(text) != std::string::npos) return row;
-  }
-  return 0;
-}
-
-class TimedWaitTest : public ::testing::Test {
+class TimedWaitTest : public ::testing::Test, protected testing::WatchedRemote {
  protected:
-  TimedWaitTest() : line(m.clock) {
-    platform::InstallSerial(&line);
-    GoRemote(line);
-    DoorSession.DirectVideo = -1;
-  }
-
-  // Installs a handler that resumes the door and notes each code.
-  void TrapAndResume() {
-    DoorSession.TrapErrors = -1;
-    SetErrorHandler([this](int code) { codes.push_back(code); });
-  }
-
-  testing::FakeMachine m;
-  testing::WatchedLine line;
   std::vector<int> codes;
 };
 
@@ -98,7 +79,7 @@ TEST_F(TimedWaitTest, WaitSecondsThrowsAwayKeysFromBothSides) {
 }
 
 TEST_F(TimedWaitTest, WaitSecondsStopsAtOnceOnATrappedCarrierLoss) {
-  TrapAndResume();
+  testing::TrapAndResume(codes);
   line.carrier = false;
   WaitSeconds(5);
   EXPECT_EQ(m.clock.sleeps, 0);

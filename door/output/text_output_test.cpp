@@ -12,9 +12,12 @@
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"
 #include "testing/remote_caller.h"
+#include "testing/screen_checks.h"
 
 namespace door {
 namespace {
+
+using testing::ExpectCell;
 
 using door::testing::ScreenRow;
 
@@ -101,13 +104,6 @@ TEST_F(TextOutputTest, CallerWithoutAnsiGetsOnlyTheText) {
     row.call();
     EXPECT_EQ(m.line.sent, row.without_ansi);
   }
-}
-
-void ExpectCell(int row, int col, char ch, int fore, int back) {
-  const platform::Cell& cell = platform::Screen().frame().at(row, col);
-  EXPECT_EQ(cell.ch, static_cast<uint8_t>(ch)) << "row " << row << " col " << col;
-  EXPECT_EQ(cell.fore, fore) << "row " << row << " col " << col;
-  EXPECT_EQ(cell.back, back) << "row " << row << " col " << col;
 }
 
 TEST_F(TextOutputTest, LocalScreenShowsTextInItsColours) {

@@ -13,19 +13,14 @@
 #include "testing/environment.h"
 #include "testing/fake_machine.h"
 #include "testing/remote_caller.h"
+#include "testing/screen_checks.h"
+#include "testing/trapped_errors.h"
 
 namespace door {
 namespace {
 
 using platform::Screen;
-
-// The row of the local screen that holds `text`, or 0.
-int RowWith(const std::string& text) {
-  for (int row = 1; row <= platform::kScreenRows; ++row) {
-    if (Screen().RowText(row).find(text) != std::string::npos) return row;
-  }
-  return 0;
-}
+using testing::RowWith;
 
 class TimeCheckTest : public ::testing::Test {
  protected:
@@ -40,12 +35,6 @@ class TimeCheckTest : public ::testing::Test {
     Screen().Write("JOHN SMITH");
     Screen().SetTextArea(1, 24);
     Screen().Locate(1, 1);
-  }
-
-  // Installs a handler that resumes the door and notes each code.
-  void TrapAndResume() {
-    DoorSession.TrapErrors = -1;
-    SetErrorHandler([this](int code) { codes.push_back(code); });
   }
 
   testing::FakeMachine m;
@@ -119,7 +108,7 @@ TEST_F(TimeCheckTest, BeforeEndTimeNothingHappens) {
 }
 
 TEST_F(TimeCheckTest, TrappedExpiryGoesToTheHandlerEveryTime) {
-  TrapAndResume();
+  testing::TrapAndResume(codes);
   m.clock.now = 36010.4;
   EXPECT_EQ(m.RunUntilExit(TimeCheck), std::nullopt);
   EXPECT_EQ(DoorSession.SecondsLeft, -10);
