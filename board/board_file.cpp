@@ -5,14 +5,18 @@
 #include <vector>
 
 #include "board/board_page.h"
-#include "door/link/debug_log.h"
-#include "door/link/door_start.h"
+#include "door/link/carrier_watch.h"
 #include "door/link/status_line.h"
-#include "door/link/watch.h"
+#include "door/link/timed_wait.h"
 #include "door/output/art.h"
+#include "door/output/print_line.h"
 #include "door/output/text_output.h"
+#include "door/output/time_watch.h"
 #include "door/platform/machine.h"
+#include "door/session/coded_text.h"
+#include "door/session/debug_log.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
 
 namespace board {
 namespace {

@@ -17,6 +17,7 @@
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
 #include "testing/foreign_lock.h"
+#include "testing/remote_caller.h"
 #include "testing/signals.h"
 
 namespace board {
@@ -134,7 +135,7 @@ TEST(SaveBoard, NodesSavingAtOnceLoseNoLine) {
 TEST(ShowBoard, ArtAroundTheCentredLinesExactBytes) {
   door::testing::FakeMachine m;
   door::testing::TempDir dir;
-  m.GoRemote();
+  GoRemote(m);
   door::DoorSession.DirectVideo = -1;
   door::DoorSession.AnsiOn = -1;
   door::DoorSession.Luseransi = -1;
@@ -153,7 +154,7 @@ TEST(ShowBoard, ArtAroundTheCentredLinesExactBytes) {
 class SaveTest : public ::testing::Test {
  protected:
   SaveTest() {
-    m.GoRemote();
+    GoRemote(m);
     door::DoorSession.DirectVideo = -1;
     door::DoorSession.StatusLineOn = -1;
     door::DoorSession.StatusFore = 14;

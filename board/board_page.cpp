@@ -7,6 +7,7 @@
 #include "door/output/screen_page.h"
 #include "door/output/text_output.h"
 #include "door/platform/files.h"
+#include "door/session/coded_text.h"
 
 namespace board {
 namespace {

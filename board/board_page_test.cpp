@@ -11,6 +11,7 @@
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace board {
 namespace {
@@ -83,7 +84,7 @@ TEST(BoardPicture, AgreesWithTheDoorsScreenCellForCell) {
     SCOPED_TRACE(c.what);
     door::testing::FakeMachine m;
     door::testing::TempDir dir;
-    m.GoRemote();
+    GoRemote(m);
     auto& session = door::DoorSession;
     session.DirectVideo = -1;
     session.StatusLineOn = -1;

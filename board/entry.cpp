@@ -1,11 +1,13 @@
 #include "board/entry.h"
 
+#include "board/screens.h"
 #include "board/startup.h"
-#include "board/zindo.h"
 #include "door/input/line_editor.h"
 #include "door/input/pause.h"
 #include "door/input/prompt.h"
+#include "door/output/print_line.h"
 #include "door/output/text_output.h"
+#include "door/session/coded_text.h"
 #include "door/session/file_exists.h"
 #include "door/session/text_lines.h"
 

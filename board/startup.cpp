@@ -2,14 +2,18 @@
 
 #include <cstdlib>
 
-#include "door/link/door_start.h"
+#include "door/output/door_start.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
 #include "door/platform/number_text.h"
 #include "door/platform/process.h"
+#include "door/platform/rounding.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
 #include "door/session/door_sys.h"
+#include "door/session/end_time.h"
 #include "door/session/file_exists.h"
+#include "door/session/leading_number.h"
 #include "door/session/text_lines.h"
 
 namespace board {
@@ -71,7 +75,7 @@ Config ReadConfig(const std::string& path) {
       if (pos == std::string::npos) break;
       size_t end = line.find_first_of(" \t,", pos);
       std::string token = line.substr(pos, end == std::string::npos ? end : end - pos);
-      *numbers[found++] = door::ToInt16(door::LeadingNumber(token));
+      *numbers[found++] = door::platform::ToInt16(door::LeadingNumber(token));
       if (end == std::string::npos) break;
       pos = end;
     }

@@ -2,28 +2,15 @@
 
 #include "board/board_file.h"
 #include "board/entry.h"
+#include "board/screens.h"
 #include "board/startup.h"
 #include "door/input/pause.h"
-#include "door/link/door_start.h"
 #include "door/output/text_output.h"
 #include "door/platform/process.h"
 #include "door/platform/real_machine.h"
 #include "door/session/door_session.h"
 
 namespace board {
-
-void ShowLine(const std::string& text) { door::PrintLine(text, 0, 1); }
-
-void ShowCredits() {
-  door::NewLine();
-  ShowLine("\x03" "3Zindo v2.0\x03" "0 - the one-liner board");
-  door::NewLine();
-}
-
-void Goodbye() {
-  door::PrintText("Please wait while the BBS reloads...");
-  door::DoorShutdown();
-}
 
 int Run(int argc, char** argv) {
   door::platform::InstallRealMachine();

@@ -15,8 +15,10 @@
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/session/door_session.h"
+#include "door/session/end_time.h"
 #include "door/session/file_exists.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace zindo_fuzz {
 
@@ -63,7 +65,7 @@ class Call {
  public:
   Call() : clock(machine) {
     door::platform::InstallClock(&clock);
-    machine.GoRemote();
+    GoRemote(machine);
     auto& session = door::DoorSession;
     session.Luseransi = -1;
     session.AnsiOn = -1;

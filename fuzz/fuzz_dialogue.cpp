@@ -15,6 +15,7 @@
 #include "board/board_file.h"
 #include "board/entry.h"
 #include "board/startup.h"
+#include "door/input/allowed_keys.h"
 #include "door/input/prompt.h"
 #include "fuzz/fuzz_call.h"
 

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <string>
 
+#include "door/input/allowed_keys.h"
 #include "door/input/prompt.h"
 #include "door/output/text_output.h"
+#include "door/session/coded_text.h"
 #include "fuzz/fuzz_call.h"
 
 namespace {

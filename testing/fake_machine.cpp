@@ -8,16 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "door/link/idle_limit.h"
 #include "door/platform/global_reset.h"
-#include "door/session/door_session.h"
 
 namespace door::testing {
 
 FakeMachine::FakeMachine() {
   platform::ResetGlobals();
-  // A limit in the developer's environment must not reach the tests.
-  SetIdleLimitForTest(0);
   platform::InstallKeyboard(&keyboard);
   platform::InstallSerial(&line);
   platform::InstallConsole(&console);
@@ -28,15 +24,6 @@ FakeMachine::FakeMachine() {
 FakeMachine::~FakeMachine() {
   // Nothing of this test's, its devices least of all, reaches the next.
   platform::ResetGlobals();
-}
-
-void FakeMachine::GoRemote() {
-  int16_t irq = 0;
-  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
-  line.SetCarrierMode(1);
-  DoorSession.LocalOnly = 0;
-  DoorSession.PortState = "OPEN";
-  DoorSession.BaudRate = 38400;
 }
 
 std::optional<int> FakeMachine::RunUntilExit(const std::function<void()>& fn) {

@@ -1,7 +1,9 @@
 // A fresh machine for one unit test: every global of the library started
 // over (door/platform/global_reset.h), fake devices installed, the local
-// screen blank, and the process's exit turned into an exception the test can
-// catch.
+// screen blank, no idle limit (the developer's DOOR_IDLE_LIMIT does not
+// reach the tests), and the process's exit turned into an exception the
+// test can catch. Below every layer but the platform: a remote caller's
+// session on it is testing/remote_caller.h's.
 #pragma once
 
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "door/platform/machine.h"
 #include "testing/captured_console.h"
+#include "testing/environment.h"
 #include "testing/fake_clock.h"
 #include "testing/memory_line.h"
 #include "testing/queued_keyboard.h"
@@ -25,12 +28,12 @@ class FakeMachine {
   FakeMachine& operator=(const FakeMachine&) = delete;
 
   platform::LocalScreen& screen() { return platform::Screen(); }
-  // A remote session on the memory line: port open, LocalOnly 0.
-  void GoRemote();
 
   // Runs fn; returns the exit code if the door ended inside it.
   std::optional<int> RunUntilExit(const std::function<void()>& fn);
 
+  // First, so that the devices and the tests after it see no limit.
+  EnvironmentGuard no_idle_limit{"DOOR_IDLE_LIMIT", "0"};
   QueuedKeyboard keyboard;
   MemoryLine line;
   CapturedConsole console;

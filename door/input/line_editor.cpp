@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstddef>
 
-#include "door/input/keys.h"
-#include "door/input/prompt.h"
+#include "door/input/allowed_keys.h"
+#include "door/input/erase_chars.h"
+#include "door/input/idle_count.h"
+#include "door/link/carrier_watch.h"
+#include "door/link/key_poll.h"
 #include "door/link/status_line.h"
-#include "door/link/watch.h"
 #include "door/output/text_output.h"
 #include "door/platform/ascii.h"
 #include "door/platform/machine.h"
+#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 
 namespace door {

@@ -9,12 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "door/input/allowed_keys.h"
 #include "door/input/prompt.h"
-#include "door/link/errors.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
+#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
+#include "testing/caller_key_cases.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -48,7 +52,7 @@ const std::string kChoicePrompt =
 class LineEditorTest : public ::testing::Test {
  protected:
   LineEditorTest() {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
   }
@@ -130,7 +134,7 @@ TEST(BoardPrompts, EachTakesWhatTheBoardExpects) {
   };
   for (const BoardPrompt& c : cases) {
     testing::FakeMachine m;
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     DoorSession.EndTime = static_cast<int32_t>(m.clock.now) + 3600;
@@ -264,7 +268,7 @@ TEST(LineEditorKeys, DefaultSetIgnoresTheSixAndControls) {
   };
   for (const auto& [what, key] : cases) {
     testing::FakeMachine m;
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     m.line.Type("a" + key + "b\r");
     std::string result;
@@ -494,6 +498,32 @@ TEST(ProperCase, RecasesWordByWord) {
     std::string text = in;
     ProperCase(text);
     EXPECT_EQ(text, want) << in;
+  }
+}
+
+// The caller's keys as terminals send them, each as the editor takes it.
+TEST(LineEditor, CallersKeysGiveTheLineTheyMeant) {
+  for (const testing::CallerCase& c : testing::CallerCases()) {
+    SCOPED_TRACE(c.what);
+    testing::FakeMachine fresh;
+    GoRemote(fresh);
+    DoorSession.DirectVideo = -1;
+    DoorSession.AnsiOn = -1;
+    DoorSession.EndTime = 86400 * 3;
+    fresh.line.Type(c.bytes + "\r");
+    std::string result = "unchanged";
+    int16_t length = 80;
+    std::string allowed;
+    GetInputWatched("", "", result, length, allowed);
+    EXPECT_EQ(result, c.line);
+    // Nothing but the line's own characters and its rub-outs was echoed.
+    const size_t typed = fresh.line.sent.rfind("\r\n ");
+    ASSERT_NE(typed, std::string::npos);
+    std::string echoed = fresh.line.sent.substr(typed + 3);
+    for (size_t at; (at = echoed.find("\x08 \x08")) != std::string::npos;) {
+      echoed.erase(at > 0 ? at - 1 : at, at > 0 ? 4 : 3);
+    }
+    EXPECT_EQ(echoed, c.line + "\r\n");
   }
 }
 

@@ -4,10 +4,13 @@
 #include <limits>
 #include <string>
 
-#include "door/input/keys.h"
-#include "door/link/watch.h"
+#include "door/input/erase_chars.h"
+#include "door/input/idle_count.h"
+#include "door/link/carrier_watch.h"
+#include "door/link/key_poll.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
+#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 
 namespace door {

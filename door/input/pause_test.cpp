@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "door/input/keys.h"
-#include "door/link/errors.h"
+#include "door/link/key_poll.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -49,7 +50,7 @@ class SlowKeyboard : public platform::Keyboard {
 class PauseTest : public ::testing::Test {
  protected:
   PauseTest() {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
   }
@@ -127,7 +128,7 @@ TEST(PauseKeys, AnyKeyEndsItAndIsUsedUp) {
   };
   for (const Case& c : cases) {
     testing::FakeMachine m;
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.PausePrompt = kBoardPrompt;
     if (!c.local.empty()) m.keyboard.Push(c.local);

@@ -1,19 +1,11 @@
 #include "door/input/prompt.h"
 
-#include "door/input/keys.h"
+#include "door/input/allowed_keys.h"
 #include "door/input/line_editor.h"
-#include "door/link/status_line.h"
-#include "door/link/watch.h"
 #include "door/output/text_output.h"
-#include "door/platform/global_reset.h"
-#include "door/session/door_session.h"
 
 namespace door {
 namespace {
-
-constexpr const char* kBackspaceAndEnter = "\x08\x0d";
-
-const platform::GlobalKept default_keys_kept("DefaultKeys, a constant", DefaultKeys);
 
 // One key from the allowed set, echoed (or masked) and ended with a line end.
 // Enter and backspace mean nothing special here: they are answers like any
@@ -39,38 +31,6 @@ void Prompted(const std::string& mask, const std::string& prompt, std::string& r
 }
 
 }  // namespace
-
-std::string WaitForAllowedKey(const std::string& allowed, bool watched) {
-  IdleCount idle;
-  for (;;) {
-    if (CarrierCheck(DoorSession.TrapErrors) == 0) return {};
-    std::string key = GetKey();
-    if (watched) TimeCheck();
-    if (key.empty()) {
-      idle.Check();
-      IdleForKey();
-      continue;
-    }
-    // Refused or not, a key shows someone is there.
-    idle.KeyCame();
-    if (!KeyAllowed(key, allowed)) continue;
-    if (watched) DrawStatusLine();
-    return key;
-  }
-}
-
-void CompleteAllowedKeys(std::string& allowed, bool line_mode) {
-  if (allowed.empty()) {
-    allowed = DefaultKeys + kBackspaceAndEnter;
-  } else if (line_mode) {
-    allowed += kBackspaceAndEnter;
-  }
-}
-
-bool KeyAllowed(const std::string& key, const std::string& allowed) {
-  // No case folding: a prompt that takes both cases lists both ("YyNn").
-  return !key.empty() && allowed.find(key) != std::string::npos;
-}
 
 void GetInput(const std::string& mask, const std::string& prompt, std::string& result,
               int16_t& length, std::string& allowed) {

@@ -1,27 +1,12 @@
 // The prompted input: one key from a set (length -1) or a typed line (length
-// 0 or more), unwatched or watched (time limit and status line).
+// 0 or more), unwatched or watched (time limit and status line). The keys it
+// takes are door/input/allowed_keys.h's; the line mode is the line editor's.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace door {
-
-inline const std::string DefaultKeys =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890 ?.,';:][}{=+-_)(*&^%$#@!\\|";
-
-// Completes a prompt's allowed set in place: an empty one becomes DefaultKeys
-// with backspace and Enter; in line mode a given one gets backspace and Enter
-// appended; in one-key mode a given one stays as it is.
-void CompleteAllowedKeys(std::string& allowed, bool line_mode);
-// Whether a key is in a completed set: not empty and found in it as a whole,
-// so a two-byte local key needs its two bytes side by side in the set.
-bool KeyAllowed(const std::string& key, const std::string& allowed);
-// The wait of both modes: polls until a key of the allowed set comes, the
-// carrier checked on every pass and, when watched, the time after every poll
-// and the status line redrawn for the key taken. Keys not in the set are
-// dropped without a sound. Empty when a trapped carrier loss ended the wait.
-std::string WaitForAllowedKey(const std::string& allowed, bool watched);
 
 void GetInput(const std::string& mask, const std::string& prompt, std::string& result,
               int16_t& length, std::string& allowed);

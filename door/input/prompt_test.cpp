@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "door/link/errors.h"
+#include "door/input/allowed_keys.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
+#include "testing/trapped_errors.h"
 
 namespace door {
 namespace {
@@ -40,15 +43,10 @@ class PolledKeyboard : public platform::Keyboard {
 class PromptTest : public ::testing::Test {
  protected:
   PromptTest() {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     DoorSession.EndTime = static_cast<int32_t>(m.clock.now) + 3600;
-  }
-
-  void TrapAndResume() {
-    DoorSession.TrapErrors = -1;
-    SetErrorHandler([this](int code) { codes.push_back(code); });
   }
 
   testing::FakeMachine m;
@@ -78,7 +76,7 @@ TEST(OneKeyMode, TakesTheFirstAllowedKey) {
   };
   for (const OneKeyCase& c : cases) {
     testing::FakeMachine fresh;
-    fresh.GoRemote();
+    GoRemote(fresh);
     DoorSession.DirectVideo = -1;
     fresh.line.Type(c.typed + "z");
     std::string result = "before";
@@ -237,7 +235,7 @@ TEST_F(WatchedPromptTest, TimeCheckKeepsSecondsLeftCurrent) {
 TEST(GetInputWatched, ExpiredTimeEndsTheDoorFromInsideThePrompt) {
   for (int16_t mode : {int16_t{-1}, int16_t{0}}) {
     testing::FakeMachine fresh;
-    fresh.GoRemote();
+    GoRemote(fresh);
     DoorSession.DirectVideo = -1;
     DoorSession.EndTime = static_cast<int32_t>(fresh.clock.now) - 1;
     fresh.line.Type("y\r");
@@ -288,7 +286,7 @@ constexpr CarrierCase kCarrierCases[] = {
 TEST(PromptCarrier, LostWhileWaitingEndsTheDoor) {
   for (const CarrierCase& c : kCarrierCases) {
     testing::FakeMachine fresh;
-    fresh.GoRemote();
+    GoRemote(fresh);
     DoorSession.DirectVideo = -1;
     DoorSession.EndTime = static_cast<int32_t>(fresh.clock.now) + 3600;
     PolledKeyboard keys;
@@ -319,7 +317,7 @@ TEST(PromptCarrier, LostWhileWaitingEndsTheDoor) {
 TEST(PromptCarrier, TrappedLossReturnsWithoutAnAnswer) {
   for (const CarrierCase& c : kCarrierCases) {
     testing::FakeMachine fresh;
-    fresh.GoRemote();
+    GoRemote(fresh);
     DoorSession.DirectVideo = -1;
     DoorSession.EndTime = static_cast<int32_t>(fresh.clock.now) + 3600;
     std::vector<int> seen;
@@ -345,30 +343,6 @@ TEST(PromptCarrier, TrappedLossReturnsWithoutAnAnswer) {
     ASSERT_FALSE(seen.empty()) << c.what;
     EXPECT_EQ(seen.front(), kErrorCarrierLost) << c.what;
     EXPECT_EQ(keys.polls, 3) << c.what;  // no key polled once the line was gone
-  }
-}
-
-TEST(CompleteAllowedKeys, DefaultSetOrBackspaceAndEnterAdded) {
-  std::string empty;
-  CompleteAllowedKeys(empty, false);
-  EXPECT_EQ(empty, DefaultKeys + "\b\r");
-  std::string empty_line;
-  CompleteAllowedKeys(empty_line, true);
-  EXPECT_EQ(empty_line, DefaultKeys + "\b\r");
-  std::string given = "YyNn";
-  CompleteAllowedKeys(given, false);
-  EXPECT_EQ(given, "YyNn");
-  CompleteAllowedKeys(given, true);
-  EXPECT_EQ(given, "YyNn\b\r");
-}
-
-TEST(DefaultKeys, HoldsThePrintablesButSixAndNoControls) {
-  EXPECT_EQ(DefaultKeys.size(), 89u);
-  for (int c = 0; c < 256; ++c) {
-    const bool printable = c >= 32 && c <= 126;
-    const bool left_out = c == '"' || c == '/' || c == '<' || c == '>' || c == '`' || c == '~';
-    const bool held = DefaultKeys.find(static_cast<char>(c)) != std::string::npos;
-    EXPECT_EQ(held, printable && !left_out) << "byte " << c;
   }
 }
 

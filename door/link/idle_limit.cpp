@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/link/debug_log.h"
 #include "door/platform/decimal.h"
 #include "door/platform/global_reset.h"
+#include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -78,10 +78,6 @@ void SettleIdleLimit() {
 int32_t IdleLimitSeconds() {
   if (idle_limit < 0) SettleIdleLimit();
   return idle_limit;
-}
-
-void SetIdleLimitForTest(int32_t seconds) {
-  idle_limit = seconds < 0 ? 0 : (seconds > kLongestIdleLimit ? kLongestIdleLimit : seconds);
 }
 
 }  // namespace door

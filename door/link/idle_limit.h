@@ -28,7 +28,4 @@ void SettleIdleLimit();
 // DoorStart has not done it.
 int32_t IdleLimitSeconds();
 
-// For tests: a limit of their own.
-void SetIdleLimitForTest(int32_t seconds);
-
 }  // namespace door

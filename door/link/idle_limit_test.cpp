@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "door/link/door_start.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
 #include "testing/globals.h"
@@ -122,15 +121,6 @@ TEST_F(IdleLimitTest, LogLineOfAHostileSettingIsOneShortLine) {
   EXPECT_NE(log.find("DOOR_IDLE_LIMIT=\"1???fake record??[2Jxxxxxxxxxxxxxxxxxxxx...\""),
             std::string::npos)
       << log;
-}
-
-TEST_F(IdleLimitTest, DoorStartSettlesItOnceTheSessionIsKnown) {
-  setenv("DOOR_IDLE_LIMIT", "later", 1);
-  DoorSession.PortSpeed = 0;  // the sysop's own session
-  DoorStart();
-  EXPECT_NE(Log().find("\"later\" is not a whole number of seconds; idle limit off."),
-            std::string::npos);
-  EXPECT_EQ(IdleLimitSeconds(), 0);
 }
 
 }  // namespace

@@ -93,4 +93,17 @@ void DrawStatusLine() {
   screen.SetColor(fore, back);
 }
 
+
+void ClearStatusLine() {
+  auto& screen = platform::Screen();
+  const int row = screen.Row();
+  const int col = screen.Col();
+  // The text area stays lifted: this runs only on the way out.
+  screen.SetTextArea(1, platform::kScreenRows);
+  screen.SetColor(7, 0);
+  screen.Locate(platform::kScreenRows, 1);
+  screen.Write(std::string(platform::kScreenCols, ' '));
+  screen.Locate(row, col);
+}
+
 }  // namespace door

@@ -10,6 +10,9 @@
 namespace door {
 
 void DrawStatusLine();
+// Blanks row 25 in grey on black on the way out of the door, the text area
+// left over all 25 rows.
+void ClearStatusLine();
 
 // A message the sysop must not miss (the board could not be saved), shown
 // from the next draw until the door ends, in place of the door's name; ""

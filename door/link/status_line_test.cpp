@@ -9,6 +9,7 @@
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -20,7 +21,7 @@ const std::string kBar = " \xb3 ";
 class StatusLineTest : public ::testing::Test {
  protected:
   StatusLineTest() {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.StatusLineOn = -1;
     DoorSession.StatusFore = 14;
@@ -170,6 +171,29 @@ TEST_F(StatusLineTest, ANoticeTakesTheNamesRoomUntilTakenAway) {
   SetStatusNotice("");
   DrawStatusLine();
   EXPECT_EQ(Screen().RowText(25), fields + std::string(32, ' ') + "Zindo v2.00b");
+  EXPECT_EQ(m.line.sent, "");
+}
+
+TEST_F(StatusLineTest, ClearStatusLineBlanksRow25WithoutScrolling) {
+  Screen().Write("top row");
+  Screen().Locate(25, 1);
+  Screen().SetColor(14, 1);
+  Screen().Write("JOHN SMITH \xb3 38400 Baud");
+  Screen().SetTextArea(1, 24);
+  Screen().SetColor(4, 2);
+  Screen().Locate(12, 34);
+  ClearStatusLine();
+  EXPECT_EQ(Screen().RowText(25), std::string(80, ' '));
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(Screen().frame().at(25, col).fore, 7) << col;
+    EXPECT_EQ(Screen().frame().at(25, col).back, 0) << col;
+  }
+  EXPECT_EQ(testing::ScreenRow(1), "top row");
+  EXPECT_EQ(Screen().Row(), 12);
+  EXPECT_EQ(Screen().Col(), 34);
+  EXPECT_EQ(Screen().TextTop(), 1);
+  EXPECT_EQ(Screen().TextBottom(), 25);  // left lifted on the way out
+  EXPECT_EQ(Screen().Fore(), 7);
   EXPECT_EQ(m.line.sent, "");
 }
 

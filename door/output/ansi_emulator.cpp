@@ -6,8 +6,9 @@
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/platform/pc_colors.h"
+#include "door/platform/rounding.h"
 #include "door/session/door_session.h"
-#include "door/session/text_lines.h"
+#include "door/session/leading_number.h"
 
 namespace door {
 namespace {
@@ -58,7 +59,7 @@ void AppendParam(std::string& text, char c) {
 // The leading numeric value of a parameter, saturated into 16 bits so that
 // "\x1b[99999H" lands on the screen's edge instead of overflowing.
 int ParamNumber(const std::string& text) {
-  return ToInt16(LeadingNumber(text));
+  return platform::ToInt16(LeadingNumber(text));
 }
 
 int CountOrOne(const std::string& text) {

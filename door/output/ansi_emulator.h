@@ -2,7 +2,9 @@
 // bytes the caller's terminal gets. Local screen only; sends nothing. Its
 // core works on whatever state and screen it is handed, so the same
 // interpreter draws art away from the sysop's screen too (the board's web
-// page) and can be tested and fuzzed alone.
+// page) and can be tested and fuzzed alone. Somewhat over 400 lines with
+// its source: one state machine, with its fast path for runs of plain bytes
+// beside the byte-at-a-time path it must match.
 #pragma once
 
 #include <array>

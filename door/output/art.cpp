@@ -4,13 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "door/input/keys.h"
-#include "door/link/watch.h"
 #include "door/output/ansi_emulator.h"
 #include "door/output/art_file.h"
 #include "door/output/text_output.h"
 #include "door/session/door_session.h"
-#include "door/session/file_exists.h"
 
 namespace door {
 namespace {
@@ -55,29 +52,13 @@ void ShowLineConsole(ArtFile& art) {
 }  // namespace
 
 void ShowArt(const std::string& name, int16_t abortable) {
-  if (FileExists(name) == 0) {
-    ReportMissingFile(name);
-    return;
-  }
-  const auto art = ArtFile::Open(name);
-  if (!art) {
-    // There but unreadable (its permissions): the dialogue goes on as for a
-    // missing file rather than ending the caller's session.
-    ReportMissingFile(name);
-    return;
-  }
-  for (;;) {
-    if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
-    // One key per line, taken whether or not it can stop the display: keys
-    // typed ahead are eaten line by line.
-    std::string key = GetKey();
-    if ((abortable != 0 && key == " ") || art->AtEnd()) return;
+  ShowFileByLine(name, abortable, [](ArtFile& art) {
     if (DoorSession.DirectVideo != 0) {
-      ShowLineDirect(*art);
+      ShowLineDirect(art);
     } else {
-      ShowLineConsole(*art);
+      ShowLineConsole(art);
     }
-  }
+  });
 }
 
 }  // namespace door

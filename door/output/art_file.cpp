@@ -4,8 +4,12 @@
 
 #include <cerrno>
 
+#include "door/link/carrier_watch.h"
+#include "door/link/key_poll.h"
 #include "door/output/text_output.h"
 #include "door/platform/files.h"
+#include "door/session/door_session.h"
+#include "door/session/file_exists.h"
 
 namespace door {
 namespace {
@@ -104,6 +108,29 @@ void ReportMissingFile(const std::string& name) {
   PrintText(Code('2') + name + " " + Code('6') + "NOT" + Code('2') + " Found!");
   Beep();
   NewLine();
+}
+
+void ShowFileByLine(const std::string& name, int16_t abortable,
+                    const std::function<void(ArtFile&)>& show_line) {
+  if (FileExists(name) == 0) {
+    ReportMissingFile(name);
+    return;
+  }
+  const auto file = ArtFile::Open(name);
+  if (!file) {
+    // There but unreadable (its permissions): the dialogue goes on as for a
+    // missing file rather than ending the caller's session.
+    ReportMissingFile(name);
+    return;
+  }
+  for (;;) {
+    if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
+    // One key per line, taken whether or not it can stop the display: keys
+    // typed ahead are eaten line by line.
+    const std::string key = GetKey();
+    if ((abortable != 0 && key == " ") || file->AtEnd()) return;
+    show_line(*file);
+  }
 }
 
 }  // namespace door

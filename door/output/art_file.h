@@ -1,11 +1,14 @@
 // Art and text files as the door shows them: read block by block and cut
 // into lines at CR (an LF right after a CR belongs to the line's end, an LF
-// alone stays in the line), Ctrl-Z ending the file. Shared by the art display
-// and the text-file display; it reads files and prints only the one message.
+// alone stays in the line), Ctrl-Z ending the file, and walked line by line
+// with a key taken for each. Shared by the art display and the text-file
+// display; it prints only the one message and leaves each line to them.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,5 +57,14 @@ bool EndsInsideColorCode(std::string_view text);
 // the name in yellow, "NOT" blinking red, " Found!" in yellow, the bell and a
 // line end. The colour stays yellow afterwards.
 void ReportMissingFile(const std::string& name);
+
+// The display of a file by lines: a missing, empty or unreadable file is
+// reported by ReportMissingFile; otherwise `show_line` shows one line at a
+// time until the end of the file, a dropped carrier, or a space from the
+// caller or the sysop when `abortable`. One key is taken before each line
+// whether or not it can stop the display, so keys typed ahead are eaten
+// line by line.
+void ShowFileByLine(const std::string& name, int16_t abortable,
+                    const std::function<void(ArtFile&)>& show_line);
 
 }  // namespace door

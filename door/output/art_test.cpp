@@ -10,9 +10,13 @@
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
+#include "testing/screen_checks.h"
 
 namespace door {
 namespace {
+
+using testing::ExpectCell;
 
 using door::testing::ScreenRow;
 
@@ -24,16 +28,9 @@ std::string Code(char code) {
 class ShowArtTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
-  }
-
-  void ExpectCell(int row, int col, char ch, int fore, int back) {
-    const platform::Cell& cell = platform::Screen().frame().at(row, col);
-    EXPECT_EQ(cell.ch, static_cast<uint8_t>(ch)) << "row " << row << " col " << col;
-    EXPECT_EQ(cell.fore, fore) << "row " << row << " col " << col;
-    EXPECT_EQ(cell.back, back) << "row " << row << " col " << col;
   }
 
   door::testing::FakeMachine m;

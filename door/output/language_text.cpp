@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <vector>
 
-#include "door/link/door_start.h"
+#include "door/output/print_line.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
+#include "door/session/door_shutdown.h"
 #include "door/session/file_exists.h"
+#include "door/session/leading_number.h"
 #include "door/session/text_lines.h"
 
 namespace door {

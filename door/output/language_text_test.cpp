@@ -8,8 +8,10 @@
 
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/end_time.h"
 #include "door/session/file_exists.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -24,7 +26,7 @@ std::string Code(char code) {
 class ShowLanguageTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     // Every printed line runs the time check: give the caller an hour.

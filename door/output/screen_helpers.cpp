@@ -1,33 +1,18 @@
 #include "door/output/screen_helpers.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstddef>
-#include <filesystem>
 #include <limits>
-#include <string_view>
-#include <system_error>
 
-#include "door/input/keys.h"
-#include "door/input/pause.h"
-#include "door/link/watch.h"
-#include "door/output/art_file.h"
+#include "door/link/carrier_watch.h"
 #include "door/output/colors.h"
 #include "door/output/text_output.h"
-#include "door/platform/files.h"
 #include "door/platform/machine.h"
 #include "door/platform/number_text.h"
 #include "door/session/door_session.h"
-#include "door/session/file_exists.h"
 
 namespace door {
 namespace {
-
 
 // The status row; with the status line up, the text area ends one row above.
 constexpr int kStatusRow = platform::kScreenRows;
@@ -42,10 +27,6 @@ constexpr int32_t kMostFrameSide = 255;
 // same on every machine, short enough that a line still reads at once.
 constexpr double kTypingPauseSeconds = 0.005;
 
-// Lines of a text file between two pause prompts: a 25-row screen less the
-// status row and the prompt's own row.
-constexpr int kLinesPerPage = 23;
-
 int Clamp(int value, int low, int high) {
   return std::min(std::max(value, low), high);
 }
@@ -53,23 +34,6 @@ int Clamp(int value, int low, int high) {
 int16_t Saturate16(int32_t value) {
   return static_cast<int16_t>(
       Clamp(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
-}
-
-// One line as colour-coded text, then the line's end. A long line goes in
-// pieces, never cut between a Ctrl-C and its code character.
-void ShowTextLine(ArtFile& file) {
-  std::string pending;
-  bool line_ended = false;
-  while (!line_ended) {
-    pending.append(file.NextPiece(line_ended));
-    if (line_ended) break;
-    const size_t take = pending.size() - (EndsInsideColorCode(pending) ? 1 : 0);
-    if (take == 0) continue;
-    PrintText(pending.substr(0, take));
-    pending.erase(0, take);
-  }
-  if (!pending.empty()) PrintText(pending);
-  NewLine();
 }
 
 // Draws one edge row of a frame: its left piece, the fill, its right piece.
@@ -200,51 +164,6 @@ void SlowPrint(const std::string& text) {
     platform::Present();
     platform::Time().Sleep(kTypingPauseSeconds);
   }
-}
-
-void ShowText(const std::string& name, int16_t abortable, int16_t paging) {
-  if (FileExists(name) == 0) {
-    ReportMissingFile(name);
-    return;
-  }
-  const auto file = ArtFile::Open(name);
-  if (!file) {
-    // There but unreadable (permissions, a directory): the dialogue goes on
-    // as for a missing file rather than ending the caller's session.
-    ReportMissingFile(name);
-    return;
-  }
-  int shown = 0;
-  for (;;) {
-    if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
-    // One key per line, taken whether or not it can stop the display: keys
-    // typed ahead are eaten line by line.
-    const std::string key = GetKey();
-    if ((abortable != 0 && key == " ") || file->AtEnd()) return;
-    ShowTextLine(*file);
-    if (paging != 0 && ++shown == kLinesPerPage) {
-      Pause();
-      shown = 0;
-    }
-  }
-}
-
-std::string TrimText(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-void DeleteFile(const std::string& name) {
-  if (name.empty()) return;
-  const std::string found = platform::FindFile(name);
-  std::error_code error;
-  // The name itself, not what a link points at: removing a link removes the
-  // link only. A missing name is never created just to be deleted.
-  const auto status = std::filesystem::symlink_status(found, error);
-  if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return;
-  std::filesystem::remove(found, error);
 }
 
 }  // namespace door

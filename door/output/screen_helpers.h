@@ -1,7 +1,7 @@
-// Output helpers for door programs: clearing both screens, cursor placing, a
-// colour pair, a double-line frame, stepping colours, slow typing, a paged
-// text file, and two small text and file helpers. Everything for the caller
-// goes through SendString; nothing here keeps state between calls.
+// Drawing on both screens for door programs: clearing them, cursor placing,
+// a colour pair, a double-line frame, stepping colours, slow typing.
+// Everything for the caller goes through SendString; nothing here keeps
+// state between calls.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,5 @@ void DrawBox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t f
 // Leaves `fore` at the colour the next character would get.
 void RainbowText(const std::string& text, int16_t& fore, int16_t back);
 void SlowPrint(const std::string& text);
-void ShowText(const std::string& name, int16_t abortable, int16_t paging);
-std::string TrimText(const std::string& text);
-// Removes the file if it is there; a missing name or a directory is left alone.
-void DeleteFile(const std::string& name);
 
 }  // namespace door

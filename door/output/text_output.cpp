@@ -2,11 +2,10 @@
 
 #include <string_view>
 
-#include "door/link/debug_log.h"
-#include "door/link/status_line.h"
-#include "door/link/watch.h"
+#include "door/link/carrier_watch.h"
 #include "door/output/colors.h"
 #include "door/platform/machine.h"
+#include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -161,44 +160,15 @@ void NewLine() {
   }
 }
 
-void PrintLine(const std::string& text, int16_t beep, int16_t new_line) {
-  PrintText(text);
-  if (new_line != 0) NewLine();
-  if (beep != 0) Beep();
-  TimeCheck();
-  DrawStatusLine();
+void NewLines(int16_t count) {
+  // 0 and negative counts still end the line once.
+  const int times = count > 1 ? count : 1;
+  for (int i = 0; i < times; ++i) NewLine();
 }
 
 void Beep() {
   // The caller's bell only: the sysop's speaker stays quiet.
   SendString("\x07");
-}
-
-std::string CenterText(const std::string& text) {
-  size_t visible = StripCodes(text).size();
-  // Centred on column 39, not 40, as callers' boards have always shown it.
-  // A text as wide as the screen or wider cannot be centred: it stays as it is.
-  if (visible >= 80) return text;
-  return std::string(39 - visible / 2, ' ') + text;
-}
-
-std::string StripCodes(const std::string& text) {
-  std::string plain;
-  plain.reserve(text.size());
-  bool skip = false;
-  for (char byte : text) {
-    if (byte == kColorCode) {
-      // A Ctrl-C right after another one re-arms the skip, so the byte after
-      // both goes too, although printing shows that byte: a centred line with
-      // such a pair sits half a column off. Meant; boards have always counted so.
-      skip = true;
-    } else if (skip) {
-      skip = false;
-    } else {
-      plain += byte;
-    }
-  }
-  return plain;
 }
 
 void SendString(const std::string& text) {

@@ -1,6 +1,6 @@
 // Colour-coded text to the caller and the local screen, lines, the bell,
-// centring, and the byte-by-byte send with its carrier check and failure
-// handling.
+// and the byte-by-byte send with its carrier check and failure handling.
+// How much of a coded text shows is door/session/coded_text.h's.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,9 @@ void PrintText(const std::string& text);
 void PrintDirect(const std::string& text);
 void PrintConsole(const std::string& text);
 void NewLine();
-void PrintLine(const std::string& text, int16_t beep, int16_t new_line);
+// 0 and negative counts still end the line once.
+void NewLines(int16_t count);
 void Beep();
-std::string CenterText(const std::string& text);
-std::string StripCodes(const std::string& text);
 void SendString(const std::string& text);
 void SendChar(const std::string& c);
 void ConsoleWrite(const std::string& text);

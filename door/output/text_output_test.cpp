@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "door/link/errors.h"
+#include "door/output/print_line.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 #include "testing/fake_machine.h"
+#include "testing/remote_caller.h"
+#include "testing/screen_checks.h"
 
 namespace door {
 namespace {
+
+using testing::ExpectCell;
 
 using door::testing::ScreenRow;
 
@@ -24,7 +29,7 @@ std::string Code(char code) {
 class TextOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m.GoRemote();
+    GoRemote(m);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;
     // Far ahead, so the time check after a printed line lets the door go on.
@@ -99,13 +104,6 @@ TEST_F(TextOutputTest, CallerWithoutAnsiGetsOnlyTheText) {
     row.call();
     EXPECT_EQ(m.line.sent, row.without_ansi);
   }
-}
-
-void ExpectCell(int row, int col, char ch, int fore, int back) {
-  const platform::Cell& cell = platform::Screen().frame().at(row, col);
-  EXPECT_EQ(cell.ch, static_cast<uint8_t>(ch)) << "row " << row << " col " << col;
-  EXPECT_EQ(cell.fore, fore) << "row " << row << " col " << col;
-  EXPECT_EQ(cell.back, back) << "row " << row << " col " << col;
 }
 
 TEST_F(TextOutputTest, LocalScreenShowsTextInItsColours) {
@@ -345,46 +343,20 @@ TEST_F(TextOutputTest, PrintLineEndsTheDoorWhenTimeIsUp) {
   EXPECT_NE(m.line.sent.find("Time Has EXPIRED"), std::string::npos);
 }
 
-TEST(CenterText, CentresOnColumnThirtyNineByVisibleLength) {
+TEST_F(TextOutputTest, NewLinesEndsTheLineAtLeastOnce) {
   struct Case {
-    std::string text;
-    size_t blanks;
+    int16_t count;
+    std::string sent;
   };
-  const Case cases[] = {
-      {"DOOR.SYS ONLY!", 32},
-      {Code('5') + "Press (Enter) to continue...", 25},
-      {"", 39},
-      {"x", 39},
-      {"xy", 38},
-      {std::string(77, 'x'), 1},
-      {std::string(78, 'x'), 0},
-      {std::string(79, 'x'), 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(CenterText(c.text), std::string(c.blanks, ' ') + c.text);
+  for (const Case& c : {Case{0, "\r\n"}, Case{-3, "\r\n"}, Case{1, "\r\n"}, Case{2, "\r\n\r\n"},
+                        Case{5, "\r\n\r\n\r\n\r\n\r\n"}}) {
+    SCOPED_TRACE(c.count);
+    m.line.sent.clear();
+    platform::Screen().Locate(1, 1);
+    NewLines(c.count);
+    EXPECT_EQ(m.line.sent, c.sent);
+    EXPECT_EQ(platform::Screen().Row(), 1 + static_cast<int>(c.sent.size() / 2));
   }
-}
-
-TEST(CenterText, TextAsWideAsTheScreenGetsNoBlanks) {
-  for (size_t length : {80u, 81u, 1000u}) {
-    std::string text(length, 'x');
-    EXPECT_EQ(CenterText(text), text) << length;
-  }
-  // Codes do not count towards the width.
-  std::string coded = Code('1') + std::string(79, 'x');
-  EXPECT_EQ(CenterText(coded), coded);
-}
-
-TEST(StripCodes, EachCtrlCTakesTheNextCharacter) {
-  EXPECT_EQ(StripCodes(""), "");
-  EXPECT_EQ(StripCodes("plain"), "plain");
-  EXPECT_EQ(StripCodes(Code('5') + "Press"), "Press");
-  EXPECT_EQ(StripCodes("a" + Code('1') + "2"), "a2");
-  EXPECT_EQ(StripCodes("abc\x03"), "abc");
-  // Two in a row take the character after them too.
-  EXPECT_EQ(StripCodes("\x03" + Code('X') + "y"), "y");
-  EXPECT_EQ(StripCodes("\x03\x03" + Code('X') + "y"), "y");
 }
 
 }  // namespace

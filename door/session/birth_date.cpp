@@ -3,7 +3,8 @@
 #include <cstddef>
 
 #include "door/platform/machine.h"
-#include "door/session/text_lines.h"
+#include "door/platform/rounding.h"
+#include "door/session/leading_number.h"
 
 namespace door {
 namespace {
@@ -15,7 +16,7 @@ std::string Part(const std::string& text, size_t start, size_t count) {
 }
 
 int Number(const std::string& part) {
-  return ToInt16(LeadingNumber(part));
+  return platform::ToInt16(LeadingNumber(part));
 }
 
 // The last `count` characters, or the whole text when it is shorter.

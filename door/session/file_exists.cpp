@@ -4,9 +4,6 @@
 #include <system_error>
 
 #include "door/platform/files.h"
-#include "door/platform/machine.h"
-#include "door/session/door_session.h"
-#include "door/session/text_lines.h"
 
 namespace door {
 
@@ -26,14 +23,6 @@ int16_t FileExists(const std::string& name) {
   // the file next (the board for its board file) starts from nothing.
   std::filesystem::remove(found, error);
   return 0;
-}
-
-void SetEndTime(int32_t seconds) {
-  // Not reduced to one day: a limit that runs past midnight lies beyond
-  // 86400, where the clock, counting on from the start, still reaches it.
-  DoorSession.EndTime =
-      ToInt32(platform::Time().SecondsSinceMidnight() + static_cast<double>(seconds));
-  DoorSession.SecondsLeft = seconds;
 }
 
 }  // namespace door

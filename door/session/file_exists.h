@@ -1,4 +1,6 @@
-// The door's file test and its start of the time limit.
+// The door's file test: whether a file the door reads (a drop file, art, a
+// board) is there. Looks only; never creates a file, and deletes only an
+// empty one.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +11,5 @@ namespace door {
 // -1 when the file exists and holds at least one byte, 0 otherwise. A file
 // of length 0 is deleted and reported missing; a missing one is not created.
 int16_t FileExists(const std::string& name);
-
-// EndTime = the clock plus seconds, rounded; SecondsLeft = seconds.
-void SetEndTime(int32_t seconds);
 
 }  // namespace door

@@ -14,19 +14,6 @@ namespace {
 // asking for the first lines of a huge file reads little more than them.
 constexpr size_t kReadChunk = 8192;
 
-// Past this the value is far beyond any field and the remaining digits
-// change nothing: stop looking instead of walking a line of digits.
-constexpr double kNumberCeiling = 1e18;
-// Fraction digits beyond what a double can tell apart are not looked at.
-constexpr int kMaxFractionDigits = 15;
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // A name without a directory is looked up in the current directory; a path
 // has each of its components matched without regard to case.
 std::string Locate(const std::string& name) {
@@ -114,34 +101,6 @@ std::vector<std::string> ReadTextLinesFrom(int fd, size_t max_lines, size_t max_
   // A last line that the file does not end still counts.
   if (!done && line_started) lines.push_back(std::move(line));
   return lines;
-}
-
-double LeadingNumber(const std::string& text) {
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  double value = 0.0;
-  // Leading zeros add nothing and cannot reach the ceiling; every other
-  // digit multiplies by ten, so at most 19 of them are looked at.
-  while (i < n && IsDigit(text[i])) {
-    if (value >= kNumberCeiling) return negative ? -kNumberCeiling : kNumberCeiling;
-    value = value * 10.0 + (text[i] - '0');
-    ++i;
-  }
-  if (i < n && text[i] == '.') {
-    ++i;
-    double scale = 0.1;
-    for (int d = 0; d < kMaxFractionDigits && i < n && IsDigit(text[i]); ++d, ++i) {
-      value += (text[i] - '0') * scale;
-      scale /= 10.0;
-    }
-  }
-  return negative ? -value : value;
 }
 
 }  // namespace door

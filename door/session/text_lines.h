@@ -1,13 +1,11 @@
-// Reading the door's text files line by line and the numbers on them, as
-// BBS packages really write them: CR LF, LF alone or CR alone end a line, a
-// last line may lack its end, and numbers may be huge, signed or padded.
+// Reading the door's text files line by line as BBS packages really write
+// them: CR LF, LF alone or CR alone end a line, and a last line may lack its
+// end. The numbers on the lines are leading_number.h's.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
-
-#include "door/platform/rounding.h"
 
 namespace door {
 
@@ -20,14 +18,5 @@ std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines
 
 // The same, from a descriptor already open for reading (left open).
 std::vector<std::string> ReadTextLinesFrom(int fd, size_t max_lines, size_t max_line_bytes = 4096);
-
-// The decimal number at the start of text, blanks before it skipped, 0 when
-// it does not start with one; fractions allowed. Digits beyond what a
-// double holds saturate rather than overflow.
-double LeadingNumber(const std::string& text);
-
-// Rounds to the nearest whole number (halves to even) and clamps into range.
-using platform::ToInt16;
-using platform::ToInt32;
 
 }  // namespace door

@@ -16,7 +16,8 @@
 
 #include "door/cards/cards.h"
 #include "door/input/prompt.h"
-#include "door/link/door_start.h"
+#include "door/output/door_start.h"
+#include "door/output/print_line.h"
 #include "door/output/screen_helpers.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
@@ -25,8 +26,10 @@
 #include "door/session/chain_txt.h"
 #include "door/session/door32_sys.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
 #include "door/session/door_sys.h"
 #include "door/session/dorinfo.h"
+#include "door/session/end_time.h"
 #include "door/session/file_exists.h"
 #include "door/session/tribbs_sys.h"
 

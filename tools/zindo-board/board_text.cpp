@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "board/line_rules.h"
+#include "door/input/allowed_keys.h"
 #include "door/input/prompt.h"
 #include "door/platform/cp437.h"
 

@@ -1,4 +1,4 @@
-#include "door/link/door_start.h"
+#include "door/output/door_start.h"
 
 #include <array>
 #include <cstdlib>
@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "door/link/debug_log.h"
 #include "door/link/idle_limit.h"
-#include "door/link/watch.h"
+#include "door/output/time_watch.h"
 #include "door/platform/ascii.h"
 #include "door/platform/line_name.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
+#include "door/session/debug_log.h"
 #include "door/session/door32_sys.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
 
 namespace door {
 namespace {
@@ -157,26 +158,6 @@ void DoorStart() {
   DoorSession.LocalOnly = 0;
   platform::Serial().SetCarrierMode(1);
   SettleIdleLimit();
-}
-
-void DoorShutdown() {
-  // Exact: only the open of DoorStart writes this, and only then is there a
-  // port to hand back.
-  if (DoorSession.PortState == "OPEN") {
-    platform::Serial().Flush();
-    platform::Serial().ClosePort();
-  }
-  // No file stays open between door operations, so none is left to close.
-  platform::Screen().ShowCursor(false);
-  platform::Present();
-  platform::Proc().Exit(0);
-  // Exit never comes back; should a process device ever do so, the door
-  // must not run on past its end.
-  std::abort();
-}
-
-int16_t ReadModemStatus() {
-  return static_cast<int16_t>(platform::Serial().ModemStatus());
 }
 
 }  // namespace door

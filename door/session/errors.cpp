@@ -1,4 +1,4 @@
-#include "door/link/errors.h"
+#include "door/session/errors.h"
 
 #include <utility>
 

@@ -1,15 +1,14 @@
-#include "door/input/keys.h"
+#include "door/link/key_poll.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
-#include "door/link/door_start.h"
-#include "door/link/errors.h"
-#include "door/link/watch.h"
-#include "door/output/text_output.h"
+#include "door/link/carrier_watch.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 
 namespace door {
 namespace {
@@ -44,9 +43,6 @@ int16_t FunctionKeyNumber(const std::string& key) {
 // far more than a driver holds at any one moment, and whatever is left over
 // waits in the driver for the next drain.
 constexpr size_t kMaxDrain = 64 * 1024;
-
-// The erase of one character as the caller's terminal sees it.
-constexpr const char* kEraseStep = "\x08 \x08";  // backspace, space, backspace
 
 // The caller's keys as read so far: the start of a terminal sequence that
 // has not finished arriving, and when its last byte came. Everything not
@@ -132,42 +128,8 @@ std::string DrainModemInput() {
   return drained;
 }
 
-void EraseChars(int16_t count) {
-  for (int16_t i = 0; i < count; ++i) {
-    if (DoorSession.DirectVideo != 0) {
-      // Within the row only. In column 1 the cursor cannot go left, so the
-      // space lands in column 1 and the cursor comes back to it, which is
-      // what the caller's terminal does with the same three bytes.
-      auto& screen = platform::Screen();
-      screen.Locate(screen.Row(), screen.Col() - 1);
-      screen.Write(" ");
-      screen.Locate(screen.Row(), screen.Col() - 1);
-      SendString(kEraseStep);
-    } else {
-      PrintConsole(kEraseStep);
-    }
-  }
-}
-
 void IdleForKey() {
   platform::Idle(0.1);
-}
-
-IdleCount::IdleCount() {
-  KeyCame();
-}
-
-void IdleCount::KeyCame() {
-  // Without a limit the clock is not even read: the prompts run as before.
-  if (IdleLimitSeconds() != 0) since_ = platform::Time().SecondsSinceMidnight();
-}
-
-void IdleCount::Check() {
-  const int32_t limit = IdleLimitSeconds();
-  if (limit == 0) return;
-  // The clock counts on past midnight, so a count that spans it still ends.
-  if (platform::Time().SecondsSinceMidnight() - since_ < limit) return;
-  IdleLimitReached();
 }
 
 }  // namespace door

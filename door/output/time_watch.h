@@ -1,19 +1,12 @@
-// The carrier watch and the time watch, and the small waits and switches
-// they use. They run only inside door operations; there is no timer.
+// The time watch: the caller's time limit and the idle limit, and a line
+// that takes no output held to both. Each ends the door in front of the
+// caller with its message on both screens, so it sits above the text output
+// it prints with. It runs only inside door operations; there is no timer.
 #pragma once
-
-#include <cstdint>
 
 namespace door {
 
-int16_t CarrierCheck(int16_t trap);
 void TimeCheck();
-void WaitSeconds(int16_t seconds);
-void NewLines(int16_t count);
-void ClearStatusLine();
-void SuspendCarrierWatch();
-void ResumeCarrierWatch();
-void HangUp();
 
 // The end of a caller who has let the idle limit pass: the message on both
 // screens, then the door's end.

@@ -1,4 +1,4 @@
-#include "door/link/door_start.h"
+#include "door/output/door_start.h"
 
 #include <gtest/gtest.h>
 
@@ -14,90 +14,17 @@
 #include "door/platform/process.h"
 #include "door/platform/serial_port.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
+#include "testing/counting_line.h"
+#include "testing/environment.h"
 #include "testing/fake_machine.h"
 #include "testing/globals.h"
 
 namespace door {
 namespace {
 
-// A memory line that counts every call the door makes to the driver and
-// answers the open with an interrupt line of its own, as a FOSSIL would.
-class CountingLine : public testing::MemoryLine {
- public:
-  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                       int flow_control, int use_fossil) override {
-    ++calls;
-    irq_given = irq;
-    irq = 99;
-    return MemoryLine::OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
-  }
-  void ClosePort() override {
-    ++calls;
-    MemoryLine::ClosePort();
-  }
-  bool DataWaiting() override {
-    ++calls;
-    return MemoryLine::DataWaiting();
-  }
-  uint8_t ReadByte() override {
-    ++calls;
-    return MemoryLine::ReadByte();
-  }
-  bool SendByte(uint8_t byte) override {
-    ++calls;
-    return MemoryLine::SendByte(byte);
-  }
-  void SetCarrierMode(int mode) override {
-    ++calls;
-    MemoryLine::SetCarrierMode(mode);
-  }
-  bool CarrierLost() override {
-    ++calls;
-    return MemoryLine::CarrierLost();
-  }
-  void SetDtr(int on) override {
-    ++calls;
-    MemoryLine::SetDtr(on);
-  }
-  int ModemStatus() override {
-    ++calls;
-    return status;
-  }
-  void Flush() override { ++calls; }
-
-  int calls = 0;
-  int16_t irq_given = -1;
-  int status = 0xB0;
-};
-
-// Sets (or, for nullptr, removes) an environment variable while it lives.
-class EnvironmentGuard {
- public:
-  EnvironmentGuard(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvironmentGuard() {
-    if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  EnvironmentGuard(const EnvironmentGuard&) = delete;
-  EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
-};
+using testing::CountingLine;
+using testing::EnvironmentGuard;
 
 const char kStamp[] = "Zindo v2.00b Date >12-21-1995 10:39:05\r\n";
 
@@ -309,34 +236,14 @@ TEST_F(DoorStartTest, NearMissesOfTheCreditSwitchStartTheDoor) {
   }
 }
 
-TEST_F(DoorStartTest, ShutdownClosesOnlyAPortStateOfExactlyOpen) {
-  struct Case {
-    const char* state;
-    bool closes;
-  };
-  for (Case c : {Case{"OPEN", true}, Case{"open", false}, Case{"OPEN ", false}, Case{"", false}}) {
-    SCOPED_TRACE(c.state);
-    line.closed = false;
-    platform::Screen().ShowCursor(true);
-    DoorSession.PortState = c.state;
-    EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
-    EXPECT_EQ(line.closed, c.closes);
-    EXPECT_FALSE(platform::Screen().CursorVisible());
-    EXPECT_EQ(DoorSession.PortState, c.state);  // left as it was
-  }
-  EXPECT_EQ(line.sent, "");
-}
-
-TEST_F(DoorStartTest, ShutdownBeforeStartClosesNothing) {
-  EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
-  EXPECT_EQ(line.calls, 0);
-}
-
-TEST_F(DoorStartTest, ReadModemStatusIsTheDriversAnswer) {
-  line.status = 0xB0;
-  EXPECT_EQ(ReadModemStatus(), 0xB0);
-  line.status = 0;
-  EXPECT_EQ(ReadModemStatus(), 0);
+TEST_F(DoorStartTest, DoorStartSettlesTheIdleLimitOnceTheSessionIsKnown) {
+  EnvironmentGuard setting("DOOR_IDLE_LIMIT", "later");
+  testing::ResetGlobal("idle limit");
+  DoorSession.PortSpeed = 0;  // the sysop's own session
+  DoorStart();
+  EXPECT_NE(dir.Read("DEBUG.MUL").find("\"later\" is not a whole number of seconds; idle limit off."),
+            std::string::npos);
+  EXPECT_EQ(IdleLimitSeconds(), 0);
 }
 
 }  // namespace

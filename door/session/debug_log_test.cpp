@@ -1,4 +1,4 @@
-#include "door/link/debug_log.h"
+#include "door/session/debug_log.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "door/link/errors.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
+#include "door/session/errors.h"
 #include "testing/fake_machine.h"
 #include "testing/globals.h"
+#include "testing/remote_caller.h"
 
 namespace door {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(DebugLogTest, AnExistingLogInAnyCaseIsAppendedTo) {
 }
 
 TEST_F(DebugLogTest, ClosesTheOpenPortAndTellsNobody) {
-  m.GoRemote();
+  GoRemote(m);
   Log("Invalid Baudrate Error!  ");
   EXPECT_TRUE(m.line.closed);
   EXPECT_EQ(m.line.sent, "");
@@ -102,7 +103,7 @@ TEST_F(DebugLogTest, ClosesTheOpenPortAndTellsNobody) {
 TEST_F(DebugLogTest, LogThatCannotBeOpenedStillEndsTheDoorCleanly) {
   // A directory in the log's place fails the open even for root.
   std::filesystem::create_directory("DEBUG.MUL");
-  m.GoRemote();
+  GoRemote(m);
   Log("Invalid Baudrate Error!  ");
   EXPECT_TRUE(m.line.closed);
   EXPECT_TRUE(std::filesystem::is_directory("DEBUG.MUL"));

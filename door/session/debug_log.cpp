@@ -1,13 +1,13 @@
-#include "door/link/debug_log.h"
+#include "door/session/debug_log.h"
 
 #include <string>
 
-#include "door/link/door_start.h"
-#include "door/link/errors.h"
 #include "door/platform/files.h"
 #include "door/platform/machine.h"
 #include "door/platform/number_text.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
+#include "door/session/errors.h"
 
 namespace door {
 namespace {

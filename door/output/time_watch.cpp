@@ -1,25 +1,21 @@
-#include "door/link/watch.h"
+#include "door/output/time_watch.h"
 
-#include <algorithm>
-#include <string>
+#include <cstdint>
 
-#include "door/input/keys.h"
-#include "door/link/door_start.h"
-#include "door/link/errors.h"
+#include "door/link/carrier_watch.h"
 #include "door/link/idle_limit.h"
+#include "door/link/status_line.h"
+#include "door/link/timed_wait.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
-#include "door/platform/process.h"
 #include "door/platform/rounding.h"
 #include "door/session/door_session.h"
+#include "door/session/door_shutdown.h"
+#include "door/session/errors.h"
 
 namespace door {
 namespace {
-
-// The longest sleep between two passes of a wait, so that a dropped carrier
-// is still seen within a tenth of a second.
-constexpr double kLongestNap = 0.1;
 
 // Blinking light red for the message, then the colour pair of code 0.
 constexpr const char* kTimeExpired =
@@ -47,26 +43,6 @@ double ClockNow() {
 
 }  // namespace
 
-int16_t CarrierCheck(int16_t trap) {
-  if (DoorSession.CarrierWatchOff) return -1;
-  // A hang-up or termination signal ends the door like a lost carrier, even
-  // for the sysop at the local keyboard: the door must not outlive its node.
-  if (!platform::HangupSignalled()) {
-    if (DoorSession.LocalOnly) return -1;
-    if (!platform::Serial().CarrierLost()) return -1;
-  }
-  if (trap && RaiseError(kErrorCarrierLost)) return 0;
-
-  // The caller is gone, so only the sysop is told.
-  auto& screen = platform::Screen();
-  screen.SetColor(12, 0);
-  screen.NewLine();
-  screen.Write(CenterText("(**CARRIER DROPPED**)"));
-  screen.NewLine();
-  screen.SetColor(7, 0);
-  DoorShutdown();
-}
-
 void TimeCheck() {
   // The clock runs on past 86400 instead of starting again at midnight, so
   // a limit that crosses midnight still expires.
@@ -83,18 +59,6 @@ void TimeCheck() {
   // Read again: a handler that resumed may have taken its time.
   DoorSession.SecondsLeft =
       platform::ToInt32(static_cast<double>(DoorSession.EndTime) - ClockNow());
-}
-
-void WaitSeconds(int16_t seconds) {
-  const double end = static_cast<double>(platform::ToInt32(ClockNow())) + seconds;
-  for (;;) {
-    if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
-    // Keys typed during the wait are thrown away on purpose.
-    (void)GetKey();
-    const double now = ClockNow();
-    if (now >= end) return;
-    platform::Idle(std::min(kLongestNap, end - now));
-  }
 }
 
 void IdleLimitReached() {
@@ -121,46 +85,6 @@ bool LineStalled(double stalled_seconds) {
   } ending;
   if (expired) TimeCheck();
   IdleLimitReached();
-}
-
-void NewLines(int16_t count) {
-  // 0 and negative counts still end the line once.
-  const int times = count > 1 ? count : 1;
-  for (int i = 0; i < times; ++i) NewLine();
-}
-
-void ClearStatusLine() {
-  auto& screen = platform::Screen();
-  const int row = screen.Row();
-  const int col = screen.Col();
-  // The text area stays lifted: this runs only on the way out.
-  screen.SetTextArea(1, platform::kScreenRows);
-  screen.SetColor(7, 0);
-  screen.Locate(platform::kScreenRows, 1);
-  screen.Write(std::string(platform::kScreenCols, ' '));
-  screen.Locate(row, col);
-}
-
-void SuspendCarrierWatch() {
-  platform::Serial().SetCarrierMode(0);
-  DoorSession.CarrierWatchOff = -1;
-}
-
-void ResumeCarrierWatch() {
-  platform::Serial().SetCarrierMode(1);
-  DoorSession.CarrierWatchOff = 0;
-}
-
-void HangUp() {
-  // What was said last must reach the modem before DTR drops.
-  platform::Serial().Flush();
-  platform::Serial().SetDtr(0);
-  WaitSeconds(1);
-  platform::Serial().SetDtr(1);
-  WaitSeconds(1);
-  platform::Serial().SetDtr(0);
-  WaitSeconds(1);
-  platform::Serial().SetDtr(1);
 }
 
 }  // namespace door

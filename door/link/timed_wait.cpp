@@ -1,0 +1,48 @@
+#include "door/link/timed_wait.h"
+
+#include <algorithm>
+
+#include "door/link/carrier_watch.h"
+#include "door/link/key_poll.h"
+#include "door/platform/machine.h"
+#include "door/platform/rounding.h"
+#include "door/session/door_session.h"
+
+namespace door {
+namespace {
+
+// The longest sleep between two passes of a wait, so that a dropped carrier
+// is still seen within a tenth of a second.
+constexpr double kLongestNap = 0.1;
+
+double ClockNow() {
+  return platform::Time().SecondsSinceMidnight();
+}
+
+}  // namespace
+
+void WaitSeconds(int16_t seconds) {
+  const double end = static_cast<double>(platform::ToInt32(ClockNow())) + seconds;
+  for (;;) {
+    if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
+    // Keys typed during the wait are thrown away on purpose.
+    (void)GetKey();
+    const double now = ClockNow();
+    if (now >= end) return;
+    platform::Idle(std::min(kLongestNap, end - now));
+  }
+}
+
+void HangUp() {
+  // What was said last must reach the modem before DTR drops.
+  platform::Serial().Flush();
+  platform::Serial().SetDtr(0);
+  WaitSeconds(1);
+  platform::Serial().SetDtr(1);
+  WaitSeconds(1);
+  platform::Serial().SetDtr(0);
+  WaitSeconds(1);
+  platform::Serial().SetDtr(1);
+}
+
+}  // namespace door

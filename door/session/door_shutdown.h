@@ -1,0 +1,11 @@
+// The one way out of the door: the caller's port handed back as it was
+// found, the sysop's screen brought up to date, and the process's end. Low
+// in the order so that every layer can end the door, the drop-file readers
+// first among them; it prints nothing to the caller.
+#pragma once
+
+namespace door {
+
+[[noreturn]] void DoorShutdown();
+
+}  // namespace door
