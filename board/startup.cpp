@@ -25,15 +25,23 @@ using door::DoorSession;
 // comment after them costs no more than this.
 constexpr size_t kConfigLinesRead = 64;
 
+// Every setting the door reads from its environment. Each line fits the
+// local screen's 80 columns without wrapping.
 constexpr const char* kUsage[] = {
     "",
     "usage: zindo CONFIGPATH   (run in the node directory that holds DOOR.SYS)",
-    "  DOOR_COM1..DOOR_COM4  device of COM1..COM4 (default /dev/ttyS0..3)",
-    "  DOOR_LINE             line for any port, COM0: too: a tty, stdio or fd:N,",
-    "                        telnet:fd:N, telnet:stdio, tcp:HOST:PORT or door32",
+    "  DOOR_LINE             line for any port, COM0: too: a tty's path, stdio,",
+    "                        fd:N, tcp:HOST:PORT or door32; telnet: before any",
+    "                        but door32 (telnet:stdio) speaks telnet on it",
+    "  DOOR_COM1..DOOR_COM4  line for COM1..COM4 when DOOR_LINE is unset, in any",
+    "                        form DOOR_LINE takes (default /dev/ttyS0..3); DOOR_COM1",
+    "                        is also the serial port of a DOOR32.SYS comm type 1",
     "  DOOR_CONSOLE          terminal for the local screen; zindo-watch attaches",
     "  DOOR_CHARSET=utf8     the caller's terminal speaks UTF-8",
     "  DOOR_IDLE_LIMIT=secs  send an idle caller back after that long (300; 0: never)",
+    "  DOOR_TELNET_LOG=file  append each window size a telnet client reports",
+    "  ZINDO_LOCK_WAIT=secs  how long a save waits for the board's lock (30)",
+    "  ZINDO_HTML=file       web page of the board, rewritten after each post",
 };
 
 [[noreturn]] void ConfigNotFound(bool show_usage) {
@@ -44,6 +52,8 @@ constexpr const char* kUsage[] = {
       door::NewLine();
       door::PrintText(line);
     }
+    // The shell's prompt comes after the text, not at the end of its last line.
+    door::NewLine();
   }
   door::platform::Present();
   door::platform::Proc().Exit(0);

@@ -123,6 +123,7 @@ void DoorStart() {
 
   if (DoorSession.PortSpeed == 0) {
     DoorSession.LocalOnly = -1;
+    platform::NoLineOpened();
     SettleIdleLimit();
     return;
   }
@@ -144,6 +145,7 @@ void DoorStart() {
               " names none; set DOOR_LINE): running as a local session.  ");
     SettleIdleLimit();
     DoorSession.LocalOnly = -1;
+    platform::NoLineOpened();
     return;
   }
   // Output that waits for a caller who stopped reading still meets the

@@ -97,6 +97,38 @@ TEST_F(DoorStartTest, SpeedZeroIsLocalModeWithoutAnyDriverCall) {
   EXPECT_EQ(line.calls, 0);
 }
 
+int no_line_calls = 0;
+void CountNoLine() { ++no_line_calls; }
+
+// The machine hears that no line is opened exactly when none is, before the
+// session goes on, so the sysop's terminal is free for the sysop's session.
+TEST_F(DoorStartTest, TheMachineHearsWhenNoLineIsOpened) {
+  EnvironmentGuard line_env("DOOR_LINE", nullptr);
+  platform::InstallNoLineOpened(&CountNoLine);
+  struct Case {
+    const char* what;
+    int32_t speed;
+    int16_t port;
+    const char* open_error;
+    int calls;
+  };
+  for (const Case& c : {Case{"the sysop's own session", 0, 1, "", 1},
+                        Case{"a port that names no line", 38400, 0, "", 1},
+                        Case{"a line opened", 38400, 1, "", 0},
+                        Case{"a line that fails to open", 38400, 1, "/dev/ttyS0: gone", 0},
+                        Case{"a refused speed", 14400, 1, "", 0}}) {
+    SCOPED_TRACE(c.what);
+    std::remove("DEBUG.MUL");
+    no_line_calls = 0;
+    DoorSession.PortSpeed = c.speed;
+    DoorSession.ComPort = c.port;
+    line.open_error = c.open_error;
+    (void)m.RunUntilExit(DoorStart);
+    EXPECT_EQ(no_line_calls, c.calls);
+  }
+  platform::InstallNoLineOpened(nullptr);
+}
+
 TEST_F(DoorStartTest, OpenPassesTheSessionsSettingsAndTakesTheIrqBack) {
   DoorSession.ComPort = 2;
   DoorSession.ComIrq = 5;

@@ -43,6 +43,7 @@ struct Devices {
   Clock* clock = nullptr;
   Process* process = &real_process;
   Display* display = nullptr;
+  void (*no_line_opened)() = nullptr;
 };
 
 constinit Devices devices;
@@ -96,6 +97,7 @@ const GlobalReset devices_reset(
       InstallClock(nullptr);
       InstallProcess(nullptr);
       InstallDisplay(nullptr);
+      InstallNoLineOpened(nullptr);
     },
     devices);
 const GlobalReset notices_reset("local notices", [] { Notices().clear(); }, Notices());
@@ -109,6 +111,12 @@ std::vector<std::string> TakeLocalNotices() {
   std::vector<std::string> taken = std::move(Notices());
   Notices().clear();
   return taken;
+}
+
+void InstallNoLineOpened(void (*take_back)()) { devices.no_line_opened = take_back; }
+
+void NoLineOpened() {
+  if (devices.no_line_opened) devices.no_line_opened();
 }
 
 void Present() {

@@ -45,6 +45,15 @@ void InstallDisplay(Display* display);  // nullptr: the screen lives in memory o
 void PostLocalNotice(const std::string& text);
 std::vector<std::string> TakeLocalNotices();
 
+// Said by the door once it knows that it opens no line for this session
+// (the sysop's own, or a caller whose port names none). The machine sets
+// up the sysop's side before the drop file is read, and keeps it off every
+// terminal that a line may be on; with no line opened such a terminal is
+// the sysop's after all. The real machine installs what takes it back;
+// without one nothing happens.
+void InstallNoLineOpened(void (*take_back)());
+void NoLineOpened();
+
 // Draws what changed on the local screen, if a display is installed.
 void Present();
 // Flushes the line and presents the screen, then sleeps until the keyboard

@@ -41,10 +41,6 @@ std::string EncodeMirrorKey(std::string_view key) {
   return Message(body);
 }
 
-std::string EncodeMirrorBusy() {
-  return Message(std::string(1, kMirrorBusy));
-}
-
 std::string EncodeMirrorEvicted() {
   return Message(std::string(1, kMirrorEvicted));
 }

@@ -5,7 +5,6 @@
 //       foreground and background, then the cursor's row, column and
 //       visibility (1 shown, 0 hidden).
 //   'K' key, viewer to door: one PC key, a byte, or byte 0 and a scan code.
-//   'B' busy, door to viewer: no room for another viewer; the door hangs up.
 //   'E' evicted, door to viewer: a newer viewer took this one's place; the
 //       door hangs up.
 // A body of a kind the reader does not know is skipped. Pure: no I/O, so
@@ -22,7 +21,6 @@ namespace door::platform {
 
 inline constexpr char kMirrorFrame = 'F';
 inline constexpr char kMirrorKey = 'K';
-inline constexpr char kMirrorBusy = 'B';
 inline constexpr char kMirrorEvicted = 'E';
 inline constexpr size_t kMirrorFrameBody = 1 + kScreenRows * kScreenCols * 3 + 3;
 // Longer than any key's body: a door takes nothing bigger from a viewer.
@@ -32,7 +30,6 @@ inline constexpr size_t kMirrorMaxBody = 65536;
 
 std::string EncodeMirrorFrame(const Frame& frame);
 std::string EncodeMirrorKey(std::string_view key);
-std::string EncodeMirrorBusy();
 std::string EncodeMirrorEvicted();
 
 // A frame body back into a frame; false when the body is no whole frame.

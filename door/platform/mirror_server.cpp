@@ -202,11 +202,13 @@ void MirrorServer::State::Sweep() {
 void MirrorServer::State::Stop() {
   if (stopped) return;
   stopped = true;
+  // The name goes before the viewers are hung up on: a viewer that finds
+  // it gone knows the door has ended, not dropped it. Only the door that
+  // made the socket removes it (not a child it forked).
+  if (dir_fd >= 0 && getpid() == owner) (void)unlinkat(dir_fd, name.c_str(), 0);
   for (Viewer& viewer : viewers) CloseFd(viewer.fd);
   viewers.clear();
   CloseFd(listen_fd);
-  // Only the door that made the socket removes it (not a child it forked).
-  if (dir_fd >= 0 && getpid() == owner) (void)unlinkat(dir_fd, name.c_str(), 0);
   CloseFd(dir_fd);
   CloseFd(epoll_fd);
 }

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,31 @@ Owner OwnerOf(int pid) {
   if (kill(pid, 0) == 0 || errno != ESRCH) return Owner::kAlive;
   return Owner::kGone;
 }
+
+// Whether a process still runs: not gone, and not a zombie waiting for its
+// parent (a killed door stays one until the BBS reaps it).
+bool Running(int pid) {
+  if (OwnerOf(pid) == Owner::kGone) return false;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;  // a /proc we may not read: kill said alive
+  char buffer[512];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  close(fd);
+  if (n <= 0) return true;
+  // "pid (name) S ...": the name may hold anything, the state follows the
+  // last parenthesis.
+  const std::string_view stat(buffer, static_cast<size_t>(n));
+  const size_t close_paren = stat.rfind(')');
+  if (close_paren == std::string_view::npos || close_paren + 2 >= stat.size()) return true;
+  const char state = stat[close_paren + 2];
+  return state != 'Z' && state != 'X';
+}
+
+// How long a door killed outright may take to finish dying after its
+// sockets close, and how often to look meanwhile.
+constexpr int kDyingLooks = 10;
+constexpr long kDyingLookNanoseconds = 20'000'000;
 
 // Bounds a directory scan: a node directory holds a handful of files, and a
 // directory of millions must not keep a door from starting.
@@ -204,6 +230,18 @@ int ConnectToDoor(const std::string& directory, int pid, std::string& error) {
   // Reads never wait; sends of a key wait a bounded time.
   (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   return fd;
+}
+
+bool DoorStillListening(const std::string& directory, int pid) {
+  const std::string path = directory + "/" + MirrorSocketName(pid);
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  for (int look = 0; look < kDyingLooks; ++look) {
+    if (!Running(pid)) return false;
+    const timespec pause{0, kDyingLookNanoseconds};
+    nanosleep(&pause, nullptr);
+  }
+  return Running(pid);
 }
 
 }  // namespace door::platform

@@ -54,4 +54,12 @@ bool PeerMayView(int fd);
 // when there is no such door or it is not the one named.
 int ConnectToDoor(const std::string& directory, int pid, std::string& error);
 
+// The viewer's end, once door `pid` in `directory` has hung up on it:
+// whether the door still runs and listens there, so that it dropped this
+// viewer (for not reading) rather than ended. A door that ends removes its
+// socket before it hangs up on its viewers; one killed outright leaves the
+// socket, but its process is gone (or a zombie) a moment later, which this
+// waits for briefly.
+bool DoorStillListening(const std::string& directory, int pid);
+
 }  // namespace door::platform

@@ -105,10 +105,14 @@ struct LocalSide {
   bool own_console_device = false;  // else standard output, as it always was
   std::unique_ptr<MirrorServer> viewers;
   std::unique_ptr<LocalConsole> console;
+  // A terminal was kept off (or its keys were) because a line may be on
+  // it: the door has not read which line it opens yet.
+  bool kept_off_line = false;
 };
 
-void OpenSysopTerminal(LocalSide& side) {
-  const std::vector<struct stat> lines = CallerLines();
+// `lines`: the files that the caller's line may be, which the sysop's
+// terminal keeps off.
+void OpenSysopTerminal(LocalSide& side, const std::vector<struct stat>& lines) {
   const char* wanted = std::getenv("DOOR_CONSOLE");
   if (wanted && *wanted) {
     // The sysop names a terminal of their own. One that cannot be opened
@@ -118,7 +122,11 @@ void OpenSysopTerminal(LocalSide& side) {
     side.own_console_device = true;
     const int fd = open(wanted, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
-    if (!IsCallerLine(fd, lines)) side.terminal = SysopTerminal::Open(fd, fd);
+    if (IsCallerLine(fd, lines)) {
+      side.kept_off_line = true;
+    } else {
+      side.terminal = SysopTerminal::Open(fd, fd);
+    }
     if (side.terminal) {
       side.console_device.output = &side.terminal->Output();
     } else {
@@ -130,16 +138,34 @@ void OpenSysopTerminal(LocalSide& side) {
     // The caller is on standard output: the local screen stays in memory,
     // and the console device must not hand the caller every byte twice.
     side.own_console_device = true;
+    side.kept_off_line = true;
     return;
   }
   // Keys are read from standard input only when it is not the caller's.
   const int in = IsCallerLine(STDIN_FILENO, lines) ? -1 : STDIN_FILENO;
+  if (in < 0) side.kept_off_line = true;
   side.terminal = SysopTerminal::Open(in, STDOUT_FILENO);
   // The console device's bytes take the same way to the terminal as the
   // screen, so neither can wait on it.
   if (side.terminal) {
     side.console_device.output = &side.terminal->Output();
     side.own_console_device = true;
+  }
+}
+
+// The local console over the side's terminal and viewers, installed as the
+// door's display and keyboard, and the side's console device when it has
+// its own (else standard output, as it always was).
+void InstallLocalSide(LocalSide& side) {
+  InstallConsole(side.own_console_device ? &side.console_device : nullptr);
+  InstallDisplay(side.console.get());
+  InstallKeyboard(side.console.get());
+}
+
+void MakeLocalConsole(LocalSide& side) {
+  if (side.terminal || side.viewers) {
+    side.console = std::make_unique<LocalConsole>(side.terminal.get(), side.terminal.get(),
+                                                  side.viewers.get());
   }
 }
 
@@ -158,6 +184,29 @@ RealMachine& Real() {
 }
 const GlobalKept real_kept("the real machine, made once for the process", Real());
 
+// No line is opened: a terminal kept off for fear of a line on it is the
+// sysop's screen and keyboard after all (a local login under a BBS that
+// sets DOOR_LINE=stdio for every door). The screen drawn so far shows on
+// it at the next present.
+void TakeBackSysopTerminal() {
+  LocalSide& side = Real().side;
+  if (!side.kept_off_line) return;
+  side.kept_off_line = false;
+  // Nothing of the side stays installed while it is made again; a terminal
+  // drawn on without its keys is given up and opened whole.
+  InstallConsole(nullptr);
+  InstallDisplay(nullptr);
+  InstallKeyboard(nullptr);
+  side.console.reset();
+  side.console_device.output = nullptr;
+  side.own_console_device = false;
+  if (side.terminal) side.terminal->Restore();
+  side.terminal.reset();
+  OpenSysopTerminal(side, {});
+  MakeLocalConsole(side);
+  InstallLocalSide(side);
+}
+
 }  // namespace
 
 void InstallRealMachine() {
@@ -166,21 +215,15 @@ void InstallRealMachine() {
   LocalSide& side = real.side;
   if (!real.opened) {
     real.opened = true;
-    OpenSysopTerminal(side);
+    OpenSysopTerminal(side, CallerLines());
     // Every door listens for viewers: it costs nothing until one comes.
     std::string notice;
     side.viewers = MirrorServer::Start(".", MirrorServer::kStallSeconds, &notice);
     if (!notice.empty()) PostLocalNotice(notice);
-    if (side.terminal || side.viewers) {
-      side.console = std::make_unique<LocalConsole>(side.terminal.get(), side.terminal.get(),
-                                                    side.viewers.get());
-    }
+    MakeLocalConsole(side);
   }
-  if (side.own_console_device) InstallConsole(&side.console_device);
-  if (side.console) {
-    InstallDisplay(side.console.get());
-    InstallKeyboard(side.console.get());
-  }
+  InstallLocalSide(side);
+  InstallNoLineOpened(&TakeBackSysopTerminal);
   // A caller whose terminal speaks UTF-8 gets code page 437 turned into it
   // on the way out and back on the way in.
   if (!real.serial) {

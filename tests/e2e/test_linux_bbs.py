@@ -75,6 +75,23 @@ class Lines(NodeTest):
         self.assertNotIn(b"Baud", door.caller.data)
         self.assertTrue(door.caller.data.startswith(b"\x1b[1;33mTOP"))
 
+    def test_stdio_with_speed_zero_is_the_sysops_session_on_that_terminal(self):
+        # A local login under a Linux BBS: the package's DOOR_LINE=stdio
+        # stays set, but a speed of 0 opens no line, so the terminal on
+        # standard input and output is the sysop's screen and keyboard.
+        self.node.write("DOOR.SYS", door_sys(baud=0))
+        door = StdioDoor(self.node, console=False, caller_encoding="utf-8", caller_rows=25)
+        self.doors.append(door)
+        terminal = door.caller
+        terminal.expect_text("Would you like to enter a one-liner")
+        terminal.expect_text("(LOCAL)")
+        self.assertTrue(terminal.row(25).startswith("Dana Kowalski \u2502 (LOCAL) \u2502"),
+                        terminal.row(25))
+        terminal.type(b"N\r")
+        self.assertEqual(door.wait(), 0)
+        self.assertIn("Please wait while the BBS reloads...", terminal.text())
+        self.assertFalse(self.node.exists("DEBUG.MUL"))
+
 
 class Utf8Caller(NodeTest):
     def test_utf8_terminal_shows_what_a_code_page_437_terminal_shows(self):

@@ -3,11 +3,12 @@ the drop file, the line, and every refusal on the way."""
 
 import os
 import re
+import subprocess
 import termios
 import time
 
 from dialogue import QUESTION
-from harness import DATE_TIME, DoorTest, door_sys, main
+from harness import DATE_TIME, ZINDO, DoorTest, door_sys, main, without_door_settings
 
 
 class Refusals(DoorTest):
@@ -25,6 +26,31 @@ class Refusals(DoorTest):
             with self.subTest(args=args):
                 door = self.start(args=args)
                 self.assert_refused(door, "Config file not found.")
+
+    def test_usage_names_every_setting_and_ends_its_last_line(self):
+        # Run by hand with no argument, output to a pipe: the text as it
+        # goes to standard output, the shell's prompt on a line of its own.
+        done = subprocess.run([ZINDO], cwd=self.node.path, env=without_door_settings(),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=10)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout, b"\r\n".join([
+            b"Config file not found.",
+            b"",
+            b"usage: zindo CONFIGPATH   (run in the node directory that holds DOOR.SYS)",
+            b"  DOOR_LINE             line for any port, COM0: too: a tty's path, stdio,",
+            b"                        fd:N, tcp:HOST:PORT or door32; telnet: before any",
+            b"                        but door32 (telnet:stdio) speaks telnet on it",
+            b"  DOOR_COM1..DOOR_COM4  line for COM1..COM4 when DOOR_LINE is unset, in any",
+            b"                        form DOOR_LINE takes (default /dev/ttyS0..3); DOOR_COM1",
+            b"                        is also the serial port of a DOOR32.SYS comm type 1",
+            b"  DOOR_CONSOLE          terminal for the local screen; zindo-watch attaches",
+            b"  DOOR_CHARSET=utf8     the caller's terminal speaks UTF-8",
+            b"  DOOR_IDLE_LIMIT=secs  send an idle caller back after that long (300; 0: never)",
+            b"  DOOR_TELNET_LOG=file  append each window size a telnet client reports",
+            b"  ZINDO_LOCK_WAIT=secs  how long a save waits for the board's lock (30)",
+            b"  ZINDO_HTML=file       web page of the board, rewritten after each post",
+            b""]))
 
     def test_missing_configuration_file(self):
         door = self.start(args=("NOSUCH.CFG",))

@@ -197,6 +197,31 @@ class WatchingANode(WatchTest):
         self.assertEqual(door.caller.data, WHOLE_CALL)
         self.assertEqual(again.wait(), 0)
 
+    def test_a_watcher_that_stops_reading_is_told_it_was_dropped_and_the_door_goes_on(self):
+        door = self.start()
+        door.caller.expect(QUESTION_LINE)
+        watcher = self.watcher_at_question(self.node.path)
+        watcher.proc.send_signal(signal.SIGSTOP)
+        door.caller.type(b"Y\r")
+        door.caller.expect(b"Enter your one-liner below")
+        # Every key a new screen for the stopped watcher, until its socket
+        # is full and the door's limit of 5 seconds without a byte taken
+        # has passed.
+        started = time.monotonic()
+        while time.monotonic() - started < 7.0:
+            door.caller.type(b"a")
+            time.sleep(0.05)
+            door.caller.type(b"\x08")
+            time.sleep(0.05)
+        watcher.proc.send_signal(signal.SIGCONT)
+        self.assertEqual(watcher.wait(), 0)
+        self.assertIn(b"zindo-watch: door %d dropped this watcher because it stopped reading; "
+                      b"the door is still running\r\n" % door.proc.pid, watcher.screen.data)
+        self.assertNotIn(b"has ended", watcher.screen.data)
+        self.assertIsNone(door.proc.poll())
+        door.hang_up()
+        self.assertEqual(door.wait(), 0)
+
     def test_the_socket_is_the_door_users_alone_and_goes_with_the_door(self):
         door = self.start()
         door.caller.expect(QUESTION_LINE)

@@ -18,7 +18,7 @@ std::unique_ptr<MirrorClient> MirrorClient::Connect(const std::string& directory
                                                     std::string& error) {
   const int fd = door::platform::ConnectToDoor(directory, pid, error);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<MirrorClient>(new MirrorClient(fd));
+  return std::unique_ptr<MirrorClient>(new MirrorClient(fd, directory, pid));
 }
 
 MirrorClient::~MirrorClient() {
@@ -45,26 +45,36 @@ MirrorClient::Got MirrorClient::Read(door::platform::Frame& frame) {
       if (next == MirrorReader::Next::kNothing) break;
       if (next == MirrorReader::Next::kBroken) {
         ended_ = true;
+        end_ = Got::kEnded;  // no door of ours
         break;
-      }
-      if (body[0] == door::platform::kMirrorBusy) {
-        ended_ = true;
-        return Got::kBusy;
       }
       if (body[0] == door::platform::kMirrorEvicted) {
         ended_ = true;
-        return Got::kEvicted;
+        end_ = Got::kEvicted;
+        return end_;
       }
       if (door::platform::DecodeMirrorFrame(body, frame)) got_frame = true;
     }
   }
   if (got_frame) return Got::kFrame;
-  return ended_ ? Got::kEnded : Got::kNothing;
+  return ended_ ? HungUp() : Got::kNothing;
+}
+
+MirrorClient::Got MirrorClient::HungUp() {
+  ended_ = true;
+  if (end_ == Got::kNothing) {
+    // The door hangs up on a viewer whose socket took nothing for a while;
+    // that viewer had stopped reading, and the door goes on without it.
+    end_ = door::platform::DoorStillListening(directory_, pid_) ? Got::kDropped : Got::kEnded;
+  }
+  return end_;
 }
 
 bool MirrorClient::SendKey(const std::string& key) {
   if (ended_) return false;
-  return door::platform::WriteAll(fd_, door::platform::EncodeMirrorKey(key), 2.0);
+  if (door::platform::WriteAll(fd_, door::platform::EncodeMirrorKey(key), 2.0)) return true;
+  ended_ = true;
+  return false;
 }
 
 void MirrorClient::Wait(int other_fd, double seconds) const {

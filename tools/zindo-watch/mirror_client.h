@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "door/platform/mirror_protocol.h"
 #include "door/platform/screen.h"
@@ -22,22 +23,31 @@ class MirrorClient {
   MirrorClient(const MirrorClient&) = delete;
   MirrorClient& operator=(const MirrorClient&) = delete;
 
-  enum class Got { kNothing, kFrame, kBusy, kEvicted, kEnded };
+  enum class Got { kNothing, kFrame, kEvicted, kDropped, kEnded };
   // Reads what the door sent, without blocking. kFrame puts the newest frame
-  // in `frame`; kEnded once the door has hung up (or sent garbage) and every
-  // frame before that has been taken.
+  // in `frame`. Once the door has hung up and every frame before that has
+  // been taken: kEvicted when it said a newer viewer took this one's place,
+  // kDropped when it still runs (it hung up on a viewer that stopped
+  // reading), kEnded when it has ended (or sent garbage).
   Got Read(door::platform::Frame& frame);
-  // false when the door has gone.
+  // false when the door has hung up (or takes no key for 2 seconds); Read
+  // then says why.
   bool SendKey(const std::string& key);
   // Sleeps until the door sends something, `other_fd` (or -1) is readable,
   // or `seconds` have passed.
   void Wait(int other_fd, double seconds) const;
 
  private:
-  explicit MirrorClient(int fd) : fd_(fd) {}
+  MirrorClient(int fd, std::string directory, int pid)
+      : fd_(fd), directory_(std::move(directory)), pid_(pid) {}
+  // Why the door hung up, once it has: asked once, then kept.
+  Got HungUp();
   int fd_;
+  std::string directory_;
+  int pid_;
   door::platform::MirrorReader reader_{door::platform::kMirrorMaxBody};
   bool ended_ = false;
+  Got end_ = Got::kNothing;  // kEvicted, kDropped or kEnded once known
 };
 
 }  // namespace zindo_watch

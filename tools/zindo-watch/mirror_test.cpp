@@ -275,11 +275,12 @@ TEST_F(MirrorServerTest, ANewViewerTakesThePlaceOfTheOneSilentLongest) {
     MirrorClient::Got got = MirrorClient::Got::kNothing;
     for (int pass = 0; pass < 20; ++pass) {
       got = clients[i]->Read(frame);
-      if (got == MirrorClient::Got::kEvicted || got == MirrorClient::Got::kEnded) break;
+      if (got != MirrorClient::Got::kNothing && got != MirrorClient::Got::kFrame) break;
       clients[i]->Wait(-1, 0.01);
     }
     EXPECT_EQ(got == MirrorClient::Got::kEvicted, i == 1);
     EXPECT_NE(got, MirrorClient::Got::kEnded);
+    EXPECT_NE(got, MirrorClient::Got::kDropped);
   }
 }
 
@@ -303,12 +304,60 @@ TEST_F(MirrorServerTest, AStalledViewerIsDroppedWithoutHoldingTheDoorUp) {
   SleepSeconds(0.3);
   server->Present(last);
   EXPECT_EQ(server->Viewers(), 1);
-  // The stalled one finds the door hung up once it reads what had come.
+  // The stalled one finds the door hung up once it reads what had come,
+  // and that the door is still running: it was dropped, nothing ended.
   MirrorClient::Got result = MirrorClient::Got::kNothing;
-  for (int pass = 0; pass < 1000 && result != MirrorClient::Got::kEnded; ++pass) {
+  for (int pass = 0; pass < 1000 &&
+                     (result == MirrorClient::Got::kNothing || result == MirrorClient::Got::kFrame);
+       ++pass) {
     result = stalled->Read(got);
   }
+  EXPECT_EQ(result, MirrorClient::Got::kDropped);
+  EXPECT_FALSE(stalled->SendKey("x"));
+  EXPECT_EQ(stalled->Read(got), MirrorClient::Got::kDropped);
+}
+
+// A door killed outright leaves its socket, and its process lingers as a
+// zombie until the BBS reaps it: its viewer is told the door has ended.
+TEST(MirrorClientRead, ADoorKilledOutrightHasEnded) {
+  testing::TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t door = fork();
+  if (door == 0) {
+    auto server = MirrorServer::Start(".", 60.0);
+    if (!server) _exit(1);
+    (void)!write(ready[1], "x", 1);
+    for (;;) {
+      server->Present(Sample());
+      SleepSeconds(0.005);
+    }
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  std::string error;
+  auto client = MirrorClient::Connect(".", door, error);
+  ASSERT_NE(client, nullptr) << error;
+  Frame got;
+  MirrorClient::Got result = MirrorClient::Got::kNothing;
+  for (int pass = 0; pass < 500 && result != MirrorClient::Got::kFrame; ++pass) {
+    client->Wait(-1, 0.01);
+    result = client->Read(got);
+  }
+  ASSERT_EQ(result, MirrorClient::Got::kFrame);
+  kill(door, SIGKILL);
+  for (int pass = 0;
+       pass < 500 && (result == MirrorClient::Got::kNothing || result == MirrorClient::Got::kFrame);
+       ++pass) {
+    client->Wait(-1, 0.01);
+    result = client->Read(got);
+  }
+  EXPECT_TRUE(Exists(MirrorSocketName(door)));  // left behind, unlike an ending door's
   EXPECT_EQ(result, MirrorClient::Got::kEnded);
+  int status = 0;
+  waitpid(door, &status, 0);
 }
 
 TEST_F(MirrorServerTest, ALaggingViewerGetsTheNewestScreenNotEveryOne) {

@@ -57,7 +57,22 @@ int OnlyDoorIn(const std::string& directory) {
   return pids.front();
 }
 
-enum class End { kDoorEnded, kDetached, kBusy, kEvicted };
+enum class End { kDoorEnded, kDetached, kDropped, kEvicted };
+
+// Why the door hung up, as the client found it.
+End EndOf(MirrorClient::Got got) {
+  switch (got) {
+    case MirrorClient::Got::kEvicted:
+      return End::kEvicted;
+    case MirrorClient::Got::kDropped:
+      return End::kDropped;
+    case MirrorClient::Got::kNothing:
+    case MirrorClient::Got::kFrame:
+    case MirrorClient::Got::kEnded:
+      return End::kDoorEnded;
+  }
+  return End::kDoorEnded;
+}
 
 // Shows the door's frames and sends it the sysop's keys until one side ends.
 End ShowDoor(MirrorClient& client, door::platform::SysopTerminal& terminal) {
@@ -66,25 +81,18 @@ End ShowDoor(MirrorClient& client, door::platform::SysopTerminal& terminal) {
   for (;;) {
     // A terminal that closed, or a kill: the viewer ends, the door goes on.
     if (door::platform::HangupSignalled()) return End::kDetached;
-    switch (client.Read(frame)) {
-      case MirrorClient::Got::kFrame:
-        have_frame = true;
-        break;
-      case MirrorClient::Got::kBusy:
-        return End::kBusy;
-      case MirrorClient::Got::kEvicted:
-        return End::kEvicted;
-      case MirrorClient::Got::kEnded:
-        return End::kDoorEnded;
-      case MirrorClient::Got::kNothing:
-        break;
+    const MirrorClient::Got got = client.Read(frame);
+    if (got == MirrorClient::Got::kFrame) {
+      have_frame = true;
+    } else if (got != MirrorClient::Got::kNothing) {
+      return EndOf(got);
     }
     // Every pass, not only for a new frame: a resized terminal is drawn
     // again even while the door's screen stands still.
     if (have_frame) terminal.Present(frame);
     for (std::string key = terminal.ReadKey(); !key.empty(); key = terminal.ReadKey()) {
       if (key.size() == 1 && key[0] == kDetachKey) return End::kDetached;
-      if (!client.SendKey(key)) return End::kDoorEnded;
+      if (!client.SendKey(key)) return EndOf(client.Read(frame));
     }
     // Woken by the door, a key or SIGWINCH; the short wait lets a lone ESC
     // become a key.
@@ -143,9 +151,12 @@ int main(int argc, char** argv) {
     case End::kDetached:
       std::fprintf(stderr, "zindo-watch: left door %d running\n", pid);
       return 0;
-    case End::kBusy:
-      std::fprintf(stderr, "zindo-watch: door %d has no room for another watcher\n", pid);
-      return 1;
+    case End::kDropped:
+      std::fprintf(stderr,
+                   "zindo-watch: door %d dropped this watcher because it stopped reading; "
+                   "the door is still running\n",
+                   pid);
+      return 0;
     case End::kEvicted:
       std::fprintf(stderr,
                    "zindo-watch: door %d let a new watcher in; this one had been silent longest\n",
