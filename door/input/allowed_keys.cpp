@@ -1,11 +1,14 @@
 #include "door/input/allowed_keys.h"
 
+#include <optional>
+
 #include "door/input/idle_count.h"
 #include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
 #include "door/link/status_line.h"
 #include "door/output/time_watch.h"
 #include "door/platform/global_reset.h"
+#include "door/platform/wake_deadlines.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -19,6 +22,10 @@ const platform::GlobalKept default_keys_kept("DefaultKeys, a constant", DefaultK
 
 std::string WaitForAllowedKey(const std::string& allowed, bool watched) {
   IdleCount idle;
+  // A watched wait looks at the time again when the limit or the minute
+  // shown can have changed.
+  std::optional<platform::WakeDeadline> time_wake;
+  if (watched) time_wake.emplace(SecondsToTimeCheck);
   for (;;) {
     if (CarrierCheck(DoorSession.TrapErrors) == 0) return {};
     std::string key = GetKey();

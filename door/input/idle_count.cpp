@@ -15,6 +15,12 @@ void IdleCount::KeyCame() {
   if (IdleLimitSeconds() != 0) since_ = platform::Time().SecondsSinceMidnight();
 }
 
+double IdleCount::SecondsToLimit() const {
+  const int32_t limit = IdleLimitSeconds();
+  if (limit == 0) return platform::kNoDeadline;
+  return since_ + limit - platform::Time().SecondsSinceMidnight();
+}
+
 void IdleCount::Check() {
   const int32_t limit = IdleLimitSeconds();
   if (limit == 0) return;

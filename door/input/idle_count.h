@@ -3,6 +3,8 @@
 // once they pass the limit (door/link/idle_limit.h settles the number).
 #pragma once
 
+#include "door/platform/wake_deadlines.h"
+
 namespace door {
 
 // One prompt's count of seconds without a key. A prompt starts it when it
@@ -12,13 +14,19 @@ namespace door {
 class IdleCount {
  public:
   IdleCount();
+  IdleCount(const IdleCount&) = delete;
+  IdleCount& operator=(const IdleCount&) = delete;
   void KeyCame();
   // Once no key has come for the limit: tells the caller and the sysop,
   // then ends the door through DoorShutdown.
   void Check();
+  // Seconds until the limit passes, kNoDeadline without one: the prompt's
+  // wait wakes then for the Check, whatever else it sleeps on.
+  double SecondsToLimit() const;
 
  private:
   double since_ = 0.0;
+  platform::WakeDeadline wake_{[this] { return SecondsToLimit(); }};
 };
 
 }  // namespace door

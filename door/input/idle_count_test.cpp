@@ -15,6 +15,7 @@
 #include "door/input/prompt.h"
 #include "door/link/idle_limit.h"
 #include "door/platform/machine.h"
+#include "door/platform/wake_deadlines.h"
 #include "door/session/door_session.h"
 #include "testing/environment.h"
 #include "testing/fake_machine.h"
@@ -71,6 +72,25 @@ struct IdleDoor {
   ScheduledLine line;
   double start = 0.0;
 };
+
+TEST(IdleCountMoment, TheLimitIsAMomentOfTheWaitWhileTheCountLives) {
+  testing::FakeMachine m;
+  testing::IdleLimitSetting setting("60");
+  {
+    IdleCount idle;
+    EXPECT_NEAR(platform::SecondsToNextDeadline(), 60.0, 1e-9);
+    m.clock.now += 10.0;
+    EXPECT_NEAR(idle.SecondsToLimit(), 50.0, 1e-9);
+    EXPECT_NEAR(platform::SecondsToNextDeadline(), 50.0, 1e-9);
+    idle.KeyCame();
+    EXPECT_NEAR(platform::SecondsToNextDeadline(), 60.0, 1e-9);
+  }
+  EXPECT_EQ(platform::SecondsToNextDeadline(), platform::kNoDeadline);
+  testing::IdleLimitSetting none("0");
+  const IdleCount idle;
+  EXPECT_EQ(idle.SecondsToLimit(), platform::kNoDeadline);
+  EXPECT_EQ(platform::SecondsToNextDeadline(), platform::kNoDeadline);
+}
 
 // Every prompt a caller can walk away from. Each returns what it took, for
 // the prompts that were answered.

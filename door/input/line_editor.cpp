@@ -38,8 +38,6 @@ constexpr const char* kGuideClose =
     "0";
 // What a line of length 0 ("no guide line") may hold.
 constexpr int kUnlimitedLength = 1024;
-// The longest nap of a timed wait, so the carrier is still seen promptly.
-constexpr double kLongestNap = 0.1;
 
 // Keys that never go into a line, even when a prompt's set lists them:
 // they would break the line on the caller's screen or the local one.
@@ -146,7 +144,7 @@ std::string TimedInput(const std::string& mask, int16_t timeout, int16_t& length
     if (key.empty()) {
       // The sysop's limit ends the door; the time-out above only the input.
       idle.Check();
-      platform::Idle(std::min(kLongestNap, deadline - now));
+      platform::Idle(deadline - now);
       continue;
     }
     idle.KeyCame();

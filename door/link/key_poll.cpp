@@ -7,6 +7,7 @@
 #include "door/link/carrier_watch.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
+#include "door/platform/wake_deadlines.h"
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 
@@ -54,6 +55,16 @@ struct CallerKeys {
 CallerKeys caller_keys;
 const platform::GlobalReset caller_keys_reset("caller keys", [] { caller_keys = CallerKeys{}; },
                                               caller_keys);
+
+// A held sequence's start becomes final a short while after its last byte
+// (a lone ESC is the Esc key then), with no byte to wake the wait for it.
+const platform::WakeDeadline caller_keys_final([] {
+  if (caller_keys.scan.pending.empty()) return platform::kNoDeadline;
+  return caller_keys.last_byte + platform::KeyDecoder::kEscapeWaitSeconds -
+         platform::Time().SecondsSinceMidnight();
+});
+const platform::GlobalKept caller_keys_final_kept(
+    "a source of the wait's moments for as long as the program runs", caller_keys_final);
 
 // The caller's next whole key, decoded the way the sysop's keyboard is: a
 // cursor or function key sent as an ANSI sequence is one two-byte key, byte
@@ -129,7 +140,7 @@ std::string DrainModemInput() {
 }
 
 void IdleForKey() {
-  platform::Idle(0.1);
+  platform::Idle(platform::kNoDeadline);
 }
 
 }  // namespace door

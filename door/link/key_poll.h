@@ -16,8 +16,10 @@ std::string ModemKey();
 // Every raw byte waiting from the caller, a sequence GetKey held included.
 std::string DrainModemInput();
 
-// Sleeps in the kernel until a key or a byte may have come, at most a tenth
-// of a second, so a polling loop costs no CPU while nobody types.
+// Sleeps in the kernel until a key or a byte may have come, or anything
+// else a polling loop's next pass could find (a hang-up, a signal, the
+// earliest moment a piece of the door has asked to wake at), so a loop costs
+// no CPU and wakes for nothing while nobody types.
 void IdleForKey();
 
 }  // namespace door

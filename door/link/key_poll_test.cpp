@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/platform/machine.h"
+#include "door/platform/wake_deadlines.h"
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 #include "testing/caller_key_cases.h"
@@ -144,6 +145,19 @@ TEST_F(KeysTest, CallersKeysComeWholeHoweverTheyArrive) {
   }
   EXPECT_EQ(Show(CallerKeysOf(m, {all + junk})), Show(all_keys)) << "among junk";
   EXPECT_TRUE(m.line.input.empty());
+}
+
+TEST_F(KeysTest, AHeldLoneEscapeIsAMomentOfTheWaitUntilItIsFinal) {
+  const double wait = platform::KeyDecoder::kEscapeWaitSeconds;
+  EXPECT_EQ(platform::SecondsToNextDeadline(), platform::kNoDeadline);
+  m.line.Type("\x1b");
+  EXPECT_EQ(GetKey(), "");
+  EXPECT_NEAR(platform::SecondsToNextDeadline(), wait, 1e-9);
+  m.clock.now += 0.02;
+  EXPECT_NEAR(platform::SecondsToNextDeadline(), wait - 0.02, 1e-9);
+  m.clock.now += wait;
+  EXPECT_EQ(GetKey(), "\x1b");
+  EXPECT_EQ(platform::SecondsToNextDeadline(), platform::kNoDeadline);
 }
 
 TEST_F(KeysTest, CallersLoneEscapeWaitsTheSysopKeyboardsShortWhile) {
@@ -315,7 +329,7 @@ TEST_F(KeysTest, DrainEndsTheDoorWhenCarrierIsGone) {
 
 // --- IdleForKey ---------------------------------------------------------------
 
-TEST_F(KeysTest, IdleSleepsATenthOfASecond) {
+TEST_F(KeysTest, IdleLooksAgainAfterATenthOnLinesThatCannotWakeIt) {
   const double before = m.clock.now;
   IdleForKey();
   EXPECT_EQ(m.clock.sleeps, 1);

@@ -6,6 +6,7 @@
 
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
+#include "door/platform/rounding.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -36,6 +37,26 @@ const platform::GlobalReset notice_reset("status notice", [] { Notice().clear();
 
 void SetStatusNotice(const std::string& text) {
   Notice() = text;
+}
+
+double SecondsToNextMinuteShown(double seconds_left) {
+  // Shown: the whole seconds left (to the nearest, halves to even), then
+  // whole minutes toward zero. As the time runs down the seconds reach
+  // `next`, the first count that shows another minute.
+  const int64_t seconds = platform::ToInt32(seconds_left);
+  const int64_t minutes = seconds / 60;
+  int64_t next;
+  if (seconds >= 60) {
+    next = minutes * 60 - 1;
+  } else if (seconds > -60) {
+    next = -60;
+  } else {
+    next = (minutes - 1) * 60;
+  }
+  // The reading rounds to `next` once it is below next + 1/2; a millisecond
+  // past that, so the wake never lands on the half that rounds back up.
+  constexpr double kPastTheHalf = 0.001;
+  return seconds_left - (static_cast<double>(next) + 0.5) + kPastTheHalf;
 }
 
 void DrawStatusLine() {

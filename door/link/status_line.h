@@ -10,6 +10,11 @@
 namespace door {
 
 void DrawStatusLine();
+
+// Seconds until the minutes the status line shows change, for a time limit
+// `seconds_left` seconds away (a fraction, or a limit already past, too):
+// when a watched wait must look at the time again for the line to be right.
+double SecondsToNextMinuteShown(double seconds_left);
 // Blanks row 25 in grey on black on the way out of the door, the text area
 // left over all 25 rows.
 void ClearStatusLine();

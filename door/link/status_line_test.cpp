@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/platform/machine.h"
+#include "door/platform/rounding.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
 #include "testing/remote_caller.h"
@@ -34,6 +35,37 @@ class StatusLineTest : public ::testing::Test {
 
   testing::FakeMachine m;
 };
+
+// The minutes the row shows for a limit `seconds_left` away, as a time
+// check leaves SecondsLeft.
+int MinutesShown(double seconds_left) {
+  DoorSession.SecondsLeft = platform::ToInt32(seconds_left);
+  DrawStatusLine();
+  const std::string row = Screen().RowText(25);
+  const size_t end = row.find(" Min.");
+  const size_t start = row.rfind(' ', end - 1) + 1;
+  return std::stoi(row.substr(start, end - start));
+}
+
+TEST_F(StatusLineTest, TheNextMinuteShownIsJustPastTheHalfSecondThatRoundsDown) {
+  struct Case {
+    double left;
+    double next;
+  };
+  for (const Case c : {Case{3600.0, 0.501}, Case{3599.5, 0.001}, Case{3599.4, 59.901},
+                       Case{60.0, 0.501}, Case{59.0, 118.501}, Case{0.2, 59.701},
+                       Case{-60.0, 59.501}}) {
+    EXPECT_NEAR(SecondsToNextMinuteShown(c.left), c.next, 1e-9) << c.left;
+  }
+  // Over a stretch of the call, as the row itself shows it: a change at
+  // the moment named, none a moment before.
+  for (double left = 185.0; left > -185.0; left -= 0.125) {
+    const double next = SecondsToNextMinuteShown(left);
+    const int now = MinutesShown(left);
+    EXPECT_NE(MinutesShown(left - next), now) << left;
+    EXPECT_EQ(MinutesShown(left - next + 0.002), now) << left;
+  }
+}
 
 TEST_F(StatusLineTest, RemoteCallerRowAsTheSysopSeesIt) {
   DrawStatusLine();

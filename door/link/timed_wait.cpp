@@ -1,7 +1,5 @@
 #include "door/link/timed_wait.h"
 
-#include <algorithm>
-
 #include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
 #include "door/platform/machine.h"
@@ -10,10 +8,6 @@
 
 namespace door {
 namespace {
-
-// The longest sleep between two passes of a wait, so that a dropped carrier
-// is still seen within a tenth of a second.
-constexpr double kLongestNap = 0.1;
 
 double ClockNow() {
   return platform::Time().SecondsSinceMidnight();
@@ -29,7 +23,8 @@ void WaitSeconds(int16_t seconds) {
     (void)GetKey();
     const double now = ClockNow();
     if (now >= end) return;
-    platform::Idle(std::min(kLongestNap, end - now));
+    // A dropped carrier wakes the wait, or is probed for, as in any wait.
+    platform::Idle(end - now);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "door/output/time_watch.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "door/link/carrier_watch.h"
@@ -10,6 +11,7 @@
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
 #include "door/platform/rounding.h"
+#include "door/platform/wake_deadlines.h"
 #include "door/session/door_session.h"
 #include "door/session/door_shutdown.h"
 #include "door/session/errors.h"
@@ -59,6 +61,13 @@ void TimeCheck() {
   // Read again: a handler that resumed may have taken its time.
   DoorSession.SecondsLeft =
       platform::ToInt32(static_cast<double>(DoorSession.EndTime) - ClockNow());
+}
+
+double SecondsToTimeCheck() {
+  const double left = static_cast<double>(DoorSession.EndTime) - ClockNow();
+  if (left <= 0) return platform::kNoDeadline;
+  if (DoorSession.DirectVideo == 0 || DoorSession.StatusLineOn == 0) return left;
+  return std::min(left, SecondsToNextMinuteShown(left));
 }
 
 void IdleLimitReached() {

@@ -8,6 +8,11 @@ namespace door {
 
 void TimeCheck();
 
+// Seconds until the next TimeCheck of a watched wait can find something new:
+// the time limit's end, or the next minute the status line shows
+// (while it is shown). kNoDeadline once the limit has passed.
+double SecondsToTimeCheck();
+
 // The end of a caller who has let the idle limit pass: the message on both
 // screens, then the door's end.
 [[noreturn]] void IdleLimitReached();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/platform/machine.h"
+#include "door/platform/wake_deadlines.h"
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 #include "testing/environment.h"
@@ -41,6 +42,24 @@ class TimeCheckTest : public ::testing::Test {
   testing::MemoryLine& line;
   std::vector<int> codes;
 };
+
+TEST_F(TimeCheckTest, AWatchedWaitWakesAtTheLimitOrTheNextMinuteShown) {
+  const double now = m.clock.now;
+  DoorSession.EndTime = static_cast<int32_t>(now) + 3600;
+  EXPECT_NEAR(SecondsToTimeCheck(), 0.501, 1e-9);  // 60 minutes shown until 3599.5 s are left
+  m.clock.now = now + 10.0;
+  EXPECT_NEAR(SecondsToTimeCheck(), 50.501, 1e-9);  // 59 shown until 3539.5 s are left
+  // Without the status line only the limit counts.
+  DoorSession.StatusLineOn = 0;
+  EXPECT_NEAR(SecondsToTimeCheck(), 3590.0, 1e-9);
+  DoorSession.StatusLineOn = -1;
+  // The last minute shows 0 until the limit: the limit comes first.
+  DoorSession.EndTime = static_cast<int32_t>(m.clock.now) + 30;
+  EXPECT_NEAR(SecondsToTimeCheck(), 30.0, 1e-9);
+  // Past it, nothing to wake for: the pass that saw it has acted.
+  m.clock.now += 30.0;
+  EXPECT_EQ(SecondsToTimeCheck(), platform::kNoDeadline);
+}
 
 TEST_F(TimeCheckTest, ExpiryTellsBothSidesWaitsTwoSecondsAndEnds) {
   m.clock.now = 36000.0;  // reaching EndTime is enough

@@ -9,6 +9,8 @@
 
 #include <chrono>
 
+#include "door/platform/wake_deadlines.h"
+
 namespace door::platform {
 
 // Whether tty `fd` has modem-control lines (a pseudo-terminal has none).
@@ -55,6 +57,16 @@ class CarrierSense {
   bool Gone() const { return lost_; }
 
   bool ModemLines() const { return modem_lines_; }
+  // A drop of DCD wakes no wait: while the caller is there on a line with
+  // modem lines, a waiting door looks every kProbeSeconds. Any other line's
+  // hang-up wakes the wait by itself (kNoDeadline). A probe, not TIOCMIWAIT
+  // in a helper thread: such a thread would take the door's signals unless
+  // it held them all off, would need a pipe of its own to end the wait, and
+  // not every serial driver (USB adapters among them) answers TIOCMIWAIT.
+  static constexpr double kProbeSeconds = 0.1;
+  double SecondsUntilProbe() const {
+    return modem_lines_ && !lost_ ? kProbeSeconds : kNoDeadline;
+  }
   // Raises or drops DTR; nothing without a tty.
   void SetDtr(bool on) const;
   // The modem lines' status byte, and what changed since the last call.

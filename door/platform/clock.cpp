@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "door/platform/process.h"
+
 namespace door::platform {
 namespace {
 
@@ -62,12 +64,7 @@ void SystemClock::Sleep(double seconds) {
   // Bounded to a day: a wild argument must not put the door to sleep for
   // good. A signal ends the sleep early on purpose, so a hang-up is acted on.
   if (!(seconds > 0)) return;
-  if (seconds > 86400) seconds = 86400;
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(seconds);
-  ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
-  if (ts.tv_nsec > 999999999) ts.tv_nsec = 999999999;
-  (void)nanosleep(&ts, nullptr);
+  (void)SleepUntilReady(nullptr, 0, seconds);
 }
 
 }  // namespace door::platform

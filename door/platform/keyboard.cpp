@@ -310,6 +310,12 @@ void KeyDecoder::Feed(std::string_view bytes, double now) {
   last_byte_time_ = now;
 }
 
+double KeyDecoder::SecondsToFinal(double now) const {
+  if (!ready_.empty()) return 0;
+  if (scan_.pending.empty()) return kNoDeadline;
+  return last_byte_time_ + kEscapeWaitSeconds - now;
+}
+
 std::string KeyDecoder::Next(double now) {
   if (!ready_.empty()) {
     std::string key = std::move(ready_.front());

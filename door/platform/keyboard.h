@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/platform/wake_deadlines.h"
+
 namespace door::platform {
 
 class Keyboard {
@@ -20,12 +22,20 @@ class Keyboard {
   virtual std::string ReadKey() = 0;
   // A descriptor that becomes readable when a key may be waiting, or -1.
   virtual int WaitFd() const { return -1; }
+  // How long a wait may sleep before the keyboard must be looked at though
+  // its descriptor says nothing (a held lone ESC becoming final), or
+  // kNoDeadline. A keyboard without a descriptor can wake no wait, so it
+  // is looked at every kLookEverySeconds unless it says otherwise.
+  virtual double SecondsUntilLook() const {
+    return WaitFd() >= 0 ? kNoDeadline : kLookEverySeconds;
+  }
 };
 
 // No keyboard at all (the local screen lives in memory only).
 class NoKeyboard : public Keyboard {
  public:
   std::string ReadKey() override { return {}; }
+  double SecondsUntilLook() const override { return kNoDeadline; }  // no key ever comes
 };
 
 // How far a terminal's byte stream has been read into keys: the bytes held
@@ -76,6 +86,9 @@ class KeyDecoder {
   std::string Next(double now);
   // Whether bytes of an unfinished sequence are held.
   bool Holding() const { return !scan_.pending.empty(); }
+  // Seconds from `now` until what is held becomes final without another
+  // byte (a lone ESC the Esc key), or kNoDeadline when nothing is held.
+  double SecondsToFinal(double now) const;
 
  private:
   KeyScan scan_;

@@ -88,6 +88,20 @@ constexpr Mapping kMappings[] = {
 };
 // clang-format on
 
+TEST(KeyDecoder, SaysWhenWhatItHoldsBecomesFinal) {
+  KeyDecoder decoder;
+  EXPECT_EQ(decoder.SecondsToFinal(10.0), kNoDeadline);
+  decoder.Feed("\x1b", 10.0);
+  EXPECT_EQ(decoder.Next(10.01), "");
+  EXPECT_NEAR(decoder.SecondsToFinal(10.01), KeyDecoder::kEscapeWaitSeconds - 0.01, 1e-9);
+  EXPECT_EQ(decoder.Next(10.0 + KeyDecoder::kEscapeWaitSeconds), "\x1b");
+  EXPECT_EQ(decoder.SecondsToFinal(10.1), kNoDeadline);
+  // A key made final by the bytes after it is there to take at once.
+  decoder.Feed("\x1b", 11.0);
+  decoder.Feed("a", 12.0);
+  EXPECT_EQ(decoder.SecondsToFinal(12.0), 0.0);
+}
+
 TEST(KeyDecoder, EverySequenceGivesItsPcKey) {
   for (const Mapping& m : kMappings) {
     const std::vector<std::string> want = {Scan(m.scan_code)};

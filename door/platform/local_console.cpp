@@ -3,6 +3,8 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "door/platform/clock.h"
 
 namespace door::platform {
@@ -80,6 +82,16 @@ int LocalConsole::WaitFd() const {
   next_look_ = 0;
   if (epoll_fd_ >= 0) return epoll_fd_;
   return keyboard_ ? keyboard_->WaitFd() : -1;
+}
+
+double LocalConsole::SecondsUntilLook() const {
+  return std::min(keyboard_ ? keyboard_->SecondsUntilLook() : kNoDeadline,
+                  viewers_ ? viewers_->SecondsUntilLook() : kNoDeadline);
+}
+
+int LocalConsole::RoomWaitFd() const {
+  // The viewers' room is in their own wait set.
+  return display_ ? display_->RoomWaitFd() : -1;
 }
 
 }  // namespace door::platform

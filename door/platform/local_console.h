@@ -27,6 +27,8 @@ class LocalConsole : public Display, public Keyboard {
   void Present(const Frame& frame) override;
   std::string ReadKey() override;
   int WaitFd() const override;
+  double SecondsUntilLook() const override;
+  int RoomWaitFd() const override;
 
  private:
   // Keeps the wait set in step with the keyboard's descriptor, which a

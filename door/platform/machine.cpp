@@ -2,8 +2,7 @@
 
 #include <poll.h>
 
-#include <cerrno>
-#include <cmath>
+#include <algorithm>
 
 #include "door/platform/global_reset.h"
 
@@ -26,7 +25,12 @@ class NoLine : public SerialDriver {
   int ModemStatus() override { return 0; }
   void Flush() override {}
   int WaitFd() const override { return -1; }
+  double SecondsUntilLook() const override { return kNoDeadline; }  // nothing ever comes
 };
+
+// The shortest sleep for a moment a device or a source names: a moment a
+// hair away on the clock must not turn into a run of empty passes.
+constexpr double kShortestNap = 0.001;
 
 // The devices and the screen model are set up before any code runs (constant
 // initialisation), so reaching them is a plain load: the door asks for the
@@ -126,20 +130,23 @@ void Present() {
 void Idle(double seconds) {
   Serial().Flush();
   Present();
-  pollfd fds[2];
+  const double moment = std::min(
+      {SecondsToNextDeadline(), Keys().SecondsUntilLook(), Serial().SecondsUntilLook()});
+  seconds = std::min(seconds, std::max(moment, kShortestNap));
+  pollfd fds[3];
   nfds_t n = 0;
   for (int fd : {Keys().WaitFd(), Serial().WaitFd()}) {
     if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
   }
+  const int room_fd = devices.display ? devices.display->RoomWaitFd() : -1;
+  if (room_fd >= 0) fds[n++] = pollfd{room_fd, POLLOUT, 0};
   if (n == 0) {
-    Time().Sleep(seconds);
+    Time().Sleep(std::min(seconds, 86400.0));
     return;
   }
-  int ms = static_cast<int>(std::ceil(seconds * 1000.0));
-  if (ms < 0) ms = 0;
-  // EINTR (a signal) just ends the wait early: the caller's loop checks the
-  // carrier next, which is where a SIGHUP is acted on.
-  (void)poll(fds, n, ms);
+  // A signal just ends the wait early: the caller's loop checks the carrier
+  // next, which is where a SIGHUP is acted on.
+  (void)SleepUntilReady(fds, n, seconds);
 }
 
 }  // namespace door::platform

@@ -14,6 +14,7 @@
 #include "door/platform/process.h"
 #include "door/platform/screen.h"
 #include "door/platform/serial_port.h"
+#include "door/platform/wake_deadlines.h"
 
 namespace door::platform {
 
@@ -22,6 +23,10 @@ class Display {
  public:
   virtual ~Display() = default;
   virtual void Present(const Frame& frame) = 0;
+  // While a drawing waits for the terminal to take it, a descriptor that
+  // becomes writable when it has room (the rest is drawn by the Present
+  // before the next wait); else -1.
+  virtual int RoomWaitFd() const { return -1; }
 };
 
 LocalScreen& Screen();
@@ -57,7 +62,10 @@ void NoLineOpened();
 // Draws what changed on the local screen, if a display is installed.
 void Present();
 // Flushes the line and presents the screen, then sleeps until the keyboard
-// or the line has something, or at most `seconds`.
+// or the line has something, the display has room for a drawing it could
+// not finish, a signal comes, a device must be looked at, or the earliest
+// moment of wake_deadlines.h has come; at most `seconds` (kNoDeadline: no
+// bound of the caller's own).
 void Idle(double seconds);
 
 }  // namespace door::platform

@@ -326,6 +326,19 @@ int MirrorServer::WaitFd() const {
   return state_->stopped ? -1 : state_->epoll_fd;
 }
 
+double MirrorServer::SecondsUntilLook() const {
+  const State& s = *state_;
+  if (s.stopped) return kNoDeadline;
+  double earliest = kNoDeadline;
+  const double now = MonotonicSeconds();
+  for (const Viewer& viewer : s.viewers) {
+    if (viewer.dropped || viewer.out.empty() || viewer.stalled_since < 0) continue;
+    const double until = viewer.stalled_since + s.stall_seconds - now;
+    if (until > 0) earliest = std::min(earliest, until);
+  }
+  return earliest;
+}
+
 int MirrorServer::Viewers() const {
   return static_cast<int>(state_->viewers.size());
 }

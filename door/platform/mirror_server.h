@@ -53,6 +53,8 @@ class MirrorServer : public Display, public Keyboard {
   // Readable when a viewer comes, types or goes, or can take more of a
   // waiting frame.
   int WaitFd() const override;
+  // The moment a viewer that is taking no byte of its frame is dropped.
+  double SecondsUntilLook() const override;
   // Takes in new viewers and what they typed, and sends waiting frames on.
   void Poll();
   int Viewers() const;

@@ -1,10 +1,13 @@
 #include "door/platform/process.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "door/platform/global_reset.h"
@@ -24,11 +27,14 @@ std::string& Tail() {
 
 volatile sig_atomic_t hangup_flag = 0;
 volatile sig_atomic_t resize_flag = 0;
+// A signal came since the last sleep began: the next one must not start.
+volatile sig_atomic_t wake_flag = 0;
 const GlobalReset signal_flags_reset("signal flags", [] {
                                        hangup_flag = 0;
                                        resize_flag = 0;
+                                       wake_flag = 0;
                                      },
-                                     hangup_flag, resize_flag);
+                                     hangup_flag, resize_flag, wake_flag);
 const GlobalReset tail_reset("command tail", [] { Tail().clear(); }, Tail());
 bool signal_handlers_installed = false;
 
@@ -65,8 +71,17 @@ void RunResumeSteps() {
   }
 }
 
-extern "C" void OnHangupSignal(int) { hangup_flag = 1; }
-extern "C" void OnResizeSignal(int) { resize_flag = 1; }
+// The signals that end a sleep: those that set a flag, and the stop.
+constexpr int kWakeSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP};
+
+extern "C" void OnHangupSignal(int) {
+  hangup_flag = 1;
+  wake_flag = 1;
+}
+extern "C" void OnResizeSignal(int) {
+  resize_flag = 1;
+  wake_flag = 1;
+}
 
 extern "C" void OnStopSignal(int) {
   const int saved_errno = errno;
@@ -86,6 +101,7 @@ extern "C" void OnStopSignal(int) {
   sigaction(SIGTSTP, &ours, nullptr);
   RunResumeSteps();
   resize_flag = 1;
+  wake_flag = 1;
   errno = saved_errno;
 }
 
@@ -185,6 +201,30 @@ bool TakeResizeSignal() {
   if (resize_flag == 0) return false;
   resize_flag = 0;
   return true;
+}
+
+int SleepUntilReady(pollfd* fds, unsigned long count, double seconds) {
+  if (!(seconds > 0)) seconds = 0;  // NaN too
+  if (seconds > 86400) seconds = 86400;
+  timespec wait{};
+  wait.tv_sec = static_cast<time_t>(seconds);
+  wait.tv_nsec = static_cast<long>(std::ceil((seconds - static_cast<double>(wait.tv_sec)) * 1e9));
+  if (wait.tv_nsec > 999999999) wait.tv_nsec = 999999999;
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : kWakeSignals) sigaddset(&held, signal_number);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &held, &before);
+  int ready = -1;
+  if (wake_flag == 0) {
+    // The mask from before lets the signals in for the sleep alone.
+    ready = ppoll(fds, static_cast<nfds_t>(count), &wait, &before);
+  }
+  // Still held off: whatever comes from here on lands after the mask is
+  // restored, and ends the next sleep.
+  wake_flag = 0;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return ready;
 }
 
 }  // namespace door::platform

@@ -1,9 +1,12 @@
 // The process under the door: ending it with an exit code (the sysop's
-// terminal restored first), the command tail, and the flags that signals set.
+// terminal restored first), the command tail, the flags that signals set,
+// and the one sleep that those signals end.
 #pragma once
 
 #include <functional>
 #include <string>
+
+struct pollfd;
 
 namespace door::platform {
 
@@ -48,5 +51,16 @@ const std::string& GetCommandTail();
 void InstallSignalHandlers();
 bool HangupSignalled();   // SIGHUP, SIGTERM, SIGINT or SIGQUIT arrived
 bool TakeResizeSignal();  // SIGWINCH or SIGCONT arrived since the last call: draw it all again
+
+// The door's sleep: one ppoll on `fds` (`count` may be 0) for at most
+// `seconds` (a day at the most), ended early by a descriptor that is ready
+// or by any of the signals above that set a flag or stop the door. Those
+// signals are held off from the moment it looks whether one came since the
+// last sleep until ppoll lets them in with the sleep itself, so one that
+// lands just before the sleep still ends it, and each ends one sleep only:
+// a hang-up flag that stays set never keeps the door from sleeping again.
+// Between sleeps they land at once, so every check of the flags sees them.
+// Returns what ppoll returned (0: the time passed, -1: a signal).
+int SleepUntilReady(pollfd* fds, unsigned long count, double seconds);
 
 }  // namespace door::platform

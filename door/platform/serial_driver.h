@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/platform/wake_deadlines.h"
+
 namespace door::platform {
 
 class SerialDriver {
@@ -42,6 +44,13 @@ class SerialDriver {
   // A descriptor that becomes readable when a byte arrives or the far end
   // goes away, or -1 with no port open.
   virtual int WaitFd() const = 0;
+  // How long a wait may sleep before the line must be looked at though its
+  // descriptor says nothing (a serial port's DCD, which wakes no wait), or
+  // kNoDeadline. A line without a descriptor can wake no wait, so it is
+  // looked at every kLookEverySeconds unless it says otherwise.
+  virtual double SecondsUntilLook() const {
+    return WaitFd() >= 0 ? kNoDeadline : kLookEverySeconds;
+  }
 };
 
 // Asked by a wait for a line that takes no output (a caller who stopped
@@ -81,6 +90,7 @@ class LineLayer : public SerialDriver {
   int ModemStatus() override { return line_->ModemStatus(); }
   void Flush() override { line_->Flush(); }
   int WaitFd() const override { return line_->WaitFd(); }
+  double SecondsUntilLook() const override { return line_->SecondsUntilLook(); }
 
  protected:
   // Forgets what the layer knew of the line's bytes so far.

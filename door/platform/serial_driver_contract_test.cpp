@@ -198,10 +198,13 @@ TYPED_TEST(SerialDriverContract, TheWaitDescriptorWakesWhenTheCallerTypes) {
   SerialDriver& line = this->line();
   ASSERT_EQ(Open(line), "");
   if (!TypeParam::kHasWaitFd) {
-    // Nothing to sleep on: the door's wait then sleeps for its time.
+    // Nothing to sleep on: the door's wait looks at it every tenth.
     EXPECT_EQ(line.WaitFd(), -1);
+    EXPECT_EQ(line.SecondsUntilLook(), kLookEverySeconds);
     return;
   }
+  // Its descriptor tells of every byte and of a hang-up: no look needed.
+  EXPECT_EQ(line.SecondsUntilLook(), kNoDeadline);
   const int fd = line.WaitFd();
   ASSERT_GE(fd, 0);
   pollfd pfd{fd, POLLIN, 0};

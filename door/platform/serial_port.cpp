@@ -75,6 +75,9 @@ class CallerLine final : public SerialDriver {
     if (line_) line_->Flush();
   }
   int WaitFd() const override { return line_ ? line_->WaitFd() : -1; }
+  double SecondsUntilLook() const override {
+    return line_ ? line_->SecondsUntilLook() : kNoDeadline;
+  }
 
  private:
   std::unique_ptr<SerialDriver> line_;

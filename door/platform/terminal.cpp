@@ -234,6 +234,15 @@ NonBlockingOutput& SysopTerminal::Output() {
   return *saved_->state->output;
 }
 
+double SysopTerminal::SecondsUntilLook() const {
+  return decoder_.SecondsToFinal(MonotonicSeconds());
+}
+
+int SysopTerminal::RoomWaitFd() const {
+  if (restored_ || saved_->state->unwritten.empty()) return -1;
+  return out_fd_;
+}
+
 std::string SysopTerminal::ReadKey() {
   double now = MonotonicSeconds();
   std::string key = decoder_.Next(now);

@@ -31,6 +31,10 @@ class SysopTerminal : public Display, public Keyboard {
   void Present(const Frame& frame) override;
   std::string ReadKey() override;
   int WaitFd() const override { return in_fd_; }
+  // A held lone ESC's end; its descriptor tells of every other key.
+  double SecondsUntilLook() const override;
+  // The terminal while it has not taken all of a frame.
+  int RoomWaitFd() const override;
   // Puts the terminal back as it was found; safe to call more than once.
   void Restore();
   // The non-blocking way to the terminal, for the console device's bytes.

@@ -214,17 +214,21 @@ TEST_F(SysopTerminalTest, AFrozenTerminalGetsTheRestOfAFrameAndThenTheNewestScre
   LocalScreen screen;
   screen.Write("first");
   const Frame first = screen.frame();
+  EXPECT_EQ(terminal->RoomWaitFd(), -1);
   const auto start = std::chrono::steady_clock::now();
   terminal->Present(first);
   screen.Write(" second");
   terminal->Present(screen.frame());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
   EXPECT_TRUE(pty.Drawn() == junk) << "nothing of either frame is taken while frozen";
+  // A wait wakes when the terminal has room for the rest.
+  EXPECT_EQ(terminal->RoomWaitFd(), pty.slave);
   // Reading again: the frame it was given goes whole, then the screen as it
   // is now, drawn from that one. The screen in between is never drawn.
   screen.Write(" third");
   terminal->Present(screen.frame());
   EXPECT_EQ(pty.Drawn(), RenderFrame(nullptr, first) + RenderFrame(&first, screen.frame()));
+  EXPECT_EQ(terminal->RoomWaitFd(), -1);
 }
 
 TEST_F(SysopTerminalTest, AFrozenTerminalIsRestoredWithoutHoldingTheDoor) {

@@ -73,7 +73,12 @@ class TtyLine final : public SerialDriver {
     next_read_ = {};
     if (device_.read_fd >= 0 && out_size_ != 0) WriteOut(std::nullopt);
   }
+  // Still the line's once it has gone: ready for good then, so the pass
+  // after the one that found the loss comes at once and acts on it.
   int WaitFd() const override { return device_.read_fd; }
+  double SecondsUntilLook() const override {
+    return device_.read_fd >= 0 ? carrier_.SecondsUntilProbe() : kNoDeadline;
+  }
 
  private:
   std::string SetUp(int data_bits, int parity, int32_t speed, int flow_control);

@@ -366,11 +366,16 @@ TEST_F(MirrorServerTest, ALaggingViewerGetsTheNewestScreenNotEveryOne) {
   ASSERT_NE(server, nullptr);
   auto client = View();
   ASSERT_NE(client, nullptr);
+  EXPECT_EQ(server->SecondsUntilLook(), kNoDeadline);  // nothing waits for it
   Frame last;
   for (int i = 0; i < 300; ++i) {
     last = Sample(i);
     server->Present(last);
   }
+  // Its socket, full, wakes no wait while it takes nothing: the end of the
+  // stall it may come to does.
+  EXPECT_GT(server->SecondsUntilLook(), 50.0);
+  EXPECT_LE(server->SecondsUntilLook(), 60.0);
   int frames = 0;
   Frame got;
   Frame newest;

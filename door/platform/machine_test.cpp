@@ -1,0 +1,61 @@
+#include "door/platform/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "door/platform/wake_deadlines.h"
+#include "testing/fake_machine.h"
+#include "testing/pipe_keyboard.h"
+
+namespace door::platform {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// The sysop's keyboard on a descriptor and no line: nothing but a key, a
+// signal or a moment wakes the wait.
+class IdleTest : public ::testing::Test {
+ protected:
+  IdleTest() {
+    InstallKeyboard(&keyboard);
+    InstallSerial(nullptr);
+  }
+
+  // How long one Idle(seconds) slept, in seconds.
+  static double Slept(double seconds) {
+    const auto before = Steady::now();
+    Idle(seconds);
+    return std::chrono::duration<double>(Steady::now() - before).count();
+  }
+
+  door::testing::FakeMachine m;
+  door::testing::PipeKeyboard keyboard;
+};
+
+TEST_F(IdleTest, SleepsUntilTheEarliestMomentAndNoLonger) {
+  const WakeDeadline later([] { return 30.0; });
+  const WakeDeadline sooner([] { return 0.05; });
+  const double slept = Slept(kNoDeadline);
+  EXPECT_GE(slept, 0.05);
+  EXPECT_LT(slept, 1.0);
+}
+
+TEST_F(IdleTest, ACallersBoundOrAKeyEndsItSooner) {
+  const WakeDeadline later([] { return 30.0; });
+  EXPECT_GE(Slept(0.03), 0.03);
+  EXPECT_LT(Slept(0.03), 1.0);
+  keyboard.Press("k");
+  EXPECT_LT(Slept(kNoDeadline), 1.0);
+}
+
+TEST_F(IdleTest, ALineThatCannotWakeTheWaitIsLookedAtEveryTenth) {
+  InstallSerial(&m.line);  // in memory: no descriptor
+  const WakeDeadline later([] { return 30.0; });
+  const double slept = Slept(kNoDeadline);
+  EXPECT_GE(slept, kLookEverySeconds);
+  EXPECT_LT(slept, 1.0);
+}
+
+}  // namespace
+}  // namespace door::platform
