@@ -39,12 +39,20 @@ door's screen on any terminal; zindo-board looks after a live board.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME zindo-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  string(REGEX MATCH "^[0-9]+" gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
-  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libc6-dev, libstdc++-${gcc_major}-dev | libstdc++-dev")
-else()
-  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libc6-dev, libstdc++-dev")
+# The C++ library a door program links with the archive is the one the
+# compiler that built it uses: named by the package that holds it (GCC's
+# libstdc++-N-dev, for clang too), else by the name they all provide.
+set(ZINDO_LIBSTDCXX_DEV libstdc++-dev)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
+                OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+cmake_path(NORMAL_PATH libstdcxx)
+if(IS_ABSOLUTE "${libstdcxx}")
+  execute_process(COMMAND dpkg-query -S ${libstdcxx} OUTPUT_VARIABLE owner ERROR_QUIET)
+  if(owner MATCHES "^(libstdc\\+\\+-[0-9]+-dev)[:,]")
+    set(ZINDO_LIBSTDCXX_DEV "${CMAKE_MATCH_1} | libstdc++-dev")
+  endif()
 endif()
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libc6-dev, ${ZINDO_LIBSTDCXX_DEV}")
 set(CPACK_COMPONENT_DEV_DESCRIPTION
 "door library of Zindo, for door programs of bulletin-board systems
 A C++20 library for BBS door programs: drop-file readers (DOOR.SYS,
