@@ -8,7 +8,7 @@
 # of a folder it may not use; and each folder's unit tests link that folder's
 # objects, the objects of the folders below it and the test support alone, so
 # a call upward that slipped past the includes is an undefined symbol there.
-# The library that door programs link, `door`, is one archive of every
+# The library that door programs link, `zindo::door`, is one archive of every
 # folder's objects.
 
 set(ZINDO_CHECK_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake)
