@@ -23,6 +23,11 @@
 namespace board {
 namespace {
 
+// A line of the board in a colour: the colour code, then its digit and text.
+std::string Coded(const char* text) {
+  return "\x03" + std::string(text);
+}
+
 std::string Lines(std::initializer_list<std::string> lines) {
   std::string out;
   for (const auto& line : lines) out += line + "\r\n";
@@ -44,12 +49,12 @@ TEST(EnsureBoardFile, CreatesTenSingleBlankLines) {
 TEST(SaveBoard, NewLineOnTopOldestDropped) {
   door::testing::FakeMachine m;
   door::testing::TempDir dir;
-  SaveBoard("\x03" "4hi");
+  SaveBoard(Coded("4hi"));
   EXPECT_EQ(dir.Read("ZINDO.DAT"),
-            Lines({"\x03" "4hi", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
-  SaveBoard("\x03" "1second");
+            Lines({Coded("4hi"), " ", " ", " ", " ", " ", " ", " ", " ", " "}));
+  SaveBoard(Coded("1second"));
   EXPECT_EQ(dir.Read("ZINDO.DAT"),
-            Lines({"\x03" "1second", "\x03" "4hi", " ", " ", " ", " ", " ", " ", " ", " "}));
+            Lines({Coded("1second"), Coded("4hi"), " ", " ", " ", " ", " ", " ", " ", " "}));
 }
 
 TEST(SaveBoard, HandEditedBoardsComeBackAsTenLines) {
@@ -127,7 +132,8 @@ TEST(SaveBoard, NodesSavingAtOnceLoseNoLine) {
     }
     EXPECT_EQ(count, 10);
     for (int node = 0; node < kNodes; ++node) {
-      EXPECT_TRUE(seen.count("node " + std::to_string(node))) << "round " << round << " node " << node;
+      EXPECT_TRUE(seen.count("node " + std::to_string(node)))
+          << "round " << round << " node " << node;
     }
   }
 }
@@ -143,7 +149,7 @@ TEST(ShowBoard, ArtAroundTheCentredLinesExactBytes) {
   dir.Write("TOP.ANS", "top\r\n");
   dir.Write("TOP.ASC", "plain top\r\n");
   dir.Write("BOT.ANS", "bot");
-  dir.Write("ZINDO.DAT", Lines({"\x03" "4hi", " "}));
+  dir.Write("ZINDO.DAT", Lines({Coded("4hi"), " "}));
   ShowBoard("zindo.dat");
   EXPECT_EQ(m.line.sent, "top\r\n" + std::string(38, ' ') + "\x1b[0;1;37;44mhi\x1b[0m\r\n" +
                              std::string(39, ' ') + " \r\n" + "bot\r\n");
@@ -202,7 +208,7 @@ TEST_F(SaveTest, AForeignLockFailsTheSaveVisiblyAfterTheBound) {
   door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
   ASSERT_TRUE(holder.held());
   const double start = m.clock.now;
-  EXPECT_FALSE(SaveBoard("\x03" "4hi"));
+  EXPECT_FALSE(SaveBoard(Coded("4hi")));
   // Thirty seconds of tries, then two for the caller to read the news.
   EXPECT_GE(m.clock.now - start, 32.0);
   EXPECT_LT(m.clock.now - start, 33.0);
@@ -219,9 +225,9 @@ TEST_F(SaveTest, AForeignLockFailsTheSaveVisiblyAfterTheBound) {
   EXPECT_EQ(door::platform::Screen().frame().at(25, 80).back, 4);
   // Once the lock is let go, the next save goes through.
   holder.Release();
-  EXPECT_TRUE(SaveBoard("\x03" "4hi"));
+  EXPECT_TRUE(SaveBoard(Coded("4hi")));
   EXPECT_EQ(dir.Read("ZINDO.DAT"),
-            Lines({"\x03" "4hi", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
+            Lines({Coded("4hi"), " ", " ", " ", " ", " ", " ", " ", " ", " "}));
 }
 
 TEST_F(SaveTest, ZindoLockWaitSetsTheBound) {
@@ -366,7 +372,7 @@ TEST_F(SaveTest, OnlyOurOwnPlainLeftoversAreCleared) {
 TEST_F(SaveTest, ZindoHtmlGetsThePageOfEachSavedBoard) {
   dir.Write("ZINDO.DAT", kBlankBoard);
   setenv("ZINDO_HTML", "board.html", 1);
-  EXPECT_TRUE(SaveBoard("\x03" "4first"));
+  EXPECT_TRUE(SaveBoard(Coded("4first")));
   std::string error;
   EXPECT_EQ(dir.Read("board.html"), BoardPageHtml(ReadShownLines("ZINDO.DAT", error)));
   EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
@@ -375,9 +381,9 @@ TEST_F(SaveTest, ZindoHtmlGetsThePageOfEachSavedBoard) {
   ASSERT_EQ(mkdir("dir.html", 0755), 0);
   setenv("ZINDO_HTML", "dir.html", 1);
   m.line.sent.clear();
-  EXPECT_TRUE(SaveBoard("\x03" "5second"));
+  EXPECT_TRUE(SaveBoard(Coded("5second")));
   unsetenv("ZINDO_HTML");
-  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 10), "\x03" "5second\r\n");
+  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 10), Coded("5second\r\n"));
   EXPECT_EQ(dir.Read("DEBUG.MUL"),
             "Cannot write the board's page, dir.html: not a regular file (a directory)  "
             "Zindo v2.00b Date >12-21-1995 10:39:05\r\n");

@@ -14,19 +14,16 @@
 namespace board {
 namespace {
 
+// clang-format off: one menu row a line, as the caller sees them
 constexpr const char* kColorMenu[] = {
-    "      0 = grey on black",
-    "      1 = intense cyan on black",
-    "      2 = intense yellow on black",
-    "      3 = magenta on black",
-    "      4 = intense white on blue",
-    "      5 = green on black",
-    "      6 = flashing red on black",
-    "      7 = blue on black",
-    "      8 = intense white on black",
-    "      9 = intense green on black",
+    "      0 = grey on black",           "      1 = intense cyan on black",
+    "      2 = intense yellow on black", "      3 = magenta on black",
+    "      4 = intense white on blue",   "      5 = green on black",
+    "      6 = flashing red on black",   "      7 = blue on black",
+    "      8 = intense white on black",  "      9 = intense green on black",
     "      10 ~ 36 Extended Colors....",
 };
+// clang-format on
 
 std::string TypeText() {
   door::PrintText("Enter your one-liner below (Color choices follow): ");
@@ -58,10 +55,20 @@ std::string AskChoice() {
   std::string answer;
   int16_t length = 0;
   std::string allowed = "CcKkAa\r";
+  // clang-format off: a colour code and the text it colours kept together
   door::GetInputWatched("",
-                        "(\x03" "8C\x03" "0)hange One liner, (\x03" "8K\x03" "0)olor change, "
-                        "(\x03" "8ENTER\x03" "0) Accepts\x03" "3?\x03" "0  ",
+                        "(\x03"
+                        "8C\x03"
+                        "0)hange One liner, (\x03"
+                        "8K\x03"
+                        "0)olor change, "
+                        "(\x03"
+                        "8ENTER\x03"
+                        "0) Accepts\x03"
+                        "3?\x03"
+                        "0  ",
                         answer, length, allowed);
+  // clang-format on
   return UpperAscii(answer);
 }
 
@@ -76,8 +83,10 @@ bool AskToPost() {
   std::string answer;
   int16_t length = 0;
   std::string allowed = "YyNn\r";
-  door::GetInput("", door::CenterText("Would you like to enter a one-liner\x03" "8?"), answer,
-                 length, allowed);
+  door::GetInput("",
+                 door::CenterText("Would you like to enter a one-liner\x03"
+                                  "8?"),
+                 answer, length, allowed);
   return UpperAscii(answer) == "Y";
 }
 
@@ -97,7 +106,9 @@ std::optional<std::string> EnterOneLiner() {
       std::string stored = std::string("\x03") + AskColor() + line;
       door::NewLine();
       door::NewLine();
-      ShowLine("\x03" "1This is an example of what your online will look like: ");
+      ShowLine(
+          "\x03"
+          "1This is an example of what your online will look like: ");
       door::NewLine();
       ShowLine(stored);
       door::NewLine();

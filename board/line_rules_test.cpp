@@ -10,9 +10,9 @@ TEST(ColorCodeForAnswer, OneOrTwoDigitsUpTo36) {
     const char* answer;
     std::optional<char> code;
   } cases[] = {
-      {"0", '0'}, {"4", '4'}, {"9", '9'}, {"05", '5'}, {"10", 'A'},
-      {"35", 'Z'}, {"36", '['}, {"37", std::nullopt}, {"99", std::nullopt},
-      {"", std::nullopt}, {"1a", std::nullopt}, {"005", std::nullopt},
+      {"0", '0'},           {"4", '4'},         {"9", '9'},           {"05", '5'},
+      {"10", 'A'},          {"35", 'Z'},        {"36", '['},          {"37", std::nullopt},
+      {"99", std::nullopt}, {"", std::nullopt}, {"1a", std::nullopt}, {"005", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ColorCodeForAnswer(c.answer), c.code) << c.answer;
 }

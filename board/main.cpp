@@ -1,3 +1,5 @@
 #include "board/zindo.h"
 
-int main(int argc, char** argv) { return board::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return board::Run(argc, argv);
+}

@@ -6,11 +6,16 @@
 
 namespace board {
 
-void ShowLine(const std::string& text) { door::PrintLine(text, 0, 1); }
+void ShowLine(const std::string& text) {
+  door::PrintLine(text, 0, 1);
+}
 
 void ShowCredits() {
   door::NewLine();
-  ShowLine("\x03" "3Zindo v2.0\x03" "0 - the one-liner board");
+  ShowLine(
+      "\x03"
+      "3Zindo v2.0\x03"
+      "0 - the one-liner board");
   door::NewLine();
 }
 

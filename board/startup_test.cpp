@@ -19,7 +19,10 @@ TEST(ConfigPathFromTail, SkipsLeadingBlanksAndUpperCasesKeepingTrailingBlanks) {
       {"    ", ""},
       {"zindo.cfg", "ZINDO.CFG"},
       {"  /home/bbs/node1/zindo.cfg  ", "/HOME/BBS/NODE1/ZINDO.CFG  "},
-      {"c:\\bbs\\\x81" "ber.cfg", "C:\\BBS\\\x81" "BER.CFG"},  // only a-z change case
+      {"c:\\bbs\\\x81"
+       "ber.cfg",
+       "C:\\BBS\\\x81"
+       "BER.CFG"},  // only a-z change case
   };
   for (const auto& c : cases) EXPECT_EQ(ConfigPathFromTail(c.tail), c.path) << c.tail;
 }

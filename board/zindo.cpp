@@ -22,7 +22,9 @@ int Run(int argc, char** argv) {
     if (auto stored = EnterOneLiner()) {
       SaveBoard(*stored);
       ShowBoardAgain();
-      door::DoorSession.PausePrompt = "\x03" "5Press (Enter) to continue...";
+      door::DoorSession.PausePrompt =
+          "\x03"
+          "5Press (Enter) to continue...";
       door::Pause();
       ShowCredits();
       Goodbye();

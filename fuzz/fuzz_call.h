@@ -24,12 +24,12 @@ namespace zindo_fuzz {
 
 // A broken promise: print what and where, then crash so the fuzzer keeps
 // the input.
-#define FUZZ_CHECK(condition)                                                       \
-  do {                                                                              \
-    if (!(condition)) {                                                             \
+#define FUZZ_CHECK(condition)                                                            \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                 \
-    }                                                                               \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (0)
 
 // The fake clock, except that the caller hangs up the first time the door
@@ -72,7 +72,9 @@ class Call {
     session.DirectVideo = -1;
     session.StatusLineOn = -1;
     session.ProgramName = "Zindo v2.00b";
-    session.PausePrompt = "\x03" "5Press (Enter) to continue...";
+    session.PausePrompt =
+        "\x03"
+        "5Press (Enter) to continue...";
     door::SetEndTime(3600);
   }
 

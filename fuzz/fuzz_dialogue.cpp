@@ -25,7 +25,8 @@ constexpr const char* kCodeCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[";
 
 std::string TenPosts() {
   std::string board;
-  for (int i = 0; i < 10; ++i) board += "\x03" + std::to_string(i) + "post " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 10; ++i)
+    board += "\x03" + std::to_string(i) + "post " + std::to_string(i) + "\r\n";
   return board;
 }
 

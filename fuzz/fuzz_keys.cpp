@@ -23,16 +23,11 @@ using door::platform::kMaxKeySequence;
 bool WellFormed(const std::string& key) {
   if (key.size() == 1) return key[0] != '\x7f';
   if (key.size() != 2 || key[0] != '\0') return false;
-  switch (static_cast<uint8_t>(key[1])) {
-    case 59: case 60: case 61: case 62: case 63:  // F1-F5
-    case 64: case 65: case 66: case 67: case 68:  // F6-F10
-    case 71: case 72: case 73:                    // Home, Up, PgUp
-    case 75: case 77:                             // Left, Right
-    case 79: case 80: case 81: case 82: case 83:  // End, Down, PgDn, Ins, Del
-      return true;
-    default:
-      return false;
-  }
+  const int scan = static_cast<uint8_t>(key[1]);
+  return (scan >= 59 && scan <= 68) ||  // F1-F10
+         (scan >= 71 && scan <= 73) ||  // Home, Up, PgUp
+         scan == 75 || scan == 77 ||    // Left, Right
+         (scan >= 79 && scan <= 83);    // End, Down, PgDn, Ins, Del
 }
 
 // One step, checked: what it promises about the bytes it takes.

@@ -30,8 +30,18 @@ std::string Prompt(int choice, const uint8_t*& p, const uint8_t* end) {
     case 1:
       return "What Color would you like your oneliner to be? ";
     case 2:
-      return "(\x03" "8C\x03" "0)hange One liner, (\x03" "8K\x03" "0)olor change, "
-             "(\x03" "8ENTER\x03" "0) Accepts\x03" "3?\x03" "0  ";
+      // clang-format off: a colour code and the text it colours kept together
+      return "(\x03"
+             "8C\x03"
+             "0)hange One liner, (\x03"
+             "8K\x03"
+             "0)olor change, "
+             "(\x03"
+             "8ENTER\x03"
+             "0) Accepts\x03"
+             "3?\x03"
+             "0  ";
+      // clang-format on
     default: {
       size_t n = p < end ? *p++ : 0;
       if (n > static_cast<size_t>(end - p)) n = static_cast<size_t>(end - p);

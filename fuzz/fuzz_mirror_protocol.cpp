@@ -30,8 +30,8 @@ Plain ReadPlainly(std::string_view stream, size_t max_body) {
   size_t at = 0;
   while (stream.size() - at >= 4) {
     const auto* p = reinterpret_cast<const unsigned char*>(stream.data() + at);
-    const uint64_t size = (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) |
-                          (uint64_t{p[2]} << 8) | uint64_t{p[3]};
+    const uint64_t size =
+        (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | uint64_t{p[3]};
     if (size == 0 || size > max_body) {
       plain.broken = true;
       return plain;

@@ -22,7 +22,8 @@ constexpr size_t kMostShown = 40;
 
 // The limit in force, or -1 while the environment has not been read.
 int32_t idle_limit = -1;
-const platform::GlobalReset idle_limit_reset("idle limit", [] { idle_limit = -1; }, idle_limit);
+const platform::GlobalReset idle_limit_reset(
+    "idle limit", [] { idle_limit = -1; }, idle_limit);
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -71,8 +72,8 @@ void SettleIdleLimit() {
   }
   // A mistyped limit must neither end calls early nor silently mean none.
   AppendDebugRecord(std::string(kSetting) + "=\"" + Shown(text) +
-            "\" is not a whole number of seconds; idle limit " +
-            (fallback != 0 ? std::to_string(fallback) + " s" : std::string("off")) + ".  ");
+                    "\" is not a whole number of seconds; idle limit " +
+                    (fallback != 0 ? std::to_string(fallback) + " s" : std::string("off")) + ".  ");
 }
 
 int32_t IdleLimitSeconds() {

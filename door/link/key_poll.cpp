@@ -53,8 +53,8 @@ struct CallerKeys {
   double last_byte = 0.0;
 };
 CallerKeys caller_keys;
-const platform::GlobalReset caller_keys_reset("caller keys", [] { caller_keys = CallerKeys{}; },
-                                              caller_keys);
+const platform::GlobalReset caller_keys_reset(
+    "caller keys", [] { caller_keys = CallerKeys{}; }, caller_keys);
 
 // A held sequence's start becomes final a short while after its last byte
 // (a lone ESC is the Esc key then), with no byte to wake the wait for it.

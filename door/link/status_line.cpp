@@ -31,7 +31,8 @@ std::string& Notice() {
   static std::string notice;
   return notice;
 }
-const platform::GlobalReset notice_reset("status notice", [] { Notice().clear(); }, Notice());
+const platform::GlobalReset notice_reset(
+    "status notice", [] { Notice().clear(); }, Notice());
 
 }  // namespace
 
@@ -113,7 +114,6 @@ void DrawStatusLine() {
   // too, or text after a coloured line would differ between the two.
   screen.SetColor(fore, back);
 }
-
 
 void ClearStatusLine() {
   auto& screen = platform::Screen();

@@ -52,9 +52,9 @@ TEST_F(StatusLineTest, TheNextMinuteShownIsJustPastTheHalfSecondThatRoundsDown) 
     double left;
     double next;
   };
-  for (const Case c : {Case{3600.0, 0.501}, Case{3599.5, 0.001}, Case{3599.4, 59.901},
-                       Case{60.0, 0.501}, Case{59.0, 118.501}, Case{0.2, 59.701},
-                       Case{-60.0, 59.501}}) {
+  for (const Case c :
+       {Case{3600.0, 0.501}, Case{3599.5, 0.001}, Case{3599.4, 59.901}, Case{60.0, 0.501},
+        Case{59.0, 118.501}, Case{0.2, 59.701}, Case{-60.0, 59.501}}) {
     EXPECT_NEAR(SecondsToNextMinuteShown(c.left), c.next, 1e-9) << c.left;
   }
   // Over a stretch of the call, as the row itself shows it: a change at

@@ -13,8 +13,8 @@
 namespace door {
 namespace {
 
-const platform::GlobalReset ansi_emulator_reset("AnsiEmulator",
-                                                [] { AnsiEmulator = AnsiState{}; }, AnsiEmulator);
+const platform::GlobalReset ansi_emulator_reset(
+    "AnsiEmulator", [] { AnsiEmulator = AnsiState{}; }, AnsiEmulator);
 
 constexpr char kLineFeed = '\x0a';
 constexpr char kCarriageReturn = '\x0d';

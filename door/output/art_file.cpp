@@ -20,20 +20,24 @@ constexpr char kLineFeed = '\x0a';
 constexpr char kCtrlZ = '\x1a';  // the end of a DOS text file; a description record may follow
 
 // A colour code: Ctrl-C and its code character.
-std::string Code(char code) { return std::string(1, kColorCode) + code; }
+std::string Code(char code) {
+  return std::string(1, kColorCode) + code;
+}
 
 }  // namespace
 
 std::unique_ptr<ArtFile> ArtFile::Open(const std::string& name) {
   std::string error;
-  platform::FileHandle file = platform::OpenPlainFile(
-      platform::FindFile(name), platform::OpenFor::kRead, false, 0, error,
-      platform::LinkAtName::kFollowed);
+  platform::FileHandle file =
+      platform::OpenPlainFile(platform::FindFile(name), platform::OpenFor::kRead, false, 0, error,
+                              platform::LinkAtName::kFollowed);
   if (!file) return nullptr;
   return std::unique_ptr<ArtFile>(new ArtFile(file.Release()));
 }
 
-ArtFile::~ArtFile() { close(fd_); }
+ArtFile::~ArtFile() {
+  close(fd_);
+}
 
 std::string_view ArtFile::NextPiece(bool& line_ended) {
   line_ended = false;

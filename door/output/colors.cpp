@@ -72,9 +72,9 @@ std::string AnsiColor(int16_t fore, int16_t back) {
   if (fore > 31 || back > 7) return {};
 
   // Three pairs have sequences of their own.
-  if (fore == 7 && back == 0) return "\x1b[0m";     // plain reset
-  if (fore == 0 && back == 0) return "\x1b[0;8m";   // concealed: black on black
-  if (fore == 0 && back == 7) return "\x1b[0;7m";   // reverse video: black on grey
+  if (fore == 7 && back == 0) return "\x1b[0m";    // plain reset
+  if (fore == 0 && back == 0) return "\x1b[0;8m";  // concealed: black on black
+  if (fore == 0 && back == 7) return "\x1b[0;7m";  // reverse video: black on grey
 
   int remainder = fore;
   bool blink = false;

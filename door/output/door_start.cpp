@@ -140,9 +140,10 @@ void DoorStart() {
     // the sysop may be, at the keyboard. The session runs as a local one,
     // and the limits of a remote caller hold, so it can never keep the
     // node. The sysop learns why no caller was heard.
-    AppendDebugRecord("No line given for a remote caller at " + std::to_string(DoorSession.PortSpeed) +
-              " baud (port " + std::to_string(DoorSession.ComPort) +
-              " names none; set DOOR_LINE): running as a local session.  ");
+    AppendDebugRecord("No line given for a remote caller at " +
+                      std::to_string(DoorSession.PortSpeed) + " baud (port " +
+                      std::to_string(DoorSession.ComPort) +
+                      " names none; set DOOR_LINE): running as a local session.  ");
     SettleIdleLimit();
     DoorSession.LocalOnly = -1;
     platform::NoLineOpened();

@@ -98,7 +98,9 @@ TEST_F(DoorStartTest, SpeedZeroIsLocalModeWithoutAnyDriverCall) {
 }
 
 int no_line_calls = 0;
-void CountNoLine() { ++no_line_calls; }
+void CountNoLine() {
+  ++no_line_calls;
+}
 
 // The machine hears that no line is opened exactly when none is, before the
 // session goes on, so the sysop's terminal is free for the sysop's session.
@@ -112,11 +114,11 @@ TEST_F(DoorStartTest, TheMachineHearsWhenNoLineIsOpened) {
     const char* open_error;
     int calls;
   };
-  for (const Case& c : {Case{"the sysop's own session", 0, 1, "", 1},
-                        Case{"a port that names no line", 38400, 0, "", 1},
-                        Case{"a line opened", 38400, 1, "", 0},
-                        Case{"a line that fails to open", 38400, 1, "/dev/ttyS0: gone", 0},
-                        Case{"a refused speed", 14400, 1, "", 0}}) {
+  for (const Case& c :
+       {Case{"the sysop's own session", 0, 1, "", 1},
+        Case{"a port that names no line", 38400, 0, "", 1}, Case{"a line opened", 38400, 1, "", 0},
+        Case{"a line that fails to open", 38400, 1, "/dev/ttyS0: gone", 0},
+        Case{"a refused speed", 14400, 1, "", 0}}) {
     SCOPED_TRACE(c.what);
     std::remove("DEBUG.MUL");
     no_line_calls = 0;
@@ -273,8 +275,9 @@ TEST_F(DoorStartTest, DoorStartSettlesTheIdleLimitOnceTheSessionIsKnown) {
   testing::ResetGlobal("idle limit");
   DoorSession.PortSpeed = 0;  // the sysop's own session
   DoorStart();
-  EXPECT_NE(dir.Read("DEBUG.MUL").find("\"later\" is not a whole number of seconds; idle limit off."),
-            std::string::npos);
+  EXPECT_NE(
+      dir.Read("DEBUG.MUL").find("\"later\" is not a whole number of seconds; idle limit off."),
+      std::string::npos);
   EXPECT_EQ(IdleLimitSeconds(), 0);
 }
 

@@ -35,9 +35,8 @@ constexpr const char* kIdleMessage =
 // Set once a stalled line has started the door's end: whatever that end
 // sends the caller, who takes nothing, is dropped rather than waited for.
 bool ending_for_stalled_line = false;
-const platform::GlobalReset ending_reset("ending for a stalled line",
-                                         [] { ending_for_stalled_line = false; },
-                                         ending_for_stalled_line);
+const platform::GlobalReset ending_reset(
+    "ending for a stalled line", [] { ending_for_stalled_line = false; }, ending_for_stalled_line);
 
 double ClockNow() {
   return platform::Time().SecondsSinceMidnight();

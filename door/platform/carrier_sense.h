@@ -64,9 +64,7 @@ class CarrierSense {
   // it held them all off, would need a pipe of its own to end the wait, and
   // not every serial driver (USB adapters among them) answers TIOCMIWAIT.
   static constexpr double kProbeSeconds = 0.1;
-  double SecondsUntilProbe() const {
-    return modem_lines_ && !lost_ ? kProbeSeconds : kNoDeadline;
-  }
+  double SecondsUntilProbe() const { return modem_lines_ && !lost_ ? kProbeSeconds : kNoDeadline; }
   // Raises or drops DTR; nothing without a tty.
   void SetDtr(bool on) const;
   // The modem lines' status byte, and what changed since the last call.

@@ -188,8 +188,7 @@ TEST_F(SharedFilesTest, OpenPlainFileThroughLinksReadsWhereTheyLead) {
   ASSERT_EQ(symlink("fifo", "link-to-fifo"), 0);
   ASSERT_EQ(symlink("directory", "link-to-directory"), 0);
   std::string error;
-  FileHandle file =
-      OpenPlainFile("link", OpenFor::kRead, false, 0, error, LinkAtName::kFollowed);
+  FileHandle file = OpenPlainFile("link", OpenFor::kRead, false, 0, error, LinkAtName::kFollowed);
   ASSERT_TRUE(file) << error;
   char bytes[16] = {};
   EXPECT_EQ(read(file.fd(), bytes, sizeof bytes), 8);

@@ -19,7 +19,8 @@ std::optional<Door32Line>& Door32() {
   static std::optional<Door32Line> line;
   return line;
 }
-const GlobalReset door32_reset("DOOR32.SYS line", [] { Door32().reset(); }, Door32());
+const GlobalReset door32_reset(
+    "DOOR32.SYS line", [] { Door32().reset(); }, Door32());
 
 LineName Bad(LineName name, const std::string& reason) {
   name.kind = LineName::Kind::kBad;

@@ -61,27 +61,43 @@ SystemClock& TheSystemClock() {
 
 }  // namespace
 
-LocalScreen& Screen() { return devices.screen; }
-Keyboard& Keys() { return *devices.keyboard; }
-SerialDriver& Serial() { return *devices.serial; }
-ConsoleDevice& Console() { return *devices.console; }
+LocalScreen& Screen() {
+  return devices.screen;
+}
+Keyboard& Keys() {
+  return *devices.keyboard;
+}
+SerialDriver& Serial() {
+  return *devices.serial;
+}
+ConsoleDevice& Console() {
+  return *devices.console;
+}
 Clock& Time() {
   return devices.clock ? *devices.clock : TheSystemClock();
 }
-Process& Proc() { return *devices.process; }
+Process& Proc() {
+  return *devices.process;
+}
 
 void InstallKeyboard(Keyboard* keyboard) {
   devices.keyboard = keyboard ? keyboard : &devices.no_keyboard;
 }
-void InstallSerial(SerialDriver* serial) { devices.serial = serial ? serial : &devices.no_line; }
+void InstallSerial(SerialDriver* serial) {
+  devices.serial = serial ? serial : &devices.no_line;
+}
 void InstallConsole(ConsoleDevice* console) {
   devices.console = console ? console : &devices.stdout_console;
 }
-void InstallClock(Clock* clock) { devices.clock = clock; }
+void InstallClock(Clock* clock) {
+  devices.clock = clock;
+}
 void InstallProcess(Process* process) {
   devices.process = process ? process : &devices.real_process;
 }
-void InstallDisplay(Display* display) { devices.display = display; }
+void InstallDisplay(Display* display) {
+  devices.display = display;
+}
 
 namespace {
 
@@ -104,12 +120,15 @@ const GlobalReset devices_reset(
       InstallNoLineOpened(nullptr);
     },
     devices);
-const GlobalReset notices_reset("local notices", [] { Notices().clear(); }, Notices());
+const GlobalReset notices_reset(
+    "local notices", [] { Notices().clear(); }, Notices());
 const GlobalKept clock_kept("the real clock, whose base is the door's start", TheSystemClock());
 
 }  // namespace
 
-void PostLocalNotice(const std::string& text) { Notices().push_back(text); }
+void PostLocalNotice(const std::string& text) {
+  Notices().push_back(text);
+}
 
 std::vector<std::string> TakeLocalNotices() {
   std::vector<std::string> taken = std::move(Notices());
@@ -117,7 +136,9 @@ std::vector<std::string> TakeLocalNotices() {
   return taken;
 }
 
-void InstallNoLineOpened(void (*take_back)()) { devices.no_line_opened = take_back; }
+void InstallNoLineOpened(void (*take_back)()) {
+  devices.no_line_opened = take_back;
+}
 
 void NoLineOpened() {
   if (devices.no_line_opened) devices.no_line_opened();
@@ -130,8 +151,8 @@ void Present() {
 void Idle(double seconds) {
   Serial().Flush();
   Present();
-  const double moment = std::min(
-      {SecondsToNextDeadline(), Keys().SecondsUntilLook(), Serial().SecondsUntilLook()});
+  const double moment =
+      std::min({SecondsToNextDeadline(), Keys().SecondsUntilLook(), Serial().SecondsUntilLook()});
   seconds = std::min(seconds, std::max(moment, kShortestNap));
   pollfd fds[3];
   nfds_t n = 0;

@@ -13,7 +13,9 @@ namespace {
 
 using door::testing::ExpectSameFrame;
 
-Frame Sample(int seed = 0) { return door::testing::SampleFrame(seed); }
+Frame Sample(int seed = 0) {
+  return door::testing::SampleFrame(seed);
+}
 
 TEST(MirrorMessages, FrameRoundTripsCellByCell) {
   const Frame want = Sample(7);

@@ -29,13 +29,16 @@ volatile sig_atomic_t hangup_flag = 0;
 volatile sig_atomic_t resize_flag = 0;
 // A signal came since the last sleep began: the next one must not start.
 volatile sig_atomic_t wake_flag = 0;
-const GlobalReset signal_flags_reset("signal flags", [] {
-                                       hangup_flag = 0;
-                                       resize_flag = 0;
-                                       wake_flag = 0;
-                                     },
-                                     hangup_flag, resize_flag, wake_flag);
-const GlobalReset tail_reset("command tail", [] { Tail().clear(); }, Tail());
+const GlobalReset signal_flags_reset(
+    "signal flags",
+    [] {
+      hangup_flag = 0;
+      resize_flag = 0;
+      wake_flag = 0;
+    },
+    hangup_flag, resize_flag, wake_flag);
+const GlobalReset tail_reset(
+    "command tail", [] { Tail().clear(); }, Tail());
 bool signal_handlers_installed = false;
 
 // The signal handlers' own steps: a fixed table filled before the handlers

@@ -44,10 +44,10 @@ const std::string& GetCommandTail();
 // progress is finished first, exit code 0). SIGWINCH (the sysop's terminal
 // changed its size) and SIGCONT set one too, and, like them, end a wait at
 // once so the screen is drawn again without delay. SIGUSR1, SIGUSR2, SIGALRM
-// SIGPIPE and SIGXFSZ are ignored (the write that caused them fails instead). SIGTSTP gives the sysop's terminal back before the
-// door stops, and takes it again when it continues. A fatal signal (SIGSEGV,
-// SIGBUS, SIGFPE, SIGILL, SIGABRT) restores the terminal, then takes its
-// course as it would have.
+// SIGPIPE and SIGXFSZ are ignored (the write that caused them fails instead). SIGTSTP gives the
+// sysop's terminal back before the door stops, and takes it again when it continues. A fatal signal
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) restores the terminal, then takes its course as it
+// would have.
 void InstallSignalHandlers();
 bool HangupSignalled();   // SIGHUP, SIGTERM, SIGINT or SIGQUIT arrived
 bool TakeResizeSignal();  // SIGWINCH or SIGCONT arrived since the last call: draw it all again

@@ -841,7 +841,6 @@ class Listener {
   int port_ = 0;
 };
 
-
 TEST(TcpLine, ConnectsBackAndCarriesEveryByteUntilTheServerHangsUp) {
   LineEnvironment env;
   Listener server;

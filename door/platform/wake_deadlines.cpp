@@ -37,7 +37,8 @@ double WakeDeadline::SecondsToMoment() const {
 
 double SecondsToNextDeadline() {
   double earliest = kNoDeadline;
-  for (const WakeDeadline* source : Sources()) earliest = std::min(earliest, source->SecondsToMoment());
+  for (const WakeDeadline* source : Sources())
+    earliest = std::min(earliest, source->SecondsToMoment());
   return earliest;
 }
 

@@ -17,7 +17,8 @@ std::string Record(const std::string& error_text) {
   // Taken once: the date and the time belong to the same moment.
   const std::string stamp = " Date >" + clock.DateText() + " " + clock.TimeText();
   if (error_text.size() > 1) return error_text + DoorSession.ProgramName + stamp;
-  return "Error >" + platform::SignedText(LastError()) + " File >" + DoorSession.ProgramName + stamp;
+  return "Error >" + platform::SignedText(LastError()) + " File >" + DoorSession.ProgramName +
+         stamp;
 }
 
 }  // namespace

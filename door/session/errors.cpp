@@ -16,7 +16,8 @@ ErrorState& State() {
   static ErrorState state;
   return state;
 }
-const platform::GlobalReset errors_reset("errors", [] { State() = ErrorState{}; }, State());
+const platform::GlobalReset errors_reset(
+    "errors", [] { State() = ErrorState{}; }, State());
 
 }  // namespace
 

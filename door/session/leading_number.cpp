@@ -37,7 +37,8 @@ double LeadingNumber(const std::string& text) {
   if (i < n && text[i] == '.') {
     ++i;
     double scale = 0.1;
-    for (int d = 0; d < kMaxFractionDigits && i < n && platform::IsDecimalDigit(text[i]); ++d, ++i) {
+    for (int d = 0; d < kMaxFractionDigits && i < n && platform::IsDecimalDigit(text[i]);
+         ++d, ++i) {
       value += (text[i] - '0') * scale;
       scale /= 10.0;
     }

@@ -47,7 +47,9 @@ bool Readable(int fd, int ms = 0) {
 
 using door::testing::ExpectSameFrame;
 
-Frame Sample(int seed = 0) { return door::testing::SampleFrame(seed); }
+Frame Sample(int seed = 0) {
+  return door::testing::SampleFrame(seed);
+}
 
 // A plain socket to the door's, for bytes no viewer of ours would send.
 int RawConnect(const std::string& name) {
