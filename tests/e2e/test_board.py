@@ -305,7 +305,7 @@ class SharedNodes(BoardTest):
         for attempt in range(25):
             before = self.node.read("ZINDO.DAT") if self.node.exists("ZINDO.DAT") else None
             door = self.start()
-            at = self.post(door, b"attempt %d" % attempt, b"2")
+            self.post(door, b"attempt %d" % attempt, b"2")
             time.sleep(rng.uniform(0, 0.01))
             door.kill()
             board = self.node.read("ZINDO.DAT")
