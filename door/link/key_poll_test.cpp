@@ -11,6 +11,7 @@
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 #include "testing/caller_key_cases.h"
+#include "testing/counting_line.h"
 #include "testing/fake_machine.h"
 #include "testing/remote_caller.h"
 
@@ -21,24 +22,6 @@ using namespace std::string_literals;
 using testing::CallerCase;
 using testing::CallerCases;
 using testing::Scan;
-
-// A memory line that counts every question the door puts to the driver.
-class CountingLine : public testing::MemoryLine {
- public:
-  bool DataWaiting() override {
-    ++calls;
-    return MemoryLine::DataWaiting();
-  }
-  uint8_t ReadByte() override {
-    ++calls;
-    return MemoryLine::ReadByte();
-  }
-  bool CarrierLost() override {
-    ++calls;
-    return MemoryLine::CarrierLost();
-  }
-  int calls = 0;
-};
 
 class KeysTest : public ::testing::Test {
  protected:
@@ -60,7 +43,7 @@ class KeysTest : public ::testing::Test {
 // --- GetKey -------------------------------------------------------------------
 
 TEST_F(KeysTest, LocalOnlySessionNeverTouchesTheDriver) {
-  CountingLine line;
+  testing::CountingLine line;
   platform::InstallSerial(&line);
   int16_t irq = 0;
   line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
