@@ -189,26 +189,6 @@ class Door:
                 pass
 
 
-def fill_terminal(path):
-    """Writes into the terminal at `path` until it takes nothing more, as a
-    sysop's window that has hung with its screen full (a pseudo-terminal
-    makes a little room a moment later: full is when a wait makes none)."""
-    fd = os.open(path, os.O_WRONLY | os.O_NOCTTY | os.O_NONBLOCK)
-    try:
-        more = True
-        while more:
-            more = False
-            while True:
-                try:
-                    os.write(fd, b"x" * 4096)
-                    more = True
-                except BlockingIOError:
-                    break
-            time.sleep(0.05)
-    finally:
-        os.close(fd)
-
-
 def node_with(files=None, seconds=7200):
     """A copy of the demo node with a DOOR.SYS and the files given by name."""
     node = harness.Node()

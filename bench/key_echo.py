@@ -41,7 +41,7 @@ def main():
         door.caller.expect(b")\x1b[0m\r\n ")
         time.sleep(0.3)
         if args.frozen_sysop:
-            common.fill_terminal(os.readlink("/proc/%d/fd/1" % door.proc.pid))
+            common.harness.fill_terminal(os.readlink("/proc/%d/fd/1" % door.proc.pid))
         while door.caller.read_some(0.05):
             pass
         times = []

@@ -139,6 +139,27 @@ def without_door_settings():
     return {key: value for key, value in os.environ.items() if key not in DOOR_SETTINGS}
 
 
+def fill_terminal(path):
+    """Writes into the terminal at `path` until it takes nothing more: a
+    sysop's window that has hung with its screen full. A pseudo-terminal
+    passes what it holds on a moment later, so full is when a moment's wait
+    makes no room."""
+    fd = os.open(path, os.O_WRONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        more = True
+        while more:
+            more = False
+            while True:
+                try:
+                    os.write(fd, b"x" * 4096)
+                    more = True
+                except BlockingIOError:
+                    break
+            time.sleep(0.05)
+    finally:
+        os.close(fd)
+
+
 def main():
     """Runs the tests of the calling module. A missing emulator fails the
     module, and so does a test that skips for any reason but ROOT_ONLY_SKIP

@@ -7,7 +7,7 @@ import termios
 import time
 
 from dialogue import BLANK_BOARD, TEXT_PROMPT, LineDoor, reach
-from harness import DoorTest, StdioDoor, door_sys, main
+from harness import DoorTest, StdioDoor, door_sys, fill_terminal, main
 
 # Far more art than a pseudo-terminal or a socket holds, so a caller who
 # reads none of it leaves the door's output waiting.
@@ -107,27 +107,6 @@ class CallerStops(StallTest):
                 got = door.caller.data[door.caller.data.index(b"\x1b[1;34m"):]
                 self.assertGreater(len(got), 200000)
                 self.assertTrue(BIG_ART.startswith(got), "the art arrived whole up to the stall")
-
-
-def fill_terminal(path):
-    """Writes into the terminal at `path` until it takes nothing more: a
-    sysop's window that has hung with its screen full. A pseudo-terminal
-    passes what it holds on a moment later, so full is when a moment's wait
-    makes no room."""
-    fd = os.open(path, os.O_WRONLY | os.O_NOCTTY | os.O_NONBLOCK)
-    try:
-        more = True
-        while more:
-            more = False
-            while True:
-                try:
-                    os.write(fd, b"x" * 4096)
-                    more = True
-                except BlockingIOError:
-                    break
-            time.sleep(0.05)
-    finally:
-        os.close(fd)
 
 
 def nonblocking(pid, fd):
