@@ -61,7 +61,10 @@ pid = os.fork()
 if pid == 0:
     os.setpgid(0, 0)
     os.execv(sys.argv[1], sys.argv[1:])
-os.setpgid(pid, pid)
+try:
+    os.setpgid(pid, pid)
+except PermissionError:
+    pass  # the child has set its group itself and gone on to exec
 while True:
     _, status = os.waitpid(pid, os.WUNTRACED | os.WCONTINUED)
     if os.WIFEXITED(status):
