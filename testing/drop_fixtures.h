@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace door::testing {
 
@@ -23,6 +25,19 @@ inline std::string DropFixture(const std::string& package, const std::string& fi
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// A drop file made of `lines`, each ended by `end`, with some of them
+// (counted from 1) replaced: a known call with the fields a test is about.
+inline std::string DropFileWith(const std::vector<std::string>& lines,
+                                const std::map<int, std::string>& replaced,
+                                const std::string& end) {
+  std::string file;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto it = replaced.find(static_cast<int>(i) + 1);
+    file += (it != replaced.end() ? it->second : lines[i]) + end;
+  }
+  return file;
 }
 
 }  // namespace door::testing

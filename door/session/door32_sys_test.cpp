@@ -89,12 +89,7 @@ TEST_F(Door32SysTest, WhatRealPackagesWrite) {
 std::string Door32Sys(const std::map<int, std::string>& replaced = {}) {
   const char* const plain[11] = {"2",         "5",  "38400", "Mystic 1.07", "12", "Dana Kowalski",
                                  "Night Owl", "30", "45",    "1",           "3"};
-  std::string file;
-  for (int line = 1; line <= 11; ++line) {
-    auto it = replaced.find(line);
-    file += (it != replaced.end() ? it->second : std::string(plain[line - 1])) + "\n";
-  }
-  return file;
+  return testing::DropFileWith({std::begin(plain), std::end(plain)}, replaced, "\n");
 }
 
 void ReadFrom(const std::string& bytes) {

@@ -58,12 +58,7 @@ const char* const kPlainCall[29] = {
 // by `end`.
 std::string DoorSys(const std::map<int, std::string>& replaced = {},
                     const std::string& end = "\r\n") {
-  std::string file;
-  for (int line = 1; line <= 29; ++line) {
-    auto it = replaced.find(line);
-    file += (it != replaced.end() ? it->second : kPlainCall[line - 1]) + end;
-  }
-  return file;
+  return testing::DropFileWith({std::begin(kPlainCall), std::end(kPlainCall)}, replaced, end);
 }
 
 // Reads `bytes` as DOOR.SYS in a fresh node directory.

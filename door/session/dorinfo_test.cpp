@@ -76,12 +76,7 @@ std::string DorInfo(const std::map<int, std::string>& replaced = {}) {
   const char* const plain[12] = {"The Rusty Modem BBS", "Martin", "Hale", "COM1",
                                  "2400 BAUD,N,8,1",     "0",      "Dana", "Kowalski",
                                  "Portland, OR",        "1",      "30",   "45"};
-  std::string file;
-  for (int line = 1; line <= 12; ++line) {
-    auto it = replaced.find(line);
-    file += (it != replaced.end() ? it->second : std::string(plain[line - 1])) + "\r\n";
-  }
-  return file;
+  return testing::DropFileWith({std::begin(plain), std::end(plain)}, replaced, "\r\n");
 }
 
 void ReadFrom(const std::string& bytes) {

@@ -59,12 +59,7 @@ std::string TribbsSys(const std::map<int, std::string>& replaced) {
                                  "Y",
                                  "Y",
                                  "The Rusty Modem BBS"};
-  std::string file;
-  for (int line = 1; line <= 17; ++line) {
-    auto it = replaced.find(line);
-    file += (it != replaced.end() ? it->second : std::string(plain[line - 1])) + "\n";
-  }
-  return file;
+  return testing::DropFileWith({std::begin(plain), std::end(plain)}, replaced, "\n");
 }
 
 void ReadFrom(const std::string& bytes) {
