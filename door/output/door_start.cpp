@@ -105,6 +105,45 @@ bool NoLineNamed() {
   return platform::PortDevice(DoorSession.ComPort).empty();
 }
 
+// What a hint to the sysop says DOOR_LINE should be for a caller handed
+// over on standard input: a socket is a telnet caller's.
+std::string LineHint(platform::InputKind input) {
+  switch (input) {
+    case platform::InputKind::kSocket:
+      return "; set DOOR_LINE=telnet:stdio";
+    case platform::InputKind::kPipe:
+      return "; set DOOR_LINE=stdio";
+    case platform::InputKind::kTerminal:
+    case platform::InputKind::kOther:
+      return "; set DOOR_LINE";
+  }
+  return "; set DOOR_LINE";
+}
+
+// A speed but no line. At a terminal it is the sysop's login at the console,
+// as several BBSes write it (COM0: with the console's speed): a local
+// session, said nowhere. Otherwise a BBS handed over a caller the door
+// cannot find: nobody is there to talk to, but the sysop may be at the
+// keyboard, so the session runs as a local one under a remote caller's
+// limits (it can never keep the node) and the record says why no caller
+// was heard.
+void RunWithoutLine() {
+  const platform::InputKind input = platform::StandardInputKind();
+  const bool at_console = input == platform::InputKind::kTerminal;
+  if (!at_console) {
+    AppendDebugRecord("No line given for a remote caller at " +
+                      std::to_string(DoorSession.PortSpeed) + " baud (port " +
+                      std::to_string(DoorSession.ComPort) + " names none" + LineHint(input) +
+                      "): running as a local session.  ");
+  }
+  // The idle limit is settled for who is there: none for the sysop's own
+  // session, a call's for a caller handed over unheard.
+  DoorSession.LocalOnly = at_console ? -1 : 0;
+  SettleIdleLimit();
+  DoorSession.LocalOnly = -1;
+  platform::NoLineOpened();
+}
+
 }  // namespace
 
 void DoorStart() {
@@ -128,25 +167,18 @@ void DoorStart() {
     return;
   }
 
-  if (!SpeedAccepted(DoorSession.PortSpeed)) {
+  TakeDoor32Line();
+  // A speed is a setting of a terminal device only; on a socket or a pipe
+  // it means nothing, and a BBS's telnet mode may write any figure there.
+  if (!SpeedAccepted(DoorSession.PortSpeed) &&
+      (DoorSession.PortSpeed < 0 || platform::LineSetsSpeed(DoorSession.ComPort))) {
     PortErrorOnScreen();
     DoorSession.ErrorText = "Invalid Baudrate Error!  ";
     DebugLog();
   }
 
-  TakeDoor32Line();
   if (NoLineNamed()) {
-    // A caller with a speed but no line: nobody is there to talk to, but
-    // the sysop may be, at the keyboard. The session runs as a local one,
-    // and the limits of a remote caller hold, so it can never keep the
-    // node. The sysop learns why no caller was heard.
-    AppendDebugRecord("No line given for a remote caller at " +
-                      std::to_string(DoorSession.PortSpeed) + " baud (port " +
-                      std::to_string(DoorSession.ComPort) +
-                      " names none; set DOOR_LINE): running as a local session.  ");
-    SettleIdleLimit();
-    DoorSession.LocalOnly = -1;
-    platform::NoLineOpened();
+    RunWithoutLine();
     return;
   }
   // Output that waits for a caller who stopped reading still meets the

@@ -1,6 +1,9 @@
 #include "door/output/door_start.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "testing/environment.h"
 #include "testing/fake_machine.h"
 #include "testing/globals.h"
+#include "testing/pty.h"
 
 namespace door {
 namespace {
@@ -175,31 +179,137 @@ TEST_F(DoorStartTest, RealDriverFailureNamesTheDeviceAndTheReason) {
   EXPECT_NE(record.find("  Zindo v2.00b Date >"), std::string::npos) << record;
 }
 
-TEST_F(DoorStartTest, APortThatNamesNoLineIsALocalSessionWithTheLimitsOfACall) {
+// Standard input made `fd` for as long as the guard lives, as a BBS starts
+// the door with it.
+class StandardInputAs {
+ public:
+  explicit StandardInputAs(int fd) : saved_(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
+  ~StandardInputAs() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+  StandardInputAs(const StandardInputAs&) = delete;
+  StandardInputAs& operator=(const StandardInputAs&) = delete;
+
+ private:
+  int saved_;
+};
+
+TEST_F(DoorStartTest, APortThatNamesNoLineHandedOverIsALocalSessionWithTheLimitsOfACall) {
   EnvironmentGuard line_env("DOOR_LINE", nullptr);
   EnvironmentGuard idle_env("DOOR_IDLE_LIMIT", nullptr);
-  // COM0:, and what a DOOR.SYS first line that names no port reads as.
-  for (int16_t port : {int16_t{0}, int16_t{9}, int16_t{-1}}) {
-    SCOPED_TRACE(port);
-    std::remove("DEBUG.MUL");
+  int sockets[2];
+  int pipe_fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const int null_fd = open("/dev/null", O_RDONLY);
+  struct Case {
+    int input;
+    const char* hint;  // the form of DOOR_LINE that fits
+  };
+  // A telnet caller's socket, a pipe, and what a BBS started with nothing
+  // on standard input gives.
+  const Case cases[] = {
+      {sockets[0], "set DOOR_LINE=telnet:stdio"},
+      {pipe_fds[0], "set DOOR_LINE=stdio"},
+      {null_fd, "set DOOR_LINE"},
+  };
+  for (const Case& c : cases) {
+    StandardInputAs input(c.input);
+    // COM0:, and what a DOOR.SYS first line that names no port reads as.
+    for (int16_t port : {int16_t{0}, int16_t{9}, int16_t{-1}}) {
+      SCOPED_TRACE(std::string(c.hint) + " port " + std::to_string(port));
+      std::remove("DEBUG.MUL");
+      testing::ResetGlobal("idle limit");
+      DoorSession.PortState = "";
+      DoorSession.LocalOnly = 0;
+      DoorSession.ComPort = port;
+      std::optional<int> code = m.RunUntilExit(DoorStart);
+      EXPECT_EQ(code, std::nullopt) << "the door goes on";
+      EXPECT_EQ(DoorSession.LocalOnly, -1);
+      EXPECT_EQ(DoorSession.PortState, "");
+      EXPECT_EQ(line.opened_port, -1) << "no line is opened";
+      // A remote caller's idle limit, not the sysop's own session's none.
+      EXPECT_EQ(IdleLimitSeconds(), kDefaultIdleLimitSeconds);
+      EXPECT_EQ(dir.Read("DEBUG.MUL"), "No line given for a remote caller at 38400 baud (port " +
+                                           std::to_string(port) + " names none; " + c.hint +
+                                           "): running as a local session.  " + kStamp);
+      EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
+      EXPECT_FALSE(line.closed);
+    }
+  }
+  for (int fd : {sockets[0], sockets[1], pipe_fds[0], pipe_fds[1], null_fd}) close(fd);
+  testing::ResetGlobal("idle limit");
+}
+
+TEST_F(DoorStartTest, ALocalLoginAtTheConsoleWithASpeedIsQuiet) {
+  // Several BBSes write COM0: with the console's speed for the sysop's own
+  // login: a local session, no record, no idle limit.
+  EnvironmentGuard line_env("DOOR_LINE", nullptr);
+  EnvironmentGuard idle_env("DOOR_IDLE_LIMIT", nullptr);
+  testing::Pty console;
+  ASSERT_TRUE(console.ok());
+  StandardInputAs input(console.slave());
+  for (int32_t speed : {38400, 19200}) {
+    SCOPED_TRACE(speed);
     testing::ResetGlobal("idle limit");
     DoorSession.PortState = "";
     DoorSession.LocalOnly = 0;
-    DoorSession.ComPort = port;
-    std::optional<int> code = m.RunUntilExit(DoorStart);
-    EXPECT_EQ(code, std::nullopt) << "the door goes on";
+    DoorSession.ComPort = 0;
+    DoorSession.PortSpeed = speed;
+    EXPECT_EQ(m.RunUntilExit(DoorStart), std::nullopt);
     EXPECT_EQ(DoorSession.LocalOnly, -1);
-    EXPECT_EQ(DoorSession.PortState, "");
-    EXPECT_EQ(line.opened_port, -1) << "no line is opened";
-    // A remote caller's idle limit, not the sysop's own session's none.
-    EXPECT_EQ(IdleLimitSeconds(), kDefaultIdleLimitSeconds);
-    EXPECT_EQ(dir.Read("DEBUG.MUL"),
-              "No line given for a remote caller at 38400 baud (port " + std::to_string(port) +
-                  " names none; set DOOR_LINE): running as a local session.  " + kStamp);
-    EXPECT_EQ(m.RunUntilExit(DoorShutdown), 0);
-    EXPECT_FALSE(line.closed);
+    EXPECT_EQ(line.opened_port, -1);
+    EXPECT_EQ(IdleLimitSeconds(), 0);
+    EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
   }
   testing::ResetGlobal("idle limit");
+}
+
+TEST_F(DoorStartTest, ASocketOrPipeLineTakesAnyPositiveSpeedATerminalOnlyItsOwn) {
+  // A BBS's telnet mode writes what it likes there (67600); a speed means
+  // something only to a terminal device.
+  int sockets[2];
+  int pipe_fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  testing::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  struct Case {
+    std::string line;
+    int32_t speed;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"telnet:fd:" + std::to_string(sockets[0]), 67600, false},
+      {"fd:" + std::to_string(pipe_fds[0]), 14400, false},
+      {"fd:" + std::to_string(sockets[0]), 1, false},
+      {"tcp:127.0.0.1:9", 31337, false},
+      {"fd:" + std::to_string(sockets[0]), -38400, true},
+      {"fd:" + std::to_string(pty.slave()), 67600, true},
+      {pty.path(), 14400, true},
+      {pty.path(), 38400, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " at " + std::to_string(c.speed));
+    EnvironmentGuard line_env("DOOR_LINE", c.line.c_str());
+    std::remove("DEBUG.MUL");
+    DoorSession.PortState = "";
+    DoorSession.PortSpeed = c.speed;
+    line.opened_port = -1;
+    std::optional<int> code = m.RunUntilExit(DoorStart);
+    if (c.refused) {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(dir.Read("DEBUG.MUL"), std::string("Invalid Baudrate Error!  ") + kStamp);
+      EXPECT_EQ(line.opened_port, -1);
+    } else {
+      EXPECT_EQ(code, std::nullopt);
+      EXPECT_EQ(DoorSession.PortState, "OPEN");
+      EXPECT_EQ(line.opened_speed, c.speed) << "kept for the status line and the drop files";
+      EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+    }
+  }
+  for (int fd : {sockets[0], sockets[1], pipe_fds[0], pipe_fds[1]}) close(fd);
 }
 
 TEST_F(DoorStartTest, Door32LineComesFromDoor32SysWhichMustBeThere) {

@@ -28,6 +28,19 @@ std::string Reason(const std::string& name, int error) {
   return name + ": " + std::strerror(error);
 }
 
+const char* SocketTypeName(int type) {
+  switch (type) {
+    case SOCK_DGRAM:
+      return "datagrams";
+    case SOCK_SEQPACKET:
+      return "sequenced packets";
+    case SOCK_RAW:
+      return "raw";
+    default:
+      return "another kind";
+  }
+}
+
 std::string OpenDescriptors(const LineName& line, int in, int out, LineDevice& device) {
   if (fcntl(in, F_GETFD) < 0 || fcntl(out, F_GETFD) < 0) return Reason(device.name, errno);
   if (line.socket_only) {
@@ -37,6 +50,16 @@ std::string OpenDescriptors(const LineName& line, int in, int out, LineDevice& d
     struct stat st {};
     if (fstat(in, &st) != 0) return Reason(device.name, errno);
     if (!S_ISSOCK(st.st_mode)) return Reason(device.name, ENOTSOCK);
+    // A caller's session is a byte stream: over datagrams (a UDP socket the
+    // BBS connected) bytes would be lost or reordered without a word.
+    int type = 0;
+    socklen_t type_length = sizeof type;
+    if (getsockopt(in, SOL_SOCKET, SO_TYPE, &type, &type_length) != 0) {
+      return Reason(device.name, errno);
+    }
+    if (type != SOCK_STREAM) {
+      return device.name + ": not a stream socket (" + SocketTypeName(type) + ")";
+    }
     // Nor is a socket with nobody at the far end, such as a listener.
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;

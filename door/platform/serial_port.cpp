@@ -1,5 +1,8 @@
 #include "door/platform/serial_port.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -97,6 +100,39 @@ std::string PortDevice(int port) {
   const char* device = std::getenv(variable.c_str());
   if (device && *device) return device;
   return "/dev/ttyS" + std::to_string(com - 1);
+}
+
+bool LineSetsSpeed(int port) {
+  LineName name = ParseLineName(PortDevice(port));
+  if (name.kind == LineName::Kind::kDoor32) {
+    const std::optional<Door32Line> given = GivenDoor32Line();
+    if (!given) return true;
+    name = Door32LineName(*given);
+  }
+  switch (name.kind) {
+    case LineName::Kind::kTcp:
+      return false;
+    case LineName::Kind::kStdio:
+      return isatty(STDIN_FILENO) == 1 || isatty(STDOUT_FILENO) == 1;
+    case LineName::Kind::kDescriptor:
+      // A descriptor that is not open fails at the open, not here.
+      return isatty(name.fd) == 1;
+    case LineName::Kind::kDevice:
+    case LineName::Kind::kNone:
+    case LineName::Kind::kDoor32:
+    case LineName::Kind::kBad:
+      return true;
+  }
+  return true;
+}
+
+InputKind StandardInputKind() {
+  struct stat st {};
+  if (isatty(STDIN_FILENO) == 1) return InputKind::kTerminal;
+  if (fstat(STDIN_FILENO, &st) != 0) return InputKind::kOther;
+  if (S_ISSOCK(st.st_mode)) return InputKind::kSocket;
+  if (S_ISFIFO(st.st_mode)) return InputKind::kPipe;
+  return InputKind::kOther;
 }
 
 std::unique_ptr<SerialDriver> MakeTtySerialDriver() {

@@ -21,6 +21,20 @@ namespace door::platform {
 // no line.
 std::string PortDevice(int port);
 
+// Whether the line that `port` names sets a speed: a terminal device (a
+// serial port, a pseudo-terminal, a descriptor or standard input that is
+// one). A socket, a pipe or a TCP connection carries bytes at whatever
+// speed the far end takes, so any speed the drop file gives will do. A port
+// that names no line or a bad one counts as a terminal: its speed is checked
+// as it always was.
+bool LineSetsSpeed(int port);
+
+// What standard input is, for telling a sysop's login at the console (a
+// terminal) from a BBS that handed over a caller and named no line (a
+// socket or a pipe).
+enum class InputKind { kTerminal, kSocket, kPipe, kOther };
+InputKind StandardInputKind();
+
 // The real driver: at each open it reads the line that the port names and
 // opens it (a tty, standard input and output, an inherited descriptor, a TCP
 // connection, what DOOR32.SYS gives), with the telnet layer where the name

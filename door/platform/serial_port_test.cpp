@@ -955,7 +955,22 @@ TEST_F(Door32LineTest, DescriptorThatIsNoSocketIsAFailedOpen) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   const int listening = socket(AF_INET, SOCK_STREAM, 0);
-  const int spare = dup(fds[0]);
+  // Connected, with a peer, but not a byte stream: a UDP socket the BBS
+  // connected, and a local datagram and packet pair.
+  sockaddr_in loopback{};
+  loopback.sin_family = AF_INET;
+  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int udp_peer = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_EQ(bind(udp_peer, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+  socklen_t loopback_length = sizeof loopback;
+  ASSERT_EQ(getsockname(udp_peer, reinterpret_cast<sockaddr*>(&loopback), &loopback_length), 0);
+  const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_EQ(connect(udp, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+  int datagrams[2];
+  int packets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, packets), 0);
+  const int spare = dup(fds[0]);  // a number that is open nowhere, once closed
   close(spare);
   struct Case {
     int handle;
@@ -968,6 +983,11 @@ TEST_F(Door32LineTest, DescriptorThatIsNoSocketIsAFailedOpen) {
        "door32 socket " + std::to_string(listening) + ": Transport endpoint is not connected"},
       {spare, "door32 socket " + std::to_string(spare) + ": Bad file descriptor"},
       {-5, "door32 socket -5: Bad file descriptor"},
+      {udp, "door32 socket " + std::to_string(udp) + ": not a stream socket (datagrams)"},
+      {datagrams[0],
+       "door32 socket " + std::to_string(datagrams[0]) + ": not a stream socket (datagrams)"},
+      {packets[0],
+       "door32 socket " + std::to_string(packets[0]) + ": not a stream socket (sequenced packets)"},
   };
   for (const Case& c : cases) {
     SetDoor32Line(Door32Line{2, c.handle});
@@ -981,6 +1001,7 @@ TEST_F(Door32LineTest, DescriptorThatIsNoSocketIsAFailedOpen) {
   close(pipe_fds[0]);
   close(pipe_fds[1]);
   close(listening);
+  for (int fd : {udp, udp_peer, datagrams[0], datagrams[1], packets[0], packets[1]}) close(fd);
 }
 
 TEST_F(Door32LineTest, CommTypesZeroAndOne) {

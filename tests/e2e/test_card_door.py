@@ -175,22 +175,29 @@ class RemoteCaller(CardDoorTest):
         self.assertEqual(door.wait(), 0)
 
     def test_door32_caller_on_the_socket_door32_sys_names(self):
-        # The drop file names the line too: no DOOR_LINE needed.
-        def write_door32(fd):
-            self.node.write("door32.sys", "\n".join(
-                ["2", str(fd), "38400", "Mystic 1.07", "1", "Dana Kowalski", "DANA KOWALSKI",
-                 "30", "45", "1", "1"]))
-        door = LineDoor(self.node, "tcp", line="", with_fd=write_door32,
-                        env={"CARD_DOOR_SEED": SEED}, program=CARD_DOOR, args=("door32.sys",))
-        self.doors.append(door)
-        door.caller.expect(PROMPT)
-        # The door's telnet layer speaks first.
-        self.assertTrue(door.caller.data.startswith(b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f"))
-        door.local.expect_text("DANA KOWALSKI \u2502 38400 Baud")
-        door.caller.type(b"\xff\xfd\x01N")
-        self.assertEqual(door.wait(), 0)
-        self.assertIn(b"Thanks for playing, DANA KOWALSKI!", door.caller.data)
-        self.assertFalse(self.node.exists("DEBUG.MUL"))
+        # The drop file names the line too: no DOOR_LINE needed. On a socket
+        # any speed goes: Talisman's telnet mode writes 67600.
+        for speed in ("38400", "67600"):
+            with self.subTest(speed=speed):
+                self.node.remove("DEBUG.MUL")
+
+                def write_door32(fd):
+                    self.node.write("door32.sys", "\n".join(
+                        ["2", str(fd), speed, "Talisman v0.37-dev", "1", "Dana Kowalski",
+                         "DANA KOWALSKI", "30", "45", "1", "1"]))
+                door = LineDoor(self.node, "tcp", line="", with_fd=write_door32,
+                                env={"CARD_DOOR_SEED": SEED}, program=CARD_DOOR,
+                                args=("door32.sys",))
+                self.doors.append(door)
+                door.caller.expect(PROMPT)
+                # The door's telnet layer speaks first.
+                self.assertTrue(
+                    door.caller.data.startswith(b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f"))
+                door.local.expect_text("DANA KOWALSKI \u2502 %s Baud" % speed)
+                door.caller.type(b"\xff\xfd\x01N")
+                self.assertEqual(door.wait(), 0)
+                self.assertIn(b"Thanks for playing, DANA KOWALSKI!", door.caller.data)
+                self.assertFalse(self.node.exists("DEBUG.MUL"))
 
     def test_hang_up_at_the_prompt_ends_the_door_at_once(self):
         self.node.write("CHAIN.TXT", chain_txt())

@@ -3,12 +3,29 @@ the drop file, the line, and every refusal on the way."""
 
 import os
 import re
+import socket
 import subprocess
 import termios
 import time
 
 from dialogue import QUESTION
-from harness import DATE_TIME, ZINDO, DoorTest, door_sys, main, without_door_settings
+from harness import DATE_TIME, ZINDO, Door, DoorTest, door_sys, main, without_door_settings
+
+
+class SocketInputDoor(Door):
+    """The door with a socket on standard input and the sysop's terminal on
+    standard output and error: a BBS that handed a caller over and named no
+    line."""
+
+    def __init__(self, node, sock, **kwargs):
+        self._input = sock
+        super().__init__(node, **kwargs)
+
+    def _spawn(self, node, program, args, terminal, env, pass_fds=()):
+        self.node = node
+        self.proc = subprocess.Popen(
+            [program] + list(args), cwd=node.path, stdin=self._input, stdout=terminal,
+            stderr=terminal, env=env, start_new_session=True, close_fds=True, pass_fds=pass_fds)
 
 
 class Refusals(DoorTest):
@@ -157,16 +174,47 @@ class StartedSessions(DoorTest):
         self.assertEqual(door.caller.data, b"")
         self.assertFalse(self.node.exists("DEBUG.MUL"))
 
-    def test_no_line_for_a_caller_with_a_speed_is_said_and_the_limits_hold(self):
-        # COM0: without DOOR_LINE, or a first line that names no port: the
-        # sysop may be at the keyboard, and the call still ends.
+    def test_a_local_login_with_the_consoles_speed_is_quiet(self):
+        # The sysop at the console, as Mystic, Telegard and WWIV write it:
+        # COM0: (or COM0) with the console's speed, the door on the sysop's
+        # terminal. A local session: no record, no idle limit, the time
+        # limit as ever.
+        logins = [
+            ("Mystic", door_sys(port="COM0:", baud=38400, dte=38400, seconds=5)),
+            ("Telegard", door_sys(port="COM0:", baud=19200, dte=0, seconds=5)),
+            ("WWIV", door_sys(port="COM0", baud=38400, dte=38400, seconds=5).replace(b"\r\n",
+                                                                                     b"\n")),
+        ]
+        for package, dropfile in logins:
+            with self.subTest(package):
+                self.node.remove("DEBUG.MUL")
+                self.node.write("DOOR.SYS", dropfile)
+                door = self.start(env={"DOOR_IDLE_LIMIT": ""})
+                door.local.expect_text("Would you like to enter a one-liner")
+                door.local.type(b"Y\r")
+                door.local.expect_text("Enter your one-liner below")
+                self.assertEqual(door.wait(timeout=15), 0)
+                self.assertIn("Time Has EXPIRED", door.local.text())
+                self.assertNotIn("Idle time limit reached", door.local.text())
+                self.assertFalse(self.node.exists("DEBUG.MUL"))
+                self.assertEqual(door.caller.data, b"")
+
+    def test_no_line_for_a_caller_handed_over_is_said_and_the_limits_hold(self):
+        # COM0: without DOOR_LINE, or a first line that names no port, with
+        # the caller's socket on standard input: nobody can be heard, the
+        # record says which DOOR_LINE fits, and the call still ends.
         for port in ("COM0:", "\x01garbage\xff"):
             for limit in ("time", "idle"):
                 with self.subTest(port=port, limit=limit):
                     self.node.remove("DEBUG.MUL")
                     self.node.write("DOOR.SYS", door_sys(port=port, baud=38400, dte=38400,
                                                          seconds=5 if limit == "time" else 2700))
-                    door = self.start(env={"DOOR_IDLE_LIMIT": "2"} if limit == "idle" else None)
+                    bbs, caller = socket.socketpair()
+                    door = SocketInputDoor(
+                        self.node, bbs, remote=False,
+                        env={"DOOR_IDLE_LIMIT": "2"} if limit == "idle" else None)
+                    self.doors.append(door)
+                    bbs.close()
                     door.local.expect_text("Would you like to enter a one-liner")
                     started = time.monotonic()
                     # The sysop's own session shows (LOCAL); this one shows
@@ -174,11 +222,12 @@ class StartedSessions(DoorTest):
                     door.local.expect_text("38400 Baud")
                     self.assertRegex(self.node.read("DEBUG.MUL"), re.compile(
                         rb"\ANo line given for a remote caller at 38400 baud \(port 0 names none; "
-                        rb"set DOOR_LINE\): running as a local session\.  Zindo v2\.00b"
+                        rb"set DOOR_LINE=telnet:stdio\): running as a local session\.  Zindo v2\.00b"
                         + DATE_TIME + rb"\Z"))
                     if limit == "time":
-                        # At the sysop's keyboard, into the watched editor.
-                        door.local.type(b"Y\r")
+                        # Standard input is read as the keyboard: into the
+                        # watched editor.
+                        caller.sendall(b"Y\r")
                         door.local.expect_text("Enter your one-liner below")
                     self.assertEqual(door.wait(timeout=15), 0)
                     took = time.monotonic() - started
@@ -188,7 +237,7 @@ class StartedSessions(DoorTest):
                     else:
                         self.assertIn("Idle time limit reached", door.local.text())
                         self.assertLess(took, 4.0)
-                    self.assertEqual(door.caller.data, b"")
+                    caller.close()
 
     def test_door_sys_from_a_linux_package(self):
         # LF line ends, COM1 without a colon, lower-case file name.
