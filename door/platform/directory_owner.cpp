@@ -21,7 +21,7 @@ constexpr size_t kAccountBytes = 16384;
 // a uid that has no account. False when the database cannot say.
 bool GroupsOf(uid_t uid, gid_t group, std::vector<gid_t>& groups) {
   groups.clear();
-  passwd entry {};
+  passwd entry{};
   passwd* found = nullptr;
   std::vector<char> bytes(kAccountBytes);
   const int error = getpwuid_r(uid, &entry, bytes.data(), bytes.size(), &found);
@@ -49,8 +49,8 @@ std::string BecomeDirectoryOwner(const std::string& directory) {
   if (st.st_uid == 0) return {};
   const uid_t uid = st.st_uid;
   const gid_t gid = st.st_gid;
-  const std::string failed = name + ": owned by uid " + std::to_string(uid) +
-                             ", whom root here must become, but ";
+  const std::string failed =
+      name + ": owned by uid " + std::to_string(uid) + ", whom root here must become, but ";
   auto step = [&failed](const char* what) {
     return failed + what + " failed: " + std::strerror(errno);
   };

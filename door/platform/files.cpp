@@ -91,7 +91,8 @@ constexpr int kReplaceAttempts = 3;
 std::string LinkRefusal(const std::string& link, const struct stat& st) {
   const uid_t me = geteuid();
   if (st.st_uid == me || st.st_uid == 0) return {};
-  const std::string holder_name = DirectoryOf(link).empty() ? "." : DirectoryOf(link);
+  std::string holder_name = DirectoryOf(link);
+  if (holder_name.empty()) holder_name = ".";
   struct stat holder {};
   if (stat(holder_name.c_str(), &holder) != 0) return Failure(holder_name, errno);
   if (st.st_uid == holder.st_uid) return {};

@@ -5,7 +5,7 @@
 // directory of the door's own leftovers. The names they are given are
 // found without regard to case by file_names.h. It knows nothing of
 // sessions or callers; every failure comes back as a text naming the file
-// and the reason. Somewhat over 400 lines with its source: replacing a
+// and the reason. Some 500 lines with its source: replacing a
 // file is one story of steps (make, write, flush, look again, rename, look
 // again), each with the race it closes, on the same checks the rest uses.
 #pragma once
