@@ -82,6 +82,43 @@ constexpr int kTempNameTries = 100;
 // file's name for its own between the write and the rename.
 constexpr int kReplaceAttempts = 3;
 
+// A link is followed only when nobody but this process's user, root or the
+// owner of the directory it stands in can have made it: the kernel's rule
+// for sticky directories, kept here in every directory, since nodes of
+// several users share group-writable ones and a link one of them made
+// there must not aim another node's writes (or reads) at its user's files.
+// Returns the refusal, empty when the link may be followed.
+std::string LinkRefusal(const std::string& link, const struct stat& st) {
+  const uid_t me = geteuid();
+  if (st.st_uid == me || st.st_uid == 0) return {};
+  std::string holder_name = DirectoryOf(link);
+  if (holder_name.empty()) holder_name = ".";
+  struct stat holder {};
+  if (stat(holder_name.c_str(), &holder) != 0) return Failure(holder_name, errno);
+  if (st.st_uid == holder.st_uid) return {};
+  return link + ": a link owned by uid " + std::to_string(st.st_uid) +
+         ", who is neither this process's user (uid " + std::to_string(me) +
+         "), root nor the directory's owner (uid " + std::to_string(holder.st_uid) +
+         "): not followed";
+}
+
+// The same rule for each directory on the way to `path` that is a link.
+// One that cannot be looked at is left to the open that follows, which
+// fails on it and says why.
+std::string LinksOnTheWay(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  size_t start = 0;
+  for (size_t slash; (slash = dir.find('/', start)) != std::string::npos; start = slash + 1) {
+    const std::string_view component(dir.data() + start, slash - start);
+    if (component.empty() || component == "." || component == "..") continue;
+    const std::string prefix = dir.substr(0, slash);
+    struct stat st {};
+    if (lstat(prefix.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+    if (std::string refusal = LinkRefusal(prefix, st); !refusal.empty()) return refusal;
+  }
+  return {};
+}
+
 }  // namespace
 
 FileInfo LookAt(const std::string& path) {
@@ -105,6 +142,7 @@ FileInfo LookAt(const std::string& path) {
 std::string FollowLinks(const std::string& path, std::string& resolved) {
   std::string current = path;
   for (int hop = 0;; ++hop) {
+    if (std::string refusal = LinksOnTheWay(current); !refusal.empty()) return refusal;
     struct stat st {};
     if (lstat(current.c_str(), &st) != 0) {
       if (errno != ENOENT) return Failure(current, errno);
@@ -118,6 +156,7 @@ std::string FollowLinks(const std::string& path, std::string& resolved) {
     if (hop == kMaxLinkHops) {
       return path + ": more than " + std::to_string(kMaxLinkHops) + " links to follow";
     }
+    if (std::string refusal = LinkRefusal(current, st); !refusal.empty()) return refusal;
     char target[4096];
     const ssize_t n = readlink(current.c_str(), target, sizeof target);
     if (n < 0) return Failure(current, errno);
@@ -148,12 +187,21 @@ int FileHandle::Release() {
 
 FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
                          unsigned create_mode, std::string& error, LinkAtName links) {
-  const bool follow = links == LinkAtName::kFollowed;
+  // Links are followed here, each by the rule above, and the name they end
+  // at is opened as a name that must not be a link: one put there meanwhile
+  // is refused, not followed unchecked. Failures name the file as given.
+  std::string target = path;
+  if (links == LinkAtName::kFollowed) {
+    if (std::string refusal = FollowLinks(path, target); !refusal.empty()) {
+      error = refusal;
+      return {};
+    }
+  }
   // Looked at first, so a device is never even opened (opening some has
   // effects of its own); checked again on the descriptor, since the name
   // may change in between.
   struct stat st {};
-  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0) {
+  if (lstat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
       error = NotPlain(path, st.st_mode);
       return {};
@@ -164,13 +212,13 @@ FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
   }
   // O_NONBLOCK: a FIFO swapped in meanwhile fails or opens at once instead
   // of holding the door until someone opens its other end.
-  int flags = (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   flags |= purpose == OpenFor::kRead ? O_RDONLY : (O_WRONLY | O_APPEND);
   if (create) flags |= O_CREAT;
-  FileHandle file(OpenRetrying(path.c_str(), flags, static_cast<mode_t>(create_mode)));
+  FileHandle file(OpenRetrying(target.c_str(), flags, static_cast<mode_t>(create_mode)));
   if (!file) {
     const int saved = errno;
-    if ((saved == ELOOP || saved == ENXIO) && lstat(path.c_str(), &st) == 0) {
+    if ((saved == ELOOP || saved == ENXIO) && lstat(target.c_str(), &st) == 0) {
       error = NotPlain(path, st.st_mode);
     } else {
       error = Failure(path, saved);

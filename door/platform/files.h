@@ -5,7 +5,7 @@
 // directory of the door's own leftovers. The names they are given are
 // found without regard to case by file_names.h. It knows nothing of
 // sessions or callers; every failure comes back as a text naming the file
-// and the reason. Somewhat over 400 lines with its source: replacing a
+// and the reason. Some 500 lines with its source: replacing a
 // file is one story of steps (make, write, flush, look again, rename, look
 // again), each with the race it closes, on the same checks the rest uses.
 #pragma once
@@ -31,6 +31,11 @@ FileInfo LookAt(const std::string& path);
 // link: a file, something else, or nothing. Returns the failure, empty on
 // success; a chain longer than kMaxLinkHops (a loop) is one. Sixteen is
 // more than any setup of shared boards needs, and ends a loop at once.
+// Each link on the way, at a hop's end or a directory on its path, is
+// followed only when its owner is this process's user, root or the owner
+// of the directory it stands in; any other is refused, naming the link,
+// its owner and why: another user who may write a shared directory cannot
+// aim what the door reads and writes there.
 inline constexpr int kMaxLinkHops = 16;
 std::string FollowLinks(const std::string& path, std::string& resolved);
 
@@ -55,7 +60,8 @@ class FileHandle {
 
 // Opens a plain file and nothing else: a link at the name is not followed
 // (unless `links` says so: the art and texts a sysop shares between nodes
-// through links are read where they lead), and a FIFO, a device or a
+// through links are read where they lead, the links passing FollowLinks'
+// rule), and a FIFO, a device or a
 // directory is refused without waiting on it and, where it can be told
 // beforehand, without opening it. `create` makes a missing file (with
 // `create_mode`, less the umask). On failure the handle is empty and

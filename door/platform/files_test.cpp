@@ -290,6 +290,86 @@ TEST_F(SharedFilesTest, FollowLinksWalksEveryHop) {
   EXPECT_NE(FollowLinks("hop17", resolved), "");
 }
 
+// Links in a directory of uid 1002's, as a node directory several users
+// may write: which of them a process of each user follows.
+TEST_F(SharedFilesTest, FollowLinksFollowsOnlyLinksNobodyElseCanHaveAimed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: only root gives links to other users";
+  // Searchable by the other users the process becomes below.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+  MakeDir("shared");
+  MakeDir("real");
+  ASSERT_EQ(chown("shared", 1002, 1002), 0);
+  ASSERT_EQ(chmod("shared", 0755), 0);
+  ASSERT_EQ(chmod("real", 0755), 0);
+  dir.Write("victim", "precious");
+  dir.Write("real/victim", "precious too");
+  chmod("victim", 0644);
+  chmod("real/victim", 0644);
+  auto make_link = [](const char* target, const std::string& name, uid_t owner) {
+    ASSERT_EQ(symlink(target, name.c_str()), 0);
+    ASSERT_EQ(lchown(name.c_str(), owner, owner), 0);
+  };
+  for (uid_t owner : {0u, 1001u, 1002u, 1003u}) {
+    make_link("../victim", "shared/by-" + std::to_string(owner), owner);
+    make_link("../real", "shared/dir-by-" + std::to_string(owner), owner);
+  }
+  // A hop the directory's owner made, to a hop a stranger made.
+  make_link("hop-by-1001", "shared/first-by-1002", 1002);
+  make_link("../victim", "shared/hop-by-1001", 1001);
+
+  auto refused = [](const std::string& link, uid_t owner, uid_t process) {
+    return link + ": a link owned by uid " + std::to_string(owner) +
+           ", who is neither this process's user (uid " + std::to_string(process) +
+           "), root nor the directory's owner (uid 1002): not followed";
+  };
+  struct Case {
+    uid_t process;
+    std::string path;
+    std::string resolved;  // empty: refused, by `refused_link` of `owner`
+    std::string refused_link = {};
+    uid_t owner = 0;
+  };
+  const Case cases[] = {
+      {0, "shared/by-1001", "", "shared/by-1001", 1001},  // a stranger's
+      {0, "shared/by-0", "shared/../victim"},             // root's
+      {0, "shared/by-1002", "shared/../victim"},          // the directory's owner's
+      {1003, "shared/by-1003", "shared/../victim"},       // the process's own user's
+      {1003, "shared/by-0", "shared/../victim"},
+      {1003, "shared/by-1002", "shared/../victim"},
+      {1003, "shared/by-1001", "", "shared/by-1001", 1001},
+      // Every hop, not the first only.
+      {0, "shared/first-by-1002", "", "shared/hop-by-1001", 1001},
+      {1003, "shared/first-by-1002", "", "shared/hop-by-1001", 1001},
+      // A directory on the way is a link like any other.
+      {0, "shared/dir-by-1001/victim", "", "shared/dir-by-1001", 1001},
+      {1003, "shared/dir-by-1001/victim", "", "shared/dir-by-1001", 1001},
+      {0, "shared/dir-by-1002/victim", "shared/dir-by-1002/victim"},
+      {1003, "shared/dir-by-1003/victim", "shared/dir-by-1003/victim"},
+      {1003, "shared/dir-by-0/victim", "shared/dir-by-0/victim"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " as uid " + std::to_string(c.process));
+    ASSERT_EQ(seteuid(c.process), 0);
+    std::string resolved = "untouched";
+    const std::string error = FollowLinks(c.path, resolved);
+    std::string open_error;
+    FileHandle file =
+        OpenPlainFile(c.path, OpenFor::kRead, false, 0, open_error, LinkAtName::kFollowed);
+    ASSERT_EQ(seteuid(0), 0);
+    if (c.resolved.empty()) {
+      EXPECT_EQ(error, refused(c.refused_link, c.owner, c.process));
+      EXPECT_EQ(resolved, "untouched");
+      EXPECT_FALSE(file);
+      EXPECT_EQ(open_error, error) << "a reader through the links refuses it too";
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(resolved, c.resolved);
+      EXPECT_TRUE(file) << open_error;
+    }
+  }
+  EXPECT_EQ(dir.Read("victim"), "precious");
+}
+
 TEST_F(SharedFilesTest, LookAtTellsTheKinds) {
   dir.Write("empty", "");
   dir.Write("full", "abc");

@@ -20,6 +20,7 @@
 #include "board/board_store.h"
 #include "board/line_rules.h"
 #include "door/output/art_file.h"
+#include "door/platform/directory_owner.h"
 #include "door/platform/files.h"
 #include "door/session/door_session.h"
 #include "door/session/text_lines.h"
@@ -332,6 +333,13 @@ int main(int argc, char** argv) {
     if (board_name.empty()) return UsageError("--board needs a path");
   }
   if (i == args.size()) return UsageError("no command given");
+  // Root in a node directory of another user's works as that user before it
+  // touches a file there, so the files there can aim it at nothing that
+  // user could not reach. Never on as root when that fails.
+  const std::string directory = platform::DirectoryOf(platform::FindFile(board_name));
+  if (std::string error = platform::BecomeDirectoryOwner(directory); !error.empty()) {
+    return Unusable(error + "; nothing done");
+  }
   const std::string command = args[i];
   const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                       args.end());
