@@ -138,17 +138,25 @@ TEST(SaveBoard, NodesSavingAtOnceLoseNoLine) {
   }
 }
 
-TEST(ShowBoard, ArtAroundTheCentredLinesExactBytes) {
+// An ANSI caller on the line, and a node with a small art pair.
+class ShowBoardTest : public ::testing::Test {
+ protected:
+  ShowBoardTest() {
+    GoRemote(m);
+    door::DoorSession.DirectVideo = -1;
+    door::DoorSession.AnsiOn = -1;
+    door::DoorSession.Luseransi = -1;
+    door::DoorSession.EndTime = 100000;
+    dir.Write("TOP.ANS", "top\r\n");
+    dir.Write("TOP.ASC", "plain top\r\n");
+    dir.Write("BOT.ANS", "bot");
+  }
+
   door::testing::FakeMachine m;
   door::testing::TempDir dir;
-  GoRemote(m);
-  door::DoorSession.DirectVideo = -1;
-  door::DoorSession.AnsiOn = -1;
-  door::DoorSession.Luseransi = -1;
-  door::DoorSession.EndTime = 100000;
-  dir.Write("TOP.ANS", "top\r\n");
-  dir.Write("TOP.ASC", "plain top\r\n");
-  dir.Write("BOT.ANS", "bot");
+};
+
+TEST_F(ShowBoardTest, ArtAroundTheCentredLinesExactBytes) {
   dir.Write("ZINDO.DAT", Lines({Coded("4hi"), " "}));
   ShowBoard("zindo.dat");
   EXPECT_EQ(m.line.sent, "top\r\n" + std::string(38, ' ') + "\x1b[0;1;37;44mhi\x1b[0m\r\n" +
@@ -156,19 +164,10 @@ TEST(ShowBoard, ArtAroundTheCentredLinesExactBytes) {
   EXPECT_EQ(door::testing::ScreenRow(2), std::string(38, ' ') + "hi");
 }
 
-TEST(ShowBoard, ControlStringsInALineNeverReachTheCaller) {
-  door::testing::FakeMachine m;
-  door::testing::TempDir dir;
-  GoRemote(m);
-  door::DoorSession.DirectVideo = -1;
-  door::DoorSession.AnsiOn = -1;
-  door::DoorSession.Luseransi = -1;
-  door::DoorSession.EndTime = 100000;
+TEST_F(ShowBoardTest, ControlStringsInALineNeverReachTheCaller) {
   // A clipboard write, a window title, a bell and a screen reset planted by
   // hand; the colour code and the bold SGR stay, and the centring counts
   // what is left.
-  dir.Write("TOP.ANS", "top\r\n");
-  dir.Write("BOT.ANS", "bot");
   dir.Write("ZINDO.DAT", Lines({Coded("4a\x1b]52;c;ZWNobyBoaQ==\x07"
                                       "b\x1b]0;owned\x1b\\c\x07\x1b"
                                       "c\x1b[1md"),
