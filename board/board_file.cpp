@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/board_page.h"
+#include "board/line_rules.h"
 #include "door/link/carrier_watch.h"
 #include "door/link/status_line.h"
 #include "door/link/timed_wait.h"
@@ -12,8 +13,8 @@
 #include "door/output/print_line.h"
 #include "door/output/text_output.h"
 #include "door/output/time_watch.h"
+#include "door/platform/files.h"
 #include "door/platform/machine.h"
-#include "door/session/coded_text.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "door/session/door_shutdown.h"
@@ -81,24 +82,50 @@ void PublishPage(const std::vector<std::string>& lines) {
   if (!error.empty()) door::AppendDebugRecord("Cannot write the board's page, " + error + "  ");
 }
 
+// Nothing there, or an empty file: what a save finds as ten blank lines.
+bool ShowsAsBlankBoard(const std::string& path) {
+  const platform::FileInfo info = platform::LookAt(path);
+  return info.kind == platform::FileInfo::kMissing ||
+         (info.kind == platform::FileInfo::kRegular && info.size == 0);
+}
+
+// The top art, the lines as the board shows them, the bottom art.
+void ShowLines(const std::vector<std::string>& lines) {
+  const bool ansi = DoorSession.Luseransi == -1;
+  door::ShowArt(ansi ? "TOP.ANS" : "TOP.ASC", 0);
+  for (const std::string& line : lines) door::PrintLine(ShownBoardLine(line), 0, 1);
+  door::ShowArt(ansi ? "BOT.ANS" : "BOT.ASC", 0);
+}
+
 }  // namespace
 
-void EnsureBoardFile() {
+bool EnsureBoardFile() {
   // A board that is there needs no lock to be read: a save replaces it by
   // a rename, so a reader sees the old board or the new one.
   const BoardPlace place = FindBoard(kBoardName);
-  if (place.error.empty() && HoldsLines(place.path)) return;
+  if (place.error.empty() && HoldsLines(place.path)) return true;
   std::string error = place.error;
+  bool lock_busy = false;
   if (error.empty()) {
     // One try: a directory that cannot take the file would otherwise keep
     // the node creating it forever. A missing or empty board (behind a link
-    // too) is made ten blank lines where it lies.
-    error = ChangeBoard(place.path, DoorLockWait(), [](LockedBoard& board) {
-      board.write = board.found != LockedBoard::Found::kLines;
-      return std::string();
-    });
+    // too) is made ten blank lines where it lies. Another node holding the
+    // lock is not waited for: the caller would see nothing meanwhile, and
+    // the first save that gets the lock makes the board all the same.
+    error = ChangeBoard(
+        place.path,
+        [&lock_busy](const std::string& lock_path) {
+          lock_busy = true;
+          return lock_path + ": held by another process";
+        },
+        [](LockedBoard& board) {
+          board.write = board.found != LockedBoard::Found::kLines;
+          return std::string();
+        });
   }
+  if (lock_busy) return !ShowsAsBlankBoard(place.path);
   if (!error.empty()) ReportFailure(error);
+  return true;
 }
 
 void ShowBoard(const std::string& name) {
@@ -110,10 +137,7 @@ void ShowBoard(const std::string& name) {
     std::string error;
     lines = ReadShownLines(place.path, error);
   }
-  const bool ansi = DoorSession.Luseransi == -1;
-  door::ShowArt(ansi ? "TOP.ANS" : "TOP.ASC", 0);
-  for (const std::string& line : lines) door::PrintLine(door::CenterText(line), 0, 1);
-  door::ShowArt(ansi ? "BOT.ANS" : "BOT.ASC", 0);
+  ShowLines(lines);
 }
 
 bool SaveBoard(const std::string& stored_line) {
@@ -137,8 +161,17 @@ bool SaveBoard(const std::string& stored_line) {
 }
 
 void ShowFirstBoard() {
-  EnsureBoardFile();
-  ShowBoard("ZINDO.DAT");
+  if (EnsureBoardFile()) {
+    ShowBoard("ZINDO.DAT");
+    return;
+  }
+  // Left to the next save: shown as it will be made, unless the node that
+  // held the lock has made it meanwhile.
+  const BoardPlace place = FindBoard("ZINDO.DAT");
+  std::string error;
+  std::vector<std::string> lines = ReadShownLines(place.path, error);
+  if (lines.empty()) lines.assign(kBoardLines, " ");
+  ShowLines(lines);
 }
 
 void ShowBoardAgain() {

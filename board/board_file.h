@@ -13,12 +13,17 @@
 
 namespace board {
 
-void EnsureBoardFile();
+// Makes a missing or empty board ten blank lines under the nodes' lock. The
+// lock held by another node is not waited for: the board is left to the
+// first save that gets it, and false says so when it is still missing or
+// empty. A board that cannot be made is told as a save's failure is.
+bool EnsureBoardFile();
 void ShowBoard(const std::string& name);
 // true when the line is on the board.
 bool SaveBoard(const std::string& stored_line);
 
-// The first display (phase A) and the second (phase E).
+// The first display (phase A), ten blank lines for a board left to the next
+// save; and the second (phase E).
 void ShowFirstBoard();
 void ShowBoardAgain();
 

@@ -138,22 +138,45 @@ TEST(SaveBoard, NodesSavingAtOnceLoseNoLine) {
   }
 }
 
-TEST(ShowBoard, ArtAroundTheCentredLinesExactBytes) {
+// An ANSI caller on the line, and a node with a small art pair.
+class ShowBoardTest : public ::testing::Test {
+ protected:
+  ShowBoardTest() {
+    GoRemote(m);
+    door::DoorSession.DirectVideo = -1;
+    door::DoorSession.AnsiOn = -1;
+    door::DoorSession.Luseransi = -1;
+    door::DoorSession.EndTime = 100000;
+    dir.Write("TOP.ANS", "top\r\n");
+    dir.Write("TOP.ASC", "plain top\r\n");
+    dir.Write("BOT.ANS", "bot");
+  }
+
   door::testing::FakeMachine m;
   door::testing::TempDir dir;
-  GoRemote(m);
-  door::DoorSession.DirectVideo = -1;
-  door::DoorSession.AnsiOn = -1;
-  door::DoorSession.Luseransi = -1;
-  door::DoorSession.EndTime = 100000;
-  dir.Write("TOP.ANS", "top\r\n");
-  dir.Write("TOP.ASC", "plain top\r\n");
-  dir.Write("BOT.ANS", "bot");
+};
+
+TEST_F(ShowBoardTest, ArtAroundTheCentredLinesExactBytes) {
   dir.Write("ZINDO.DAT", Lines({Coded("4hi"), " "}));
   ShowBoard("zindo.dat");
   EXPECT_EQ(m.line.sent, "top\r\n" + std::string(38, ' ') + "\x1b[0;1;37;44mhi\x1b[0m\r\n" +
                              std::string(39, ' ') + " \r\n" + "bot\r\n");
   EXPECT_EQ(door::testing::ScreenRow(2), std::string(38, ' ') + "hi");
+}
+
+TEST_F(ShowBoardTest, ControlStringsInALineNeverReachTheCaller) {
+  // A clipboard write, a window title, a bell and a screen reset planted by
+  // hand; the colour code and the bold SGR stay, and the centring counts
+  // what is left.
+  dir.Write("ZINDO.DAT", Lines({Coded("4a\x1b]52;c;ZWNobyBoaQ==\x07"
+                                      "b\x1b]0;owned\x1b\\c\x07\x1b"
+                                      "c\x1b[1md"),
+                                "plain"}));
+  ShowBoard("ZINDO.DAT");
+  EXPECT_EQ(m.line.sent, "top\r\n" + std::string(35, ' ') +
+                             "\x1b[0;1;37;44mabc\x1b[1md\x1b[0m\r\n" + std::string(37, ' ') +
+                             "plain\r\n" + "bot\r\n");
+  EXPECT_EQ(door::testing::ScreenRow(2), std::string(35, ' ') + "abc\x1b[1md");
 }
 
 // A remote caller in the middle of a post, as the save meets it.
@@ -201,6 +224,48 @@ TEST_F(SaveTest, AForeignLockNeverHoldsTheFirstDisplay) {
   ShowFirstBoard();
   EXPECT_EQ(m.clock.sleeps, 0) << "the board was read without waiting for the lock";
   EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+}
+
+TEST_F(SaveTest, AMissingBoardUnderAForeignLockShowsBlankAndTheSaveMakesIt) {
+  dir.Write("TOP.ANS", "top\r\n");
+  dir.Write("BOT.ANS", "bot");
+  for (const bool empty_file : {false, true}) {
+    SCOPED_TRACE(empty_file ? "an empty board" : "no board");
+    std::remove("ZINDO.DAT");
+    if (empty_file) dir.Write("ZINDO.DAT", "");
+    door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+    ASSERT_TRUE(holder.held());
+    m.line.sent.clear();
+    const auto sleeps = m.clock.sleeps;
+    ShowFirstBoard();
+    EXPECT_EQ(m.clock.sleeps, sleeps) << "the lock was not waited for";
+    std::string blank_board = "top\r\n";
+    for (int line = 0; line < 10; ++line) blank_board += std::string(40, ' ') + "\r\n";
+    EXPECT_EQ(m.line.sent, blank_board + "bot\r\n");
+    EXPECT_EQ(dir.Exists("ZINDO.DAT"), empty_file) << "nothing written";
+    if (empty_file) {
+      EXPECT_EQ(dir.Read("ZINDO.DAT"), "");
+    }
+    EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+    // The first save that gets the lock makes the board, its line on top.
+    holder.Release();
+    EXPECT_TRUE(SaveBoard(Coded("4first")));
+    EXPECT_EQ(dir.Read("ZINDO.DAT"),
+              Lines({Coded("4first"), " ", " ", " ", " ", " ", " ", " ", " ", " "}));
+  }
+}
+
+TEST_F(SaveTest, ABoardStillMissingAfterAFailedSaveIsNoDataAtTheSecondDisplay) {
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  setenv("ZINDO_LOCK_WAIT", "0.5", 1);
+  ShowFirstBoard();
+  const bool saved = SaveBoard("x");
+  unsetenv("ZINDO_LOCK_WAIT");
+  EXPECT_FALSE(saved);
+  m.line.sent.clear();
+  EXPECT_EQ(m.RunUntilExit(ShowBoardAgain), 0);
+  EXPECT_EQ(m.line.sent.substr(0, 8), "No data.");
+  EXPECT_FALSE(dir.Exists("ZINDO.DAT"));
 }
 
 TEST_F(SaveTest, AForeignLockFailsTheSaveVisiblyAfterTheBound) {

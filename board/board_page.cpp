@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "board/line_rules.h"
 #include "door/output/colors.h"
 #include "door/output/screen_page.h"
 #include "door/output/text_output.h"
 #include "door/platform/files.h"
-#include "door/session/coded_text.h"
 
 namespace board {
 namespace {
@@ -52,10 +52,11 @@ void BoardPicture::DrawArt(door::ArtFile& art) {
 void BoardPicture::DrawLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     // What the door's colour-coded printing does on the sysop's screen: the
-    // pieces written as the screen writes text (a BEL, CR, LF or FF in a
-    // hand-edited line acts as on the PC console), each code's colour from
-    // the table, a Ctrl-C at the end selecting nothing.
-    const std::string centred = door::CenterText(line);
+    // line as the board shows it, its pieces written as the screen writes
+    // text (a BS in a hand-edited line shows as its glyph there, as an ESC
+    // that begins a kept sequence does), each code's colour from the table,
+    // a Ctrl-C at the end selecting nothing.
+    const std::string centred = ShownBoardLine(line);
     std::string_view rest = centred;
     for (size_t code; (code = rest.find(kColorCode)) != std::string_view::npos;) {
       screen_.Write(rest.substr(0, code));

@@ -139,7 +139,8 @@ TEST(BoardPageHtml, TheLinesCentredInTheirColours) {
                                 Span(7, 0, std::string(38, ' ')) + Span(28, 0, "&lt;&amp;&gt;") +
                                 "\n" + Span(28, 0, std::string(37, ' ') + "plain") + "\n" + "\n" +
                                 Span(28, 0, std::string(38, ' ')) +
-                                Span(14, 0, "<i>\u2554</i><i>\u2550</i><i>\u263a</i>") + "\n");
+                                // The Ctrl-A goes, as it goes on the caller's way.
+                                Span(14, 0, "<i>\u2554</i><i>\u2550</i>") + "\n");
   EXPECT_EQ(html.substr(0, 15), "<!DOCTYPE html>");
   EXPECT_NE(html.find("<title>Zindo one-liners</title>"), std::string::npos);
   EXPECT_EQ(html.find("<script"), std::string::npos);

@@ -2,6 +2,8 @@
 
 #include "board/startup.h"
 #include "door/platform/decimal.h"
+#include "door/session/coded_text.h"
+#include "door/session/terminal_controls.h"
 
 namespace board {
 
@@ -22,6 +24,10 @@ std::optional<std::string> ForbiddenWordAmong(const std::vector<std::string>& wo
     if (upper_text.find(UpperAscii(word)) != std::string::npos) return word;
   }
   return std::nullopt;
+}
+
+std::string ShownBoardLine(const std::string& line) {
+  return door::CenterText(door::StripTerminalControls(line));
 }
 
 }  // namespace board

@@ -1,6 +1,7 @@
 // What a one-liner may be, the same for a caller's post and for a line the
 // sysop adds with zindo-board: the colour answers and the code characters
-// they give, the forbidden words. Pure: it reads no file and shows nothing.
+// they give, the forbidden words, and a board line as it is shown. Pure: it
+// reads no file and shows nothing.
 #pragma once
 
 #include <cstddef>
@@ -25,5 +26,11 @@ std::optional<char> ColorCodeForAnswer(const std::string& answer);
 // nothing. An empty word occurs in every text that is not empty.
 std::optional<std::string> ForbiddenWordAmong(const std::vector<std::string>& words,
                                               const std::string& text);
+
+// A line of the board as the board shows it, to the caller, on the sysop's
+// screen and on the web page: anything in it that acts on a terminal rather
+// than the screen taken out, since whoever can write the node's directory
+// can plant such bytes in the file, then centred by what shows.
+std::string ShownBoardLine(const std::string& line);
 
 }  // namespace board

@@ -28,5 +28,16 @@ TEST(ForbiddenWordAmong, SubstringInAnyCaseFirstWordWins) {
   EXPECT_EQ(ForbiddenWordAmong({""}, ""), std::nullopt);
 }
 
+TEST(ShownBoardLine, ControlsGoBeforeTheCentringCounts) {
+  // A title string of 20 bytes would push the line 10 columns off centre.
+  EXPECT_EQ(ShownBoardLine("\x1b]0;a window title\x07hi"), std::string(38, ' ') + "hi");
+  EXPECT_EQ(ShownBoardLine("\x03"
+                           "4hi"),
+            std::string(38, ' ') +
+                "\x03"
+                "4hi");
+  EXPECT_EQ(ShownBoardLine(" "), std::string(39, ' ') + " ");
+}
+
 }  // namespace
 }  // namespace board

@@ -1,6 +1,7 @@
 // The board display over any board file (a sysop's hand edit, a disk that
 // filled up): every line the file holds goes to the caller as one line, and
-// the display neither crashes nor waits for anybody.
+// the display neither crashes nor waits for anybody, and nothing planted in
+// a line acts on the caller's terminal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,18 @@ size_t ShownLines(const std::string& bytes) {
   return lines < kMaxShownLines ? lines : kMaxShownLines;
 }
 
+// Nothing in the lines acts on the caller's terminal: the only ESC begins a
+// CSI (the colours, the kept cursor moves), and the only other control
+// bytes are the line ends and a backspace.
+bool OnlyDrawing(const std::string& sent) {
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(sent[i]);
+    if (byte == 0x1b && (i + 1 >= sent.size() || sent[i + 1] != '[')) return false;
+    if (byte < 0x20 && byte != 0x1b && byte != '\r' && byte != '\n' && byte != '\b') return false;
+  }
+  return true;
+}
+
 size_t LineEnds(const std::string& sent) {
   size_t count = 0;
   for (size_t at = sent.find("\r\n"); at != std::string::npos; at = sent.find("\r\n", at + 2)) {
@@ -49,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A board line holds no line end of its own, so the caller gets exactly
   // one per board line besides the art's two.
   FUZZ_CHECK(LineEnds(call.machine.line.sent) == ShownLines(board) + 2);
+  FUZZ_CHECK(OnlyDrawing(call.machine.line.sent));
   auto& screen = door::platform::Screen();
   FUZZ_CHECK(screen.Row() >= 1 && screen.Row() <= 24);
   FUZZ_CHECK(screen.Col() >= 1 && screen.Col() <= 80);

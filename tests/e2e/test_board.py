@@ -57,6 +57,19 @@ class WithoutAPost(BoardTest):
                 self.assertEqual(door.caller.data, declined_call(answer, shown))
                 self.assertEqual(self.node.read("ZINDO.DAT"), board)
 
+    def test_control_strings_in_a_board_line_never_reach_the_caller(self):
+        # A clipboard write and a window title planted in the file by hand.
+        planted = b"\x034be\x1b]52;c;ZWNobyBvd25lZA==\x07ware\x1b]0;owned\x1b\\ of this"
+        self.node.write("ZINDO.DAT", board_bytes([planted, b"kept"] + [b" "] * 8))
+        door = self.start()
+        self.at_question(door)
+        door.caller.type(b"N\r")
+        self.assertEqual(door.wait(), 0)
+        # The rest of the line as it was, centred by what shows.
+        shown = (b" " * 32 + b"\x1b[0;1;37;44mbeware of this\x1b[0m\r\n" + b" " * 37 + b"kept\r\n" +
+                 BLANK_LINE_SHOWN * 8)
+        self.assertEqual(door.caller.data, declined_call(b"N", shown))
+
     def test_question_ignores_other_keys(self):
         door = self.start()
         at = self.at_question(door)

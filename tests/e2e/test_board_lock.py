@@ -13,9 +13,11 @@ import tempfile
 import time
 import types
 
-from dialogue import BLANK_BOARD, NOT_SAVED, QUESTION, reach
+from dialogue import (BLANK_BOARD, BLANK_BOARD_SHOWN, BOT, NOT_SAVED, PAUSE_PROMPT, QUESTION,
+                      reach)
 from harness import ZINDO, main
-from node_files import (TEMP_PREFIX, Holder, NodeTest, board_after, read_plain, tool, write)
+from node_files import (NO_DATA, PLAIN_TOP, TEMP_PREFIX, Holder, NodeTest, board_after, read_plain,
+                        tool, write)
 
 
 class ForeignLock(NodeTest):
@@ -48,6 +50,25 @@ class ForeignLock(NodeTest):
                 # Once it is let go, the next caller's line goes on the board.
                 door = self.open_door(env={"ZINDO_LOCK_WAIT": "1"})
                 self.assert_saved(door, self.post(door), os.path.join(self.node.path, "ZINDO.DAT"))
+
+    def test_a_missing_board_shows_blank_at_once_and_the_first_save_makes_it(self):
+        for what, flags in self.HOLDERS:
+            with self.subTest(holder=what):
+                self.node.remove("ZINDO.DAT")
+                with self.hold(flags):
+                    # The lock would be waited for far longer than the test waits.
+                    door = self.open_door(env={"ZINDO_LOCK_WAIT": "20"})
+                    door.caller.expect(QUESTION, timeout=5)
+                    self.assertTrue(door.caller.data.startswith(PLAIN_TOP + BLANK_BOARD_SHOWN + BOT),
+                                    door.caller.data[:200])
+                    self.assertFalse(self.node.exists("ZINDO.DAT"), "nothing written")
+                    at = self.post(door)
+                    time.sleep(0.3)
+                    self.assertNotIn(PAUSE_PROMPT, door.caller.data[at:], "the save waits for the lock")
+                # Let go: the waiting save makes the board, its line on top.
+                self.assertNotIn(NO_DATA, door.caller.data)
+                self.assert_saved(door, at, os.path.join(self.node.path, "ZINDO.DAT"))
+                self.assertFalse(self.node.exists("DEBUG.MUL"))
 
     def test_a_caller_who_leaves_while_the_save_waits_ends_the_door_at_once(self):
         for what, flags in self.HOLDERS:

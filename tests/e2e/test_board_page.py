@@ -305,7 +305,10 @@ class InABrowser(unittest.TestCase):
                     continue
                 visible += line[i:i + 1]
                 i += 1
-            text = visible.decode("cp437").replace("\x01", "\u263a").replace("\x02", "\u263b")
+            # Control bytes reach the page no more than the caller: the
+            # smileys go, and the centring counts what is left.
+            visible = bytes(b for b in visible if b >= 0x20)
+            text = visible.decode("cp437")
             if len(visible) < 80:
                 text = " " * (39 - len(visible) // 2) + text
             expected += [text[i:i + 80].rstrip() for i in range(0, max(len(text), 1), 80)]
