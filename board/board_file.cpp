@@ -77,8 +77,8 @@ void ReportFailure(const std::string& reason) {
 // and nothing more. It shows the lines alone: a save's work stays that of
 // ten lines whatever the art, and a sysop who wants the art around them has
 // zindo-board html --art.
-void PublishPage(const std::vector<std::string>& lines) {
-  const std::string error = PublishBoardPage(lines);
+void PublishPage(const std::vector<AuthoredLine>& lines) {
+  const std::string error = PublishBoardPage(TextsOf(lines));
   if (!error.empty()) door::AppendDebugRecord("Cannot write the board's page, " + error + "  ");
 }
 

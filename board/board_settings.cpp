@@ -87,7 +87,8 @@ std::string TakeNetwork(const door::IniEntry& entry, NetworkSettings& net) {
   if (key == "password") return text(net.password, kLongestPassword, false);
   if (key == "echo") return text(net.echo, kLongestSetting, true);
   if (key == "ignore") {
-    if (v.size() > kLongestSetting) return key + " is longer than " + std::to_string(kLongestSetting);
+    if (v.size() > kLongestSetting)
+      return key + " is longer than " + std::to_string(kLongestSetting);
     net.ignore = SplitList(v);
     return {};
   }
@@ -144,10 +145,11 @@ BoardSettings SettingsFromIni(const door::IniText& ini, const std::string& file)
   const NetworkSettings& net = settings.net;
   if (network_line != 0) {
     std::string missing;
-    for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"address", &net.address},
-                                     {"system", &net.system},
-                                     {"packets", &net.packets},
-                                     {"echo", &net.echo}}) {
+    for (const auto& [key, value] :
+         {std::pair<const char*, const std::string*>{"address", &net.address},
+          {"system", &net.system},
+          {"packets", &net.packets},
+          {"echo", &net.echo}}) {
       if (value->empty()) missing += std::string(missing.empty() ? "" : ", ") + key;
     }
     if (!missing.empty()) {
@@ -163,8 +165,7 @@ BoardSettings SettingsFromIni(const door::IniText& ini, const std::string& file)
 
 BoardSettings LoadBoardSettings() {
   const char* named = std::getenv("ZINDO_INI");
-  const std::string path =
-      named && *named ? std::string(named) : platform::FindFile("ZINDO.INI");
+  const std::string path = named && *named ? std::string(named) : platform::FindFile("ZINDO.INI");
   if (platform::LookAt(path).kind == platform::FileInfo::kMissing) return {};
   BoardSettings settings;
   std::string error;
@@ -173,9 +174,9 @@ BoardSettings LoadBoardSettings() {
   const platform::FileHandle file = platform::OpenPlainFile(
       path, platform::OpenFor::kRead, false, 0, error, platform::LinkAtName::kFollowed);
   if (file) {
-    settings = SettingsFromIni(
-        door::ParseIni(door::ReadTextLinesFrom(file.fd(), kSettingsLinesRead, kLongestSetting + 64)),
-        path);
+    settings = SettingsFromIni(door::ParseIni(door::ReadTextLinesFrom(file.fd(), kSettingsLinesRead,
+                                                                      kLongestSetting + 64)),
+                               path);
   } else {
     settings.file = path;
     settings.problems.push_back(error);

@@ -74,7 +74,8 @@ TEST(SettingsFromIni, EachWrongSettingIsNamedAndTurnsTheNetworkOff) {
       {{"system2 \x1b[31m = x"},
        "ZINDO.INI line 6: unknown key \"system2 \x1b[31m\" in [network] (address, system, area, "
        "packets, link, password, echo, ignore)"},
-      {{"[board]", "authors = maybe"}, "ZINDO.INI line 7: authors is \"maybe\", expected yes or no"},
+      {{"[board]", "authors = maybe"},
+       "ZINDO.INI line 7: authors is \"maybe\", expected yes or no"},
       {{"[board]", "colour = 4"}, "ZINDO.INI line 7: unknown key \"colour\" in [board] (authors)"},
       {{"[web]"}, "ZINDO.INI line 6: unknown section [web] ([board], [network])"},
       {{"no equals sign"}, "ZINDO.INI line 6: expected key = value"},

@@ -19,6 +19,7 @@ namespace platform = door::platform;
 // the moment a change renames a new board over it.
 constexpr const char* kLockName = "ZINDO.LCK";
 constexpr const char* kTempPrefix = "ZINDO.DAT.new.";
+constexpr const char* kAuthorsTempPrefix = "ZINDO.WHO.new.";
 // A board edited by hand to absurd length is shown this far and no further.
 constexpr size_t kMaxShownLines = 10000;
 constexpr size_t kMaxLineBytes = 4096;
@@ -54,6 +55,19 @@ std::string TakeLock(platform::FileLock& lock, const LockWait& wait) {
 // ours found now were left by a process killed in the middle of a change.
 void RemoveLeftovers(const std::string& board) {
   platform::RemoveOwnFiles(platform::DirectoryOf(board), kTempPrefix);
+  platform::RemoveOwnFiles(platform::DirectoryOf(board), kAuthorsTempPrefix);
+}
+
+// The side file's records, read whole; none when it is missing or cannot
+// be read (its lines then have no author, and a save writes it anew).
+std::vector<AuthoredLine> ReadAuthorRecords(const std::string& board, bool& there) {
+  const std::string path = AuthorsPathFor(board);
+  there = platform::LookAt(path).kind != platform::FileInfo::kMissing;
+  std::string error;
+  platform::FileHandle file =
+      platform::OpenPlainFile(path, platform::OpenFor::kRead, false, 0, error);
+  if (!file) return {};
+  return ReadAuthors(door::ReadTextLinesFrom(file.fd(), kMostRecords, kLongestRecord));
 }
 
 // Under the lock. A board that is there but cannot be read is not written
@@ -104,6 +118,17 @@ std::vector<std::string> ReadBoardLines(const std::string& path, std::string& er
   return lines;
 }
 
+std::string AuthorsPathFor(const std::string& board) {
+  const std::string dir = platform::DirectoryOf(board);
+  return dir.empty() ? platform::FindFile(kAuthorsName) : dir + kAuthorsName;
+}
+
+std::vector<LineAuthor> ReadLineAuthors(const std::string& board,
+                                        const std::vector<std::string>& lines) {
+  bool there = false;
+  return MatchAuthors(lines, ReadAuthorRecords(board, there));
+}
+
 std::string LockPathFor(const std::string& board) {
   const std::string dir = platform::DirectoryOf(board);
   return dir.empty() ? platform::FindFile(kLockName) : dir + kLockName;
@@ -134,19 +159,38 @@ LockWait PlainLockWait(double bound) {
 }
 
 std::string ChangeBoard(const std::string& path, const LockWait& wait, const BoardEdit& edit,
-                        const BoardWritten& written) {
+                        const BoardWritten& written, std::string* authors_failure) {
   platform::FileLock lock(LockPathFor(path));
   if (std::string error = TakeLock(lock, wait); !error.empty()) return error;
   RemoveLeftovers(path);
   LockedBoard board;
   if (std::string error = ReadLocked(path, board); !error.empty()) return error;
+  board.authors = MatchAuthors(board.lines, ReadAuthorRecords(path, board.keep_authors));
+  // Who wrote what, by text: the change moves and drops lines as it likes.
+  std::vector<AuthoredLine> records;
+  for (size_t i = 0; i < board.lines.size(); ++i)
+    records.push_back({board.lines[i], board.authors[i]});
   if (std::string refusal = edit(board); !refusal.empty()) return refusal;
   if (!board.write) return {};
   board.lines.resize(kBoardLines, " ");
-  const std::string error =
-      platform::ReplaceFile(path, BoardContents(board.lines), kTempPrefix, true);
-  if (error.empty() && written) written(board.lines);
-  return error;
+  records.insert(records.begin(), board.added.begin(), board.added.end());
+  const std::vector<LineAuthor> authors = MatchAuthors(board.lines, records);
+  std::vector<AuthoredLine> now;
+  for (size_t i = 0; i < board.lines.size(); ++i) now.push_back({board.lines[i], authors[i]});
+  if (std::string error =
+          platform::ReplaceFile(path, BoardContents(board.lines), kTempPrefix, true);
+      !error.empty()) {
+    return error;
+  }
+  if (board.keep_authors) {
+    // The board is written: a side file that cannot follow loses who wrote
+    // the lines, never a line, and the caller hears of it apart.
+    std::string error =
+        platform::ReplaceFile(AuthorsPathFor(path), AuthorsContents(now), kAuthorsTempPrefix, true);
+    if (authors_failure) *authors_failure = std::move(error);
+  }
+  if (written) written(now);
+  return {};
 }
 
 std::string BoardContents(const std::vector<std::string>& lines) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "board/board_authors.h"
+
 namespace board {
 
 inline constexpr int kBoardLines = 10;
@@ -67,6 +69,14 @@ struct LockedBoard {
   std::vector<std::string> lines;
   // Cleared by a change that leaves the file as it is.
   bool write = true;
+  // Who wrote each of `lines` as found (ZINDO.WHO beside the board), and
+  // the authors of the lines a change puts on: after the change each line
+  // keeps the author its text had.
+  std::vector<LineAuthor> authors;
+  std::vector<AuthoredLine> added;
+  // Whether ZINDO.WHO is written with the board: when it is there already,
+  // or the change asks for it.
+  bool keep_authors = false;
 };
 
 // Changes the board found under the lock; a refusal (not empty) leaves the
@@ -75,16 +85,26 @@ using BoardEdit = std::function<std::string(LockedBoard& board)>;
 // Runs under the lock once the new board is in place, with its ten lines:
 // whatever follows the board (its web page) then follows it in the order
 // of the changes.
-using BoardWritten = std::function<void(const std::vector<std::string>& lines)>;
+using BoardWritten = std::function<void(const std::vector<AuthoredLine>& lines)>;
 
 // The change of the board at its real place `path`: the lock, then the
 // leftovers of a change that was killed removed, the board read, `edit`,
-// and the file replaced whole (its permission bits kept). Returns the
-// failure, naming the file and the reason, or "" once the board is written.
+// and the file replaced whole (its permission bits kept), then ZINDO.WHO
+// where it is kept. Returns the failure, naming the file and the reason, or
+// "" once the board is written.
+// A side file that cannot be written is `authors_failure`: the board is
+// written all the same.
 std::string ChangeBoard(const std::string& path, const LockWait& wait, const BoardEdit& edit,
-                        const BoardWritten& written = {});
+                        const BoardWritten& written = {}, std::string* authors_failure = nullptr);
 
 // The file's bytes for the lines: each with CR LF.
 std::string BoardContents(const std::vector<std::string>& lines);
+
+// ZINDO.WHO beside the board's real place.
+std::string AuthorsPathFor(const std::string& board);
+// Who wrote each of `lines`, the board at `board` as read (no author for
+// any where the side file is missing or unreadable).
+std::vector<LineAuthor> ReadLineAuthors(const std::string& board,
+                                        const std::vector<std::string>& lines);
 
 }  // namespace board

@@ -27,8 +27,8 @@ struct Seen {
 
 std::string Change(const BoardEdit& edit, std::vector<std::string>* written = nullptr) {
   return ChangeBoard("ZINDO.DAT", PlainLockWait(1), edit,
-                     [written](const std::vector<std::string>& lines) {
-                       if (written) *written = lines;
+                     [written](const std::vector<AuthoredLine>& lines) {
+                       if (written) *written = TextsOf(lines);
                      });
 }
 
@@ -86,7 +86,7 @@ TEST(ChangeBoard, ARefusalOrAFailureLeavesTheBoardAsItWas) {
     return std::string("no");
   };
   EXPECT_EQ(ChangeBoard("ZINDO.DAT", PlainLockWait(1), refuse,
-                        [&followed](const std::vector<std::string>&) { followed = true; }),
+                        [&followed](const std::vector<AuthoredLine>&) { followed = true; }),
             "no");
   EXPECT_EQ(dir.Read("ZINDO.DAT"), kBlankBoard);
   EXPECT_FALSE(followed);
@@ -125,6 +125,71 @@ TEST(PlainLockWait, GivesUpAfterItsBoundAndChangesNothing) {
                         }),
             "");
   EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 6), "kept\r\n");
+}
+
+TEST(ChangeBoard, EachLineKeepsItsAuthorInTheSideFileAsLinesMove) {
+  door::testing::TempDir dir;
+  auto post = [](const std::string& text, const std::string& author, bool keep) {
+    return ChangeBoard("ZINDO.DAT", PlainLockWait(1), [&](LockedBoard& board) {
+      board.lines.insert(board.lines.begin(), text);
+      board.added.push_back({text, {author, "", "2027-01-01T00:00:00Z", ""}});
+      board.keep_authors = board.keep_authors || keep;
+      return std::string();
+    });
+  };
+  // Not asked for and not there: no side file, the board as it always was.
+  EXPECT_EQ(post("\x03"
+                 "1first",
+                 "Ann", false),
+            "");
+  EXPECT_FALSE(dir.Exists("ZINDO.WHO"));
+  EXPECT_EQ(post("\x03"
+                 "2second",
+                 "Bob", true),
+            "");
+  EXPECT_EQ(post("\x03"
+                 "3third",
+                 "Cy", false),
+            "")
+      << "kept once it is there";
+  std::vector<std::string> lines;
+  ASSERT_EQ(ChangeBoard("ZINDO.DAT", PlainLockWait(1),
+                        [&lines](LockedBoard& board) {
+                          lines = board.lines;
+                          EXPECT_EQ(board.authors[0].author, "Cy");
+                          EXPECT_EQ(board.authors[1].author, "Bob");
+                          EXPECT_FALSE(board.authors[2].known()) << "posted before the side file";
+                          // A sysop's removal moves the rest up; authors follow.
+                          board.lines.erase(board.lines.begin());
+                          return std::string();
+                        }),
+            "");
+  EXPECT_EQ(dir.Read("ZINDO.WHO"),
+            "# Zindo: who wrote each line of ZINDO.DAT, newest first\r\n"
+            "\x03"
+            "2second\tBob\t\t2027-01-01T00:00:00Z\t\r\n");
+  std::string error;
+  const std::vector<std::string> now = ReadBoardLines("ZINDO.DAT", error);
+  const std::vector<LineAuthor> authors = ReadLineAuthors("ZINDO.DAT", now);
+  EXPECT_EQ(authors[0].author, "Bob");
+  EXPECT_FALSE(authors[1].known());
+}
+
+TEST(ChangeBoard, ASideFileThatCannotBeWrittenLosesNoLine) {
+  door::testing::TempDir dir;
+  ASSERT_EQ(mkdir("ZINDO.WHO", 0755), 0);
+  std::string authors_error;
+  EXPECT_EQ(ChangeBoard(
+                "ZINDO.DAT", PlainLockWait(1),
+                [](LockedBoard& board) {
+                  board.lines.insert(board.lines.begin(), "posted");
+                  board.added.push_back({"posted", {"Ann", "", "", ""}});
+                  return std::string();
+                },
+                {}, &authors_error),
+            "");
+  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 8), "posted\r\n");
+  EXPECT_EQ(authors_error, "ZINDO.WHO: not a regular file (a directory)");
 }
 
 TEST(ReadShownLines, EveryLineOfAPlainFileOnly) {

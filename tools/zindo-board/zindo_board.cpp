@@ -113,16 +113,22 @@ int Change(const Board& b, const board::BoardEdit& edit) {
     return Unusable(Missing(b.place.path));
   }
   std::string page_error;
+  std::string authors_error;
   const std::string error = board::ChangeBoard(
       b.place.path, board::PlainLockWait(board::LockWaitSeconds()),
       [&b, &edit](board::LockedBoard& locked) {
         if (locked.found == board::LockedBoard::Found::kMissing) return Missing(b.place.path);
         return edit(locked);
       },
-      [&page_error](const std::vector<std::string>& lines) {
-        page_error = board::PublishBoardPage(lines);
-      });
+      [&page_error](const std::vector<board::AuthoredLine>& lines) {
+        page_error = board::PublishBoardPage(board::TextsOf(lines));
+      },
+      &authors_error);
   if (!error.empty()) return Unusable(error);
+  if (!authors_error.empty()) {
+    std::fprintf(stderr, "zindo-board: the board is changed, but not who wrote its lines: %s\n",
+                 authors_error.c_str());
+  }
   if (!page_error.empty()) {
     std::fprintf(stderr, "zindo-board: the board is changed, but not its page: %s\n",
                  page_error.c_str());
