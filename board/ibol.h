@@ -78,14 +78,15 @@ struct IbolRead {
 // Reads one message of the data echo. A post has the subject
 // kIbolSubject and is sent to kIbolTo (both without regard to case or the
 // blanks around them), and its body holds "Author:", "Source:" and one to
-// ten "Oneliner:" lines (keys without regard to case; a line longer than
-// kIbolLineBytes is cut there). Lines before the fields (0x01 kludges, the
-// AREA line, a 0x04 control line) are passed over, and the fields end at
-// the tear or origin line. A field's value has the blanks around it
-// removed; the first Author and Source lines count; the Oneliner lines'
-// values are joined with a blank, empty ones left out. Control bytes, ESC
-// sequences and Ctrl-C from the network are removed first (a tab becomes a
-// blank), so the only colour codes in the result are the pipe codes' own.
+// ten "Oneliner:" lines (keys without regard to case, blanks in front
+// allowed). Every other line (0x01 kludges, the AREA line, a 0x04 control
+// line, blank lines) is passed over; the fields end at the tear, origin or
+// SEEN-BY line, and past the first kIbolBodyLines lines. A field's value
+// has the blanks around it removed; the first Author and Source lines
+// count; the Oneliner lines' values are joined with a blank, empty ones left
+// out. Control bytes (DEL too), ESC sequences and Ctrl-C from the network
+// are removed before pipe codes are read (a tab becomes a blank), so the
+// only colour codes in the result are the pipe codes' own.
 IbolRead ReadIbolPost(const IbolMessage& message);
 
 // Writes a board line (a stored line: Ctrl-C and a code, the text, further
