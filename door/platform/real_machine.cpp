@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "door/platform/charset_line.h"
 #include "door/platform/console_device.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/line_name.h"
@@ -68,6 +67,12 @@ std::vector<struct stat> CallerLines() {
         return;
     }
   };
+  // BBSDEV.DRP may give standard input and output as the line, and it is
+  // read only later: they are kept off until no line opens (a local login
+  // then takes them back) or, for a line elsewhere, for good, as under
+  // DOOR_LINE=stdio; DOOR_CONSOLE and zindo-watch show the sysop the door.
+  const char* bbsdev = std::getenv("BBSDEV_DRP");
+  if (bbsdev && *bbsdev) add_name(ParseLineName("stdio"));
   for (int port = 0; port <= 4; ++port) {
     const LineName line = ParseLineName(PortDevice(port));
     if (line.kind != LineName::Kind::kDoor32) {
@@ -224,11 +229,9 @@ void InstallRealMachine() {
   }
   InstallLocalSide(side);
   InstallNoLineOpened(&TakeBackSysopTerminal);
-  // A caller whose terminal speaks UTF-8 gets code page 437 turned into it
-  // on the way out and back on the way in.
-  if (!real.serial) {
-    real.serial = Utf8CallerWanted() ? MakeUtf8Line(MakeTtySerialDriver()) : MakeTtySerialDriver();
-  }
+  // The line decides at each open whether the caller's terminal speaks
+  // UTF-8: the drop file that says so is read after this.
+  if (!real.serial) real.serial = MakeTtySerialDriver();
   InstallSerial(real.serial.get());
 }
 
