@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,8 @@ class DescriptorConsole : public ConsoleDevice {
 };
 
 // The files that a caller's line may be, whatever port the session uses.
-// Read before any drop file: a DOOR32.SYS line is not known yet, so under
+// Read before any drop file, and again once BBSDEV.DRP has named the line.
+// A DOOR32.SYS line is not known before its file is read, so under
 // "door32" the serial port it may name counts, and so do standard input and
 // output when they are sockets (the socket it may name; a sysop's terminal
 // is never a socket).
@@ -67,12 +69,17 @@ std::vector<struct stat> CallerLines() {
         return;
     }
   };
-  // BBSDEV.DRP may give standard input and output as the line, and it is
-  // read only later: they are kept off until no line opens (a local login
-  // then takes them back) or, for a line elsewhere, for good, as under
-  // DOOR_LINE=stdio; DOOR_CONSOLE and zindo-watch show the sysop the door.
-  const char* bbsdev = std::getenv("BBSDEV_DRP");
-  if (bbsdev && *bbsdev) add_name(ParseLineName("stdio"));
+  const char* door_line = std::getenv("DOOR_LINE");
+  if (!door_line || !*door_line) {
+    // The line BBSDEV.DRP names is every port's. Until its reader has named
+    // it, standard input and output may be it (type stdio).
+    if (const std::optional<LineName> given = GivenBbsdevLine()) {
+      add_name(*given);
+      return files;
+    }
+    const char* bbsdev = std::getenv("BBSDEV_DRP");
+    if (bbsdev && *bbsdev) add_name(ParseLineName("stdio"));
+  }
   for (int port = 0; port <= 4; ++port) {
     const LineName line = ParseLineName(PortDevice(port));
     if (line.kind != LineName::Kind::kDoor32) {
@@ -189,11 +196,10 @@ RealMachine& Real() {
 }
 const GlobalKept real_kept("the real machine, made once for the process", Real());
 
-// No line is opened: a terminal kept off for fear of a line on it is the
-// sysop's screen and keyboard after all (a local login under a BBS that
-// sets DOOR_LINE=stdio for every door). The screen drawn so far shows on
-// it at the next present.
-void TakeBackSysopTerminal() {
+// A terminal kept off for fear of a line on it is opened again, kept off
+// only the files in `lines` now. The screen drawn so far shows on it at the
+// next present.
+void ReopenSysopTerminal(const std::vector<struct stat>& lines) {
   LocalSide& side = Real().side;
   if (!side.kept_off_line) return;
   side.kept_off_line = false;
@@ -207,9 +213,21 @@ void TakeBackSysopTerminal() {
   side.own_console_device = false;
   if (side.terminal) side.terminal->Restore();
   side.terminal.reset();
-  OpenSysopTerminal(side, {});
+  OpenSysopTerminal(side, lines);
   MakeLocalConsole(side);
   InstallLocalSide(side);
+}
+
+// No line is opened: a terminal kept off for fear of a line on it is the
+// sysop's screen and keyboard after all (a local login under a BBS that
+// sets DOOR_LINE=stdio for every door).
+void TakeBackSysopTerminal() {
+  ReopenSysopTerminal({});
+}
+
+// A drop file has named the line: the terminal is kept off that one alone.
+void LookAgainAtSysopTerminal() {
+  ReopenSysopTerminal(CallerLines());
 }
 
 }  // namespace
@@ -229,6 +247,7 @@ void InstallRealMachine() {
   }
   InstallLocalSide(side);
   InstallNoLineOpened(&TakeBackSysopTerminal);
+  InstallLineNamed(&LookAgainAtSysopTerminal);
   // The line decides at each open whether the caller's terminal speaks
   // UTF-8: the drop file that says so is read after this.
   if (!real.serial) real.serial = MakeTtySerialDriver();

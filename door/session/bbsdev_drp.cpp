@@ -22,8 +22,10 @@ namespace {
 constexpr size_t kBbsdevLines = 19;
 // Every value is short; a longer line is cut here and its rest skipped.
 constexpr size_t kBbsdevLineBytes = 1024;
-// A value quoted in a record is cut here, so a garbage line makes a short one.
+// A value quoted in a record is cut here, so a garbage line makes a short
+// one; a path is cut only where no sysop's path reaches.
 constexpr size_t kShownBytes = 40;
+constexpr size_t kShownPathBytes = 1024;
 // The longest charset name there is.
 constexpr size_t kCharsetNameBytes = 40;
 // A socket or a serial port has no speed the door could set; the door still
@@ -88,13 +90,13 @@ constexpr BbsdevLine kBbsdevFields[kBbsdevLines] = {
 };
 
 // A value as a record quotes it: control bytes as '.', cut short.
-std::string Shown(std::string_view value) {
+std::string Shown(std::string_view value, size_t most = kShownBytes) {
   std::string shown;
-  for (size_t i = 0; i < value.size() && i < kShownBytes; ++i) {
+  for (size_t i = 0; i < value.size() && i < most; ++i) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
     shown += c < 0x20 || c == 0x7F ? '.' : static_cast<char>(c);
   }
-  if (value.size() > kShownBytes) shown += "...";
+  if (value.size() > most) shown += "...";
   return shown;
 }
 
@@ -380,6 +382,13 @@ std::string Cp437Text(std::string_view text) {
   return bytes;
 }
 
+// The door ends without a line: the sysop's terminal, kept off standard
+// input and output while they might have been the line, shows why.
+[[noreturn]] void Refused(const std::string& message) {
+  platform::NoLineOpened();
+  DropFileRefused(message);
+}
+
 std::string BbsdevPath() {
   const char* path = std::getenv("BBSDEV_DRP");
   return path && *path ? path : "BBSDEV.DRP";
@@ -435,7 +444,7 @@ platform::LineName BbsdevLineName(const BbsdevDrp& drp) {
       // The path as it stands: a device named "stdio" is still a device.
       name.kind = platform::LineName::Kind::kDevice;
       name.path = drp.device;
-      name.text = "BBSDEV.DRP serial " + Shown(drp.device);
+      name.text = "BBSDEV.DRP serial " + Shown(drp.device, kShownPathBytes);
       return name;
     case BbsdevComm::kOther:
       name.kind = platform::LineName::Kind::kBad;
@@ -451,9 +460,9 @@ void ReadBbsdevDrp() {
   const std::string path = BbsdevPath();
   const std::vector<std::string> lines = ReadTextLines(path, kBbsdevLines, kBbsdevLineBytes);
   // Nothing read: a missing, empty or unreadable file alike.
-  if (lines.empty()) DropFileRefused("BBSDEV.DRP not found Error! " + Shown(path));
+  if (lines.empty()) Refused("BBSDEV.DRP not found Error! " + Shown(path, kShownPathBytes));
   const BbsdevDrp drp = ParseBbsdevLines(lines);
-  if (!drp.problem.empty()) DropFileRefused(drp.problem);
+  if (!drp.problem.empty()) Refused(drp.problem);
   if (!drp.notice.empty()) AppendDebugRecord(drp.notice + "  ");
 
   const bool local = drp.comm == BbsdevComm::kLocal;
@@ -475,6 +484,9 @@ void ReadBbsdevDrp() {
   DoorSession.DropPort = local ? 0 : 1;
   platform::SetBbsdevLine(BbsdevLineName(drp));
   platform::SetUtf8Caller(drp.utf8);
+  // The sysop's terminal, kept off standard input and output while they
+  // might be the line, is the sysop's again unless they are.
+  platform::LineNamed();
 }
 
 bool BbsdevDrpGiven() {

@@ -11,6 +11,7 @@
 
 #include "door/platform/charset_line.h"
 #include "door/platform/line_name.h"
+#include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "testing/drop_fixtures.h"
 #include "testing/environment.h"
@@ -386,8 +387,12 @@ class ReadBbsdevDrpTest : public ::testing::Test {
   EnvironmentGuard charset_{"DOOR_CHARSET", nullptr};
 };
 
+int lines_named = 0;
+
 TEST_F(ReadBbsdevDrpTest, TheSocketExampleFillsTheSessionAndNamesTheLine) {
   FakeMachine m;
+  lines_named = 0;
+  platform::InstallLineNamed([] { ++lines_named; });
   m.clock.unix_seconds = 1788033600 - 5400;  // an hour and a half before the deadline
   TempDir dir;
   dir.Write("BBSDEV.DRP", DropFixture("bbsdev-socket", "BBSDEV.DRP"));
@@ -418,6 +423,9 @@ TEST_F(ReadBbsdevDrpTest, TheSocketExampleFillsTheSessionAndNamesTheLine) {
   EXPECT_TRUE(line->socket_only);
   EXPECT_FALSE(platform::Utf8CallerWanted());
   EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+  // The machine hears of it once the line is named, to look at the
+  // sysop's terminal again.
+  EXPECT_EQ(lines_named, 1);
 }
 
 TEST_F(ReadBbsdevDrpTest, TheLocalOneIsTheSysopWithoutALimitAndAUtf8Terminal) {
@@ -517,10 +525,16 @@ TEST_F(ReadBbsdevDrpTest, AMalformedOrMissingFileEndsTheDoorWithItsRecord) {
       {"empty", std::string(), "BBSDEV.DRP", "BBSDEV.DRP not found Error! BBSDEV.DRP"},
       {"missing", std::nullopt, "/nowhere/BBSDEV.DRP",
        "BBSDEV.DRP not found Error! /nowhere/BBSDEV.DRP"},
+      {"missing, a path with a control byte", std::nullopt, "/nowhere/\x1b[2J",
+       "BBSDEV.DRP not found Error! /nowhere/.[2J"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeMachine m;
+    // The sysop's terminal is taken back to show why: no line opens.
+    static int taken_back;
+    taken_back = 0;
+    platform::InstallNoLineOpened([] { ++taken_back; });
     TempDir dir;
     if (c.contents) dir.Write("BBSDEV.DRP", *c.contents);
     dir.Write("DOOR.SYS", "COM1:\r\n38400\r\n");  // another drop file is not this one
@@ -530,6 +544,7 @@ TEST_F(ReadBbsdevDrpTest, AMalformedOrMissingFileEndsTheDoorWithItsRecord) {
     EXPECT_EQ(dir.Read("DEBUG.MUL"), std::string(c.record) + " Date >12-21-1995 10:39:05\r\n");
     EXPECT_EQ(m.line.sent, "");
     EXPECT_FALSE(platform::GivenBbsdevLine());
+    EXPECT_EQ(taken_back, 1);
   }
 }
 
