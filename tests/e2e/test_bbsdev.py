@@ -7,7 +7,7 @@ import os
 import re
 
 from dialogue import BLANK_BOARD, PAUSE_PROMPT, QUESTION, LineDoor, reach
-from harness import CARD_DOOR, DATE_TIME, Door, main
+from harness import CARD_DOOR, DATE_TIME, Door, StdioDoor, main
 from test_linux_bbs import NodeTest
 
 # What the door's telnet layer says first: WILL ECHO, WILL SGA, DO NAWS.
@@ -87,6 +87,19 @@ class Board(BbsdevTest):
         self.assertNotIn(b"\xc9\xcd\xbb", door.caller.data)
         self.assertIn("BOT \u2554\u2550\u2557", door.caller.text())
         self.post(door, b"typed in UTF-8")
+
+    def test_stdio_caller_never_gets_the_sysops_screen(self):
+        # No DOOR_LINE: the file alone says the caller is on standard input
+        # and output, which the local screen stays off from the start.
+        self.write_drp(bbsdev_drp(comm="stdio", params="", end="\n"))
+        door = StdioDoor(self.node, env={"DOOR_LINE": "", "BBSDEV_DRP": self.drp})
+        self.doors.append(door)
+        door.caller.expect(QUESTION)
+        self.assertFalse(door.caller.data.startswith(b"\xff"), "stdio speaks no telnet")
+        self.post(door, b"over standard input")
+        # The sysop's status line never reached the caller's terminal.
+        self.assertNotIn(b"Baud", door.caller.data)
+        self.assertNotIn("Example User".encode(), door.caller.data)
 
     def test_the_sysop_at_the_console(self):
         self.write_drp(bbsdev_drp(comm="local", params="", alias="Martin Hale", end="\n"))
