@@ -229,17 +229,33 @@ bool LanguageTag(std::string_view text) {
   return !singleton_first || index > 1;
 }
 
+// Where a line that must not be empty is kept.
+std::string& TextOf(BbsdevField field, BbsdevDrp& drp) {
+  switch (field) {
+    case BbsdevField::kUserKey:
+      return drp.user_key;
+    case BbsdevField::kSoftware:
+      return drp.software;
+    case BbsdevField::kBoardName:
+      return drp.board_name;
+    case BbsdevField::kSysopAlias:
+      return drp.sysop_alias;
+    case BbsdevField::kAlias:
+    default:
+      return drp.alias;
+  }
+}
+
 // Checks one line into `drp`; the record for a bad value, else empty.
 std::string Take(size_t line, BbsdevField field, const std::string& text, BbsdevDrp& drp) {
   const std::string at = AtLine(line) + kBbsdevFields[line - 1].name;
-  auto empty_refused = [&at]() { return at + " is empty"; };
   switch (field) {
     case BbsdevField::kVersion:
       if (!VersionOne(text)) return at + " " + Quoted(text) + " is not 1.x";
       return {};
     case BbsdevField::kCommType:
       drp.comm_type = text;
-      if (text.empty()) return empty_refused();
+      if (text.empty()) return at + " is empty";
       if (text == "local") {
         drp.comm = BbsdevComm::kLocal;
       } else if (text == "stdio") {
@@ -278,12 +294,12 @@ std::string Take(size_t line, BbsdevField field, const std::string& text, Bbsdev
       }
       return {};
     case BbsdevField::kAlias:
-      if (text.empty()) return empty_refused();
-      drp.alias = text;
-      return {};
     case BbsdevField::kUserKey:
-      if (text.empty()) return empty_refused();
-      drp.user_key = text;
+    case BbsdevField::kSoftware:
+    case BbsdevField::kBoardName:
+    case BbsdevField::kSysopAlias:
+      if (text.empty()) return at + " is empty";
+      TextOf(field, drp) = text;
       return {};
     case BbsdevField::kScreenWidth:
     case BbsdevField::kScreenHeight: {
@@ -328,18 +344,6 @@ std::string Take(size_t line, BbsdevField field, const std::string& text, Bbsdev
     case BbsdevField::kLanguage:
       if (!LanguageTag(text)) return at + " " + Quoted(text) + " is not a BCP 47 tag";
       drp.language = text;
-      return {};
-    case BbsdevField::kSoftware:
-      if (text.empty()) return empty_refused();
-      drp.software = text;
-      return {};
-    case BbsdevField::kBoardName:
-      if (text.empty()) return empty_refused();
-      drp.board_name = text;
-      return {};
-    case BbsdevField::kSysopAlias:
-      if (text.empty()) return empty_refused();
-      drp.sysop_alias = text;
       return {};
     case BbsdevField::kAccessLevel: {
       if (text == "sysop") {

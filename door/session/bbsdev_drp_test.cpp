@@ -51,58 +51,100 @@ std::string Drp(const std::map<int, std::string>& replaced = {}, const std::stri
   return testing::DropFileWith(plain, replaced, end);
 }
 
-TEST(ParseBbsdevDrp, TheSocketExampleEveryField) {
-  const BbsdevDrp drp = ParseBbsdevDrp(DropFixture("bbsdev-socket", "BBSDEV.DRP"));
-  EXPECT_EQ(drp.problem, "");
-  EXPECT_EQ(drp.notice, "");
-  EXPECT_EQ(drp.comm_type, "socket");
-  EXPECT_EQ(drp.comm, BbsdevComm::kSocket);
-  EXPECT_EQ(drp.socket, 5);
-  EXPECT_EQ(drp.device, "");
-  EXPECT_EQ(drp.alias, "Example User");
-  EXPECT_EQ(drp.user_key, "550e8400-e29b-41d4-a716-446655440000");
-  EXPECT_EQ(drp.screen_width, 80u);
-  EXPECT_EQ(drp.screen_height, 25u);
-  EXPECT_TRUE(drp.ansi);
-  EXPECT_FALSE(drp.rip);
-  EXPECT_EQ(drp.cterm, "1.332");
-  EXPECT_EQ(drp.deadline, std::optional<int64_t>(1788033600));  // 2026-08-29 20:00:00 UTC
-  EXPECT_EQ(drp.encoding, "IBM437");
-  EXPECT_FALSE(drp.utf8);
-  EXPECT_EQ(drp.language, "en-US");
-  EXPECT_EQ(drp.software, "Synchronet 3.21");
-  EXPECT_EQ(drp.board_name, "Example Board");
-  EXPECT_EQ(drp.sysop_alias, "Example Sysop");
-  EXPECT_EQ(drp.access_level, 90u);
-  EXPECT_EQ(drp.node, 1u);
-  EXPECT_TRUE(drp.local_display);
-}
-
-TEST(ParseBbsdevDrp, TheLocalOneWithAByteOrderMarkEveryField) {
-  const BbsdevDrp drp = ParseBbsdevDrp(DropFixture("bbsdev-local", "bbsdev.drp"));
-  EXPECT_EQ(drp.problem, "");
-  EXPECT_EQ(drp.notice, "");
-  EXPECT_EQ(drp.comm_type, "local");
-  EXPECT_EQ(drp.comm, BbsdevComm::kLocal);
-  EXPECT_EQ(drp.socket, -1);
-  EXPECT_EQ(drp.device, "");
-  EXPECT_EQ(drp.alias, "Sysop \xC3\x9Cnder");
-  EXPECT_EQ(drp.user_key, "sysop-0001");
-  EXPECT_EQ(drp.screen_width, 132u);
-  EXPECT_EQ(drp.screen_height, 50u);
-  EXPECT_TRUE(drp.ansi);
-  EXPECT_FALSE(drp.rip);
-  EXPECT_EQ(drp.cterm, "");
-  EXPECT_EQ(drp.deadline, std::nullopt);
-  EXPECT_EQ(drp.encoding, "UTF-8");
-  EXPECT_TRUE(drp.utf8);
-  EXPECT_EQ(drp.language, "de-DE");
-  EXPECT_EQ(drp.software, "Mystic 1.12");
-  EXPECT_EQ(drp.board_name, "Zindo Demo BBS");
-  EXPECT_EQ(drp.sysop_alias, "Martin Hale");
-  EXPECT_EQ(drp.access_level, 255u);
-  EXPECT_EQ(drp.node, 2u);
-  EXPECT_FALSE(drp.local_display);
+TEST(ParseBbsdevDrp, BothFixturesEveryField) {
+  struct Case {
+    const char* package;
+    const char* file;
+    BbsdevComm comm;
+    const char* comm_type;
+    int socket;
+    const char* alias;
+    const char* user_key;
+    uint32_t width;
+    uint32_t height;
+    const char* cterm;
+    std::optional<int64_t> deadline;
+    const char* encoding;
+    bool utf8;
+    const char* language;
+    const char* software;
+    const char* board_name;
+    const char* sysop_alias;
+    uint32_t access_level;
+    uint32_t node;
+    bool local_display;
+  };
+  const Case cases[] = {
+      // CR LF ends; 2026-08-29 20:00:00 UTC.
+      {"bbsdev-socket",
+       "BBSDEV.DRP",
+       BbsdevComm::kSocket,
+       "socket",
+       5,
+       "Example User",
+       "550e8400-e29b-41d4-a716-446655440000",
+       80,
+       25,
+       "1.332",
+       1788033600,
+       "IBM437",
+       false,
+       "en-US",
+       "Synchronet 3.21",
+       "Example Board",
+       "Example Sysop",
+       90,
+       1,
+       true},
+      // LF ends after a byte-order mark; the sysop's level by name.
+      {"bbsdev-local",
+       "bbsdev.drp",
+       BbsdevComm::kLocal,
+       "local",
+       -1,
+       "Sysop \xC3\x9Cnder",
+       "sysop-0001",
+       132,
+       50,
+       "",
+       std::nullopt,
+       "UTF-8",
+       true,
+       "de-DE",
+       "Mystic 1.12",
+       "Zindo Demo BBS",
+       "Martin Hale",
+       255,
+       2,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.package);
+    const BbsdevDrp drp = ParseBbsdevDrp(DropFixture(c.package, c.file));
+    EXPECT_EQ(drp.problem, "");
+    EXPECT_EQ(drp.notice, "");
+    EXPECT_EQ(drp.comm, c.comm);
+    EXPECT_EQ(drp.comm_type, c.comm_type);
+    EXPECT_EQ(drp.socket, c.socket);
+    EXPECT_EQ(drp.device, "");
+    EXPECT_EQ(drp.alias, c.alias);
+    EXPECT_EQ(drp.user_key, c.user_key);
+    EXPECT_EQ(drp.screen_width, c.width);
+    EXPECT_EQ(drp.screen_height, c.height);
+    EXPECT_TRUE(drp.ansi);
+    EXPECT_FALSE(drp.rip);
+    EXPECT_EQ(drp.cterm, c.cterm);
+    EXPECT_EQ(drp.deadline, c.deadline);
+    EXPECT_EQ(drp.encoding, c.encoding);
+    EXPECT_EQ(drp.utf8, c.utf8);
+    EXPECT_EQ(drp.language, c.language);
+    EXPECT_EQ(drp.software, c.software);
+    EXPECT_EQ(drp.board_name, c.board_name);
+    EXPECT_EQ(drp.sysop_alias, c.sysop_alias);
+    EXPECT_EQ(drp.access_level, c.access_level);
+    EXPECT_EQ(drp.node, c.node);
+    EXPECT_EQ(drp.local_display, c.local_display);
+  }
 }
 
 TEST(ParseBbsdevDrp, EachMalformedLineIsNamedWithWhatItMustHold) {
@@ -387,6 +429,37 @@ class ReadBbsdevDrpTest : public ::testing::Test {
   EnvironmentGuard charset_{"DOOR_CHARSET", nullptr};
 };
 
+// The caller's fields a BBSDEV.DRP fills, trimmed; the graphics are ANSI.
+struct Session {
+  const char* name;  // user name and real name alike
+  const char* bbs;
+  const char* sysop;
+  int16_t columns;
+  int16_t lines;
+  int16_t security;
+  int16_t node;
+  int32_t seconds_left;
+  int32_t speed;  // connect speed and locked speed alike
+  int16_t port;
+};
+
+void ExpectSession(const Session& want) {
+  const DoorSessionRecord& s = DoorSession;
+  EXPECT_EQ(s.UserName.Trimmed(), want.name);
+  EXPECT_EQ(s.RealName.Trimmed(), want.name);
+  EXPECT_EQ(s.BbsName.Trimmed(), want.bbs);
+  EXPECT_EQ(s.SysopName.Trimmed(), want.sysop);
+  EXPECT_EQ(s.Luseransi, -1);
+  EXPECT_EQ(s.ScreenColumns, want.columns);
+  EXPECT_EQ(s.ScreenLines, want.lines);
+  EXPECT_EQ(s.SecurityLevel, want.security);
+  EXPECT_EQ(s.NodeNumber, want.node);
+  EXPECT_EQ(s.SecondsLeft, want.seconds_left);
+  EXPECT_EQ(s.BaudRate, want.speed);
+  EXPECT_EQ(s.DteRate, want.speed);
+  EXPECT_EQ(s.DropPort, want.port);
+}
+
 int lines_named = 0;
 
 TEST_F(ReadBbsdevDrpTest, TheSocketExampleFillsTheSessionAndNamesTheLine) {
@@ -400,21 +473,10 @@ TEST_F(ReadBbsdevDrpTest, TheSocketExampleFillsTheSessionAndNamesTheLine) {
   // Nothing else in the session is the file's to say.
   DoorSession.Uploads = 7;
   ReadBbsdevDrp();
-  const DoorSessionRecord& s = DoorSession;
-  EXPECT_EQ(s.UserName.str(), "Example User" + std::string(18, ' '));
-  EXPECT_EQ(s.RealName.str(), "Example User" + std::string(28, ' '));
-  EXPECT_EQ(s.BbsName.Trimmed(), "Example Board");
-  EXPECT_EQ(s.SysopName.Trimmed(), "Example Sysop");
-  EXPECT_EQ(s.Luseransi, -1);
-  EXPECT_EQ(s.ScreenColumns, 80);
-  EXPECT_EQ(s.ScreenLines, 25);
-  EXPECT_EQ(s.SecurityLevel, 90);
-  EXPECT_EQ(s.NodeNumber, 1);
-  EXPECT_EQ(s.SecondsLeft, 5400);
-  EXPECT_EQ(s.BaudRate, 115200);
-  EXPECT_EQ(s.DteRate, 115200);
-  EXPECT_EQ(s.DropPort, 1);
-  EXPECT_EQ(s.Uploads, 7);
+  ExpectSession({"Example User", "Example Board", "Example Sysop", 80, 25, 90, 1, 5400, 115200, 1});
+  EXPECT_EQ(DoorSession.UserName.str(), "Example User" + std::string(18, ' '));
+  EXPECT_EQ(DoorSession.RealName.str(), "Example User" + std::string(28, ' '));
+  EXPECT_EQ(DoorSession.Uploads, 7);
   const std::optional<platform::LineName> line = platform::GivenBbsdevLine();
   ASSERT_TRUE(line);
   EXPECT_EQ(line->kind, Kind::kDescriptor);
@@ -435,18 +497,8 @@ TEST_F(ReadBbsdevDrpTest, TheLocalOneIsTheSysopWithoutALimitAndAUtf8Terminal) {
   dir.Write("bbsdev.drp", DropFixture("bbsdev-local", "bbsdev.drp"));
   EnvironmentGuard path("BBSDEV_DRP", nullptr);
   ReadBbsdevDrp();
-  const DoorSessionRecord& s = DoorSession;
-  EXPECT_EQ(s.UserName.Trimmed(), "Sysop \x9Ander");  // U with diaeresis in code page 437
-  EXPECT_EQ(s.RealName.Trimmed(), "Sysop \x9Ander");
-  EXPECT_EQ(s.Luseransi, -1);
-  EXPECT_EQ(s.ScreenColumns, 132);
-  EXPECT_EQ(s.ScreenLines, 50);
-  EXPECT_EQ(s.SecurityLevel, 255);
-  EXPECT_EQ(s.NodeNumber, 2);
-  EXPECT_EQ(s.SecondsLeft, 86400);
-  EXPECT_EQ(s.BaudRate, 0);
-  EXPECT_EQ(s.DteRate, 0);
-  EXPECT_EQ(s.DropPort, 0);
+  // U with diaeresis is 9A in code page 437.
+  ExpectSession({"Sysop \x9Ander", "Zindo Demo BBS", "Martin Hale", 132, 50, 255, 2, 86400, 0, 0});
   const std::optional<platform::LineName> line = platform::GivenBbsdevLine();
   ASSERT_TRUE(line);
   EXPECT_EQ(line->kind, Kind::kNone);

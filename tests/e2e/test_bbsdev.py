@@ -6,12 +6,9 @@ door cannot open and a malformed line."""
 import os
 import re
 
-from dialogue import BLANK_BOARD, PAUSE_PROMPT, QUESTION, LineDoor, reach
+from dialogue import BLANK_BOARD, QUESTION, LineDoor
 from harness import CARD_DOOR, DATE_TIME, Door, StdioDoor, main
-from test_linux_bbs import NodeTest
-
-# What the door's telnet layer says first: WILL ECHO, WILL SGA, DO NAWS.
-OPENING = b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f"
+from test_socket_lines import OPENING, SocketLineTest
 
 
 def bbsdev_drp(comm="socket", params="5", alias="Example User", encoding="IBM437", ansi="Y",
@@ -23,7 +20,7 @@ def bbsdev_drp(comm="socket", params="5", alias="Example User", encoding="IBM437
     return "".join(value + end for value in values).encode("utf-8")
 
 
-class BbsdevTest(NodeTest):
+class BbsdevTest(SocketLineTest):
     """A node with no DOOR.SYS at all: the caller is BBSDEV.DRP's alone."""
 
     def setUp(self):
@@ -43,15 +40,6 @@ class BbsdevTest(NodeTest):
                         with_fd=lambda fd: self.write_drp(bbsdev_drp(params=str(fd), **drp)))
         self.doors.append(door)
         return door
-
-    def post(self, door, text):
-        at = reach(door, "choice", text=text, colour=b"9")
-        door.caller.type(b"\r")
-        door.caller.expect(PAUSE_PROMPT, since=at)
-        door.caller.type(b"\r")
-        self.assertEqual(door.wait(), 0)
-        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x039" + text + b"\r\n"))
-        self.assertFalse(self.node.exists("DEBUG.MUL"))
 
     def assert_refused(self, door, record, on_screen):
         self.assertEqual(door.wait(), 0)
