@@ -8,6 +8,7 @@
 #include "door/platform/number_text.h"
 #include "door/platform/process.h"
 #include "door/platform/rounding.h"
+#include "door/session/bbsdev_drp.h"
 #include "door/session/door_session.h"
 #include "door/session/door_shutdown.h"
 #include "door/session/door_sys.h"
@@ -38,6 +39,8 @@ constexpr const char* kUsage[] = {
     "                        is also the serial port of a DOOR32.SYS comm type 1",
     "  DOOR_CONSOLE          terminal for the local screen; zindo-watch attaches",
     "  DOOR_CHARSET=utf8     the caller's terminal speaks UTF-8",
+    "  BBSDEV_DRP=path       the caller's BBSDEV.DRP, read instead of DOOR.SYS; its",
+    "                        line and encoding too, unless DOOR_LINE names a line",
     "  DOOR_IDLE_LIMIT=secs  send an idle caller back after that long (300; 0: never)",
     "  DOOR_TELNET_LOG=file  append each window size a telnet client reports",
     "  ZINDO_LOCK_WAIT=secs  how long a save waits for the board's lock (30)",
@@ -140,7 +143,13 @@ void StartUp() {
     door::DoorShutdown();
   }
 
-  door::ReadDoorSys();
+  // A BBS of today that writes BBSDEV.DRP says where; the configuration
+  // file still names DOOR.SYS, as every node's does.
+  if (door::BbsdevDrpGiven()) {
+    door::ReadBbsdevDrp();
+  } else {
+    door::ReadDoorSys();
+  }
   SetDoorOptions(config);
   door::DoorStart();
   DoorSession.PausePrompt =

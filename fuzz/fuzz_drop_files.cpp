@@ -1,12 +1,15 @@
-// The five drop-file readers over any file a BBS (or a sysop's editor) may
+// The six drop-file readers over any file a BBS (or a sysop's editor) may
 // leave: each reads what it can or ends the door with code 0; none crashes,
 // loops long or lets an exception other than the door's exit escape.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "door/platform/charset_line.h"
 #include "door/platform/line_name.h"
+#include "door/session/bbsdev_drp.h"
 #include "door/session/chain_txt.h"
 #include "door/session/door32_sys.h"
 #include "door/session/door_sys.h"
@@ -39,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     door::ReadDoor32Sys();
     (void)door::ReadDoor32Line();
   });
+  // The pure parse says what is wrong with a file or nothing; a sound one
+  // gives a line.
+  const door::BbsdevDrp drp = door::ParseBbsdevDrp(bytes);
+  FUZZ_CHECK(drp.problem.empty() || drp.problem.starts_with("BBSDEV.DRP line "));
+  if (drp.problem.empty()) (void)door::BbsdevLineName(drp);
+  setenv("BBSDEV_DRP", "BBSDEV.DRP", 1);
+  ReadOne("BBSDEV.DRP", bytes, [] { door::ReadBbsdevDrp(); });
+  unsetenv("BBSDEV_DRP");
   door::platform::SetDoor32Line(std::nullopt);
+  door::platform::SetBbsdevLine(std::nullopt);
+  door::platform::SetUtf8Caller(false);
   return 0;
 }

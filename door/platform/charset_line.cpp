@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "door/platform/ascii.h"
+#include "door/platform/global_reset.h"
 #include "door/platform/utf8.h"
 
 namespace door::platform {
@@ -17,6 +18,13 @@ namespace {
 // decode to nothing would otherwise keep a single poll going as long as the
 // bytes come; what is left waits in the line for the next poll.
 constexpr int kMostBytesPerPoll = 1024;
+
+bool& DropFileSaysUtf8() {
+  static bool utf8 = false;
+  return utf8;
+}
+const GlobalReset utf8_caller_reset(
+    "the drop file's UTF-8 caller", [] { DropFileSaysUtf8() = false; }, DropFileSaysUtf8());
 
 class Utf8Line : public LineLayer {
  public:
@@ -123,11 +131,16 @@ uint8_t Utf8Line::ReadByte() {
 }  // namespace
 
 bool Utf8CallerWanted() {
+  if (DropFileSaysUtf8()) return true;
   const char* value = std::getenv("DOOR_CHARSET");
   if (value == nullptr) return false;
   // Longer than either spelling: no need to read further.
   const std::string lower = LowerAscii(std::string(value, strnlen(value, 6)));
   return lower == "utf8" || lower == "utf-8";
+}
+
+void SetUtf8Caller(bool utf8) {
+  DropFileSaysUtf8() = utf8;
 }
 
 std::unique_ptr<SerialDriver> MakeUtf8Line(std::unique_ptr<SerialDriver> line) {

@@ -13,9 +13,14 @@
 
 namespace door::platform {
 
-// Whether the sysop asked for UTF-8 callers: DOOR_CHARSET is "utf8" or
-// "utf-8", in any case.
+// Whether the caller's terminal speaks UTF-8: the sysop asked for UTF-8
+// callers (DOOR_CHARSET is "utf8" or "utf-8", in any case), or the drop file
+// said so for this caller (SetUtf8Caller). Read when the line opens.
 bool Utf8CallerWanted();
+
+// What the drop file says of this caller's terminal, before the line
+// opens: true for UTF-8. It never turns off what DOOR_CHARSET asks for.
+void SetUtf8Caller(bool utf8);
 
 // The line `line` as a UTF-8 caller sees it. Carrier, flush, the wait
 // descriptor, DTR, the modem status and opening and closing pass through.

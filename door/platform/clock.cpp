@@ -60,6 +60,12 @@ std::string SystemClock::TimeText() {
   return text;
 }
 
+int64_t SystemClock::UnixSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec);
+}
+
 void SystemClock::Sleep(double seconds) {
   // Bounded to a day: a wild argument must not put the door to sleep for
   // good. A signal ends the sleep early on purpose, so a hang-up is acted on.

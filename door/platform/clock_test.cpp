@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <string>
 
@@ -71,6 +72,17 @@ TEST(SystemClock, DateAndTimeTextsHaveTheLogsForm) {
   EXPECT_LE(Field(time, 0), 23) << time;
   EXPECT_LE(Field(time, 3), 59) << time;
   EXPECT_LE(Field(time, 6), 60) << time;  // a leap second
+}
+
+TEST(SystemClock, UnixSecondsIsTheWallClockInUtc) {
+  // Read between two readings of the C library's own wall clock, which counts
+  // from the same epoch in UTC whatever the local time zone is.
+  SystemClock clock;
+  const int64_t before = static_cast<int64_t>(std::time(nullptr));
+  const int64_t now = clock.UnixSeconds();
+  const int64_t after = static_cast<int64_t>(std::time(nullptr));
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, after);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "door/platform/decimal.h"
 #include "door/platform/global_reset.h"
@@ -21,6 +22,13 @@ std::optional<Door32Line>& Door32() {
 }
 const GlobalReset door32_reset(
     "DOOR32.SYS line", [] { Door32().reset(); }, Door32());
+
+std::optional<LineName>& Bbsdev() {
+  static std::optional<LineName> line;
+  return line;
+}
+const GlobalReset bbsdev_reset(
+    "BBSDEV.DRP line", [] { Bbsdev().reset(); }, Bbsdev());
 
 LineName Bad(LineName name, const std::string& reason) {
   name.kind = LineName::Kind::kBad;
@@ -107,16 +115,8 @@ LineName Door32LineName(const Door32Line& line) {
       }
       return serial;
     }
-    case 2: {
-      LineName socket;
-      socket.text = "door32 socket " + std::to_string(line.handle);
-      socket.telnet = true;
-      socket.socket_only = true;
-      if (line.handle < 0) return Bad(socket, std::strerror(EBADF));
-      socket.kind = LineName::Kind::kDescriptor;
-      socket.fd = line.handle;
-      return socket;
-    }
+    case 2:
+      return TelnetSocketLine("door32 socket " + std::to_string(line.handle), line.handle);
     default: {
       LineName bad;
       bad.text = "door32";
@@ -126,11 +126,29 @@ LineName Door32LineName(const Door32Line& line) {
   }
 }
 
+LineName TelnetSocketLine(std::string text, int fd) {
+  LineName socket;
+  socket.text = std::move(text);
+  socket.telnet = true;
+  socket.socket_only = true;
+  if (fd < 0) return Bad(socket, std::strerror(EBADF));
+  socket.kind = LineName::Kind::kDescriptor;
+  socket.fd = fd;
+  return socket;
+}
+
 void SetDoor32Line(std::optional<Door32Line> line) {
   Door32() = line;
 }
 std::optional<Door32Line> GivenDoor32Line() {
   return Door32();
+}
+
+void SetBbsdevLine(std::optional<LineName> line) {
+  Bbsdev() = std::move(line);
+}
+std::optional<LineName> GivenBbsdevLine() {
+  return Bbsdev();
 }
 
 }  // namespace door::platform

@@ -1,5 +1,5 @@
 // The caller's line as the sysop names it (DOOR_LINE, DOOR_COMn) or as a
-// DOOR32.SYS gives it: one parser for every form, so the driver that opens
+// drop file (DOOR32.SYS, BBSDEV.DRP) gives it: one parser for every form, so the driver that opens
 // the line and the machine that keeps the sysop's screen off it read a name
 // alike. Opens and checks nothing on the machine.
 #pragma once
@@ -51,9 +51,20 @@ struct Door32Line {
 // inherited socket `handle`, with the telnet layer; any other a bad line.
 LineName Door32LineName(const Door32Line& line);
 
+// A caller's raw telnet connection handed over as descriptor `fd`: a
+// connected socket only, with the telnet layer on it. `text` names it in
+// messages; a negative descriptor is a bad line.
+LineName TelnetSocketLine(std::string text, int fd);
+
 // The DOOR32.SYS line the door was started with, once a reader has read it;
 // until then "door32" cannot be opened. Empty forgets it.
 void SetDoor32Line(std::optional<Door32Line> line);
 std::optional<Door32Line> GivenDoor32Line();
+
+// The line a BBSDEV.DRP gives, once its reader has read it (kNone for a
+// local session, kBad for a communications type the door cannot use): the
+// caller's line unless DOOR_LINE names another. Empty forgets it.
+void SetBbsdevLine(std::optional<LineName> line);
+std::optional<LineName> GivenBbsdevLine();
 
 }  // namespace door::platform

@@ -48,6 +48,7 @@ struct Devices {
   Process* process = &real_process;
   Display* display = nullptr;
   void (*no_line_opened)() = nullptr;
+  void (*line_named)() = nullptr;
 };
 
 constinit Devices devices;
@@ -118,6 +119,7 @@ const GlobalReset devices_reset(
       InstallProcess(nullptr);
       InstallDisplay(nullptr);
       InstallNoLineOpened(nullptr);
+      InstallLineNamed(nullptr);
     },
     devices);
 const GlobalReset notices_reset(
@@ -142,6 +144,14 @@ void InstallNoLineOpened(void (*take_back)()) {
 
 void NoLineOpened() {
   if (devices.no_line_opened) devices.no_line_opened();
+}
+
+void InstallLineNamed(void (*look_again)()) {
+  devices.line_named = look_again;
+}
+
+void LineNamed() {
+  if (devices.line_named) devices.line_named();
 }
 
 void Present() {

@@ -59,6 +59,14 @@ std::vector<std::string> TakeLocalNotices();
 void InstallNoLineOpened(void (*take_back)());
 void NoLineOpened();
 
+// Said by a drop-file reader once it has named the caller's line, which
+// the machine could not know when it set up the sysop's side: a terminal
+// kept off for fear of a line on it is looked at again, and is the sysop's
+// if the line is elsewhere. The real machine installs what looks; without
+// one nothing happens.
+void InstallLineNamed(void (*look_again)());
+void LineNamed();
+
 // Draws what changed on the local screen, if a display is installed.
 void Present();
 // Flushes the line and presents the screen, then sleeps until the keyboard

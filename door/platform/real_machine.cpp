@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "door/platform/charset_line.h"
 #include "door/platform/console_device.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/line_name.h"
@@ -37,7 +37,8 @@ class DescriptorConsole : public ConsoleDevice {
 };
 
 // The files that a caller's line may be, whatever port the session uses.
-// Read before any drop file: a DOOR32.SYS line is not known yet, so under
+// Read before any drop file, and again once BBSDEV.DRP has named the line.
+// A DOOR32.SYS line is not known before its file is read, so under
 // "door32" the serial port it may name counts, and so do standard input and
 // output when they are sockets (the socket it may name; a sysop's terminal
 // is never a socket).
@@ -68,6 +69,17 @@ std::vector<struct stat> CallerLines() {
         return;
     }
   };
+  const char* door_line = std::getenv("DOOR_LINE");
+  if (!door_line || !*door_line) {
+    // The line BBSDEV.DRP names is every port's. Until its reader has named
+    // it, standard input and output may be it (type stdio).
+    if (const std::optional<LineName> given = GivenBbsdevLine()) {
+      add_name(*given);
+      return files;
+    }
+    const char* bbsdev = std::getenv("BBSDEV_DRP");
+    if (bbsdev && *bbsdev) add_name(ParseLineName("stdio"));
+  }
   for (int port = 0; port <= 4; ++port) {
     const LineName line = ParseLineName(PortDevice(port));
     if (line.kind != LineName::Kind::kDoor32) {
@@ -184,11 +196,10 @@ RealMachine& Real() {
 }
 const GlobalKept real_kept("the real machine, made once for the process", Real());
 
-// No line is opened: a terminal kept off for fear of a line on it is the
-// sysop's screen and keyboard after all (a local login under a BBS that
-// sets DOOR_LINE=stdio for every door). The screen drawn so far shows on
-// it at the next present.
-void TakeBackSysopTerminal() {
+// A terminal kept off for fear of a line on it is opened again, kept off
+// only the files in `lines` now. The screen drawn so far shows on it at the
+// next present.
+void ReopenSysopTerminal(const std::vector<struct stat>& lines) {
   LocalSide& side = Real().side;
   if (!side.kept_off_line) return;
   side.kept_off_line = false;
@@ -202,9 +213,21 @@ void TakeBackSysopTerminal() {
   side.own_console_device = false;
   if (side.terminal) side.terminal->Restore();
   side.terminal.reset();
-  OpenSysopTerminal(side, {});
+  OpenSysopTerminal(side, lines);
   MakeLocalConsole(side);
   InstallLocalSide(side);
+}
+
+// No line is opened: a terminal kept off for fear of a line on it is the
+// sysop's screen and keyboard after all (a local login under a BBS that
+// sets DOOR_LINE=stdio for every door).
+void TakeBackSysopTerminal() {
+  ReopenSysopTerminal({});
+}
+
+// A drop file has named the line: the terminal is kept off that one alone.
+void LookAgainAtSysopTerminal() {
+  ReopenSysopTerminal(CallerLines());
 }
 
 }  // namespace
@@ -224,11 +247,10 @@ void InstallRealMachine() {
   }
   InstallLocalSide(side);
   InstallNoLineOpened(&TakeBackSysopTerminal);
-  // A caller whose terminal speaks UTF-8 gets code page 437 turned into it
-  // on the way out and back on the way in.
-  if (!real.serial) {
-    real.serial = Utf8CallerWanted() ? MakeUtf8Line(MakeTtySerialDriver()) : MakeTtySerialDriver();
-  }
+  InstallLineNamed(&LookAgainAtSysopTerminal);
+  // The line decides at each open whether the caller's terminal speaks
+  // UTF-8: the drop file that says so is read after this.
+  if (!real.serial) real.serial = MakeTtySerialDriver();
   InstallSerial(real.serial.get());
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "door/platform/charset_line.h"
 #include "door/platform/line_name.h"
 #include "door/platform/telnet_line.h"
 #include "door/platform/tty_line.h"
@@ -30,24 +31,49 @@ int ComNumber(int port) {
   return 0;
 }
 
+// What PortDevice names a line that BBSDEV.DRP gave by: the line itself is
+// the one its reader left, which no name can say (a socket and nothing else).
+constexpr const char* kBbsdevLine = "bbsdev";
+
+bool DoorLineSet() {
+  const char* line = std::getenv("DOOR_LINE");
+  return line && *line;
+}
+
+// The line that a port number names, resolved to what is opened.
+LineName PortLine(int port) {
+  if (!DoorLineSet()) {
+    if (std::optional<LineName> given = GivenBbsdevLine()) return *given;
+  }
+  LineName name = ParseLineName(PortDevice(port));
+  if (name.kind == LineName::Kind::kDoor32) {
+    const std::optional<Door32Line> given = GivenDoor32Line();
+    if (!given) {
+      name.kind = LineName::Kind::kBad;
+      name.problem = "door32: no DOOR32.SYS was read";
+      return name;
+    }
+    name = Door32LineName(*given);
+  }
+  return name;
+}
+
 // The caller's line for whatever port the door opens: the name is read
-// when the port opens, the device made for it, and the telnet layer put on
-// it when the name asks for one. With no line open it behaves as port 0
-// does: nothing waits, sends succeed, the carrier is there.
+// when the port opens, the device made for it, the telnet layer put on it
+// when the name asks for one, and the UTF-8 layer over both when the sysop
+// or the drop file says the caller's terminal speaks UTF-8. With no line
+// open it behaves as port 0 does: nothing waits, sends succeed, the carrier
+// is there.
 class CallerLine final : public SerialDriver {
  public:
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                        int flow_control, int use_fossil) override {
     ClosePort();
-    LineName name = ParseLineName(PortDevice(port));
-    if (name.kind == LineName::Kind::kDoor32) {
-      const std::optional<Door32Line> given = GivenDoor32Line();
-      if (!given) return "door32: no DOOR32.SYS was read";
-      name = Door32LineName(*given);
-    }
+    const LineName name = PortLine(port);
     if (name.kind == LineName::Kind::kBad) return name.problem;
     std::unique_ptr<SerialDriver> line = MakeTtyLine(name);
     if (name.telnet) line = MakeTelnetLine(std::move(line));
+    if (Utf8CallerWanted()) line = MakeUtf8Line(std::move(line));
     std::string failure =
         line->OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
     if (!failure.empty()) return failure;
@@ -90,9 +116,9 @@ class CallerLine final : public SerialDriver {
 }  // namespace
 
 std::string PortDevice(int port) {
-  const char* line = std::getenv("DOOR_LINE");
-  if (line && *line) return line;
-  // A door that read DOOR32.SYS takes its line from there.
+  if (DoorLineSet()) return std::getenv("DOOR_LINE");
+  // A door that read BBSDEV.DRP or DOOR32.SYS takes its line from there.
+  if (GivenBbsdevLine()) return kBbsdevLine;
   if (GivenDoor32Line()) return "door32";
   const int com = ComNumber(port);
   if (com == 0) return {};
@@ -103,12 +129,7 @@ std::string PortDevice(int port) {
 }
 
 bool LineSetsSpeed(int port) {
-  LineName name = ParseLineName(PortDevice(port));
-  if (name.kind == LineName::Kind::kDoor32) {
-    const std::optional<Door32Line> given = GivenDoor32Line();
-    if (!given) return true;
-    name = Door32LineName(*given);
-  }
+  const LineName name = PortLine(port);
   switch (name.kind) {
     case LineName::Kind::kTcp:
       return false;

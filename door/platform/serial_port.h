@@ -1,5 +1,5 @@
 // The caller's line as the door opens it: the port number the drop file
-// gives names a line (the sysop's DOOR_LINE and DOOR_COMn, or DOOR32.SYS),
+// gives names a line (the sysop's DOOR_LINE and DOOR_COMn, or a drop file),
 // the name says what it is (line_name.h), the device is opened under it
 // (tty_line.h) and the telnet layer put on it where the name asks for one.
 #pragma once
@@ -14,8 +14,10 @@ namespace door::platform {
 // The line that a port number names. DOOR_LINE, when set and not empty,
 // names the line for every port, port 0 included (BBS packages that start a
 // door on a pseudo-terminal or a socket still write COM0: or COM1: into the
-// drop file). Otherwise a door that read DOOR32.SYS takes the line it gives
-// ("door32"), and ports 1-4 and the base addresses 3F8h, 2F8h, 3E8h, 2E8h
+// drop file). Otherwise a door that read BBSDEV.DRP takes the line it gives
+// ("bbsdev", a name for messages only: the line is the one its reader
+// left), a door that read DOOR32.SYS the line that one gives ("door32"), and
+// ports 1-4 and the base addresses 3F8h, 2F8h, 3E8h, 2E8h
 // are DOOR_COM1 ... DOOR_COM4, by default /dev/ttyS0 ... /dev/ttyS3. The
 // forms a line name takes are in line_name.h. Empty for a port that names
 // no line.
@@ -37,8 +39,10 @@ InputKind StandardInputKind();
 
 // The real driver: at each open it reads the line that the port names and
 // opens it (a tty, standard input and output, an inherited descriptor, a TCP
-// connection, what DOOR32.SYS gives), with the telnet layer where the name
-// asks for it. A line that cannot be opened is a failed open.
+// connection, what DOOR32.SYS or BBSDEV.DRP gives), with the telnet layer
+// where the name asks for it and the UTF-8 layer over it when the caller's
+// terminal speaks UTF-8 (Utf8CallerWanted). A line that cannot be opened is
+// a failed open.
 std::unique_ptr<SerialDriver> MakeTtySerialDriver();
 
 }  // namespace door::platform

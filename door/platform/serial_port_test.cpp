@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "door/platform/carrier_sense.h"
+#include "door/platform/charset_line.h"
 #include "door/platform/line_name.h"
 #include "door/platform/process.h"
 #include "door/platform/tty_settings.h"
+#include "testing/environment.h"
 #include "testing/line_reading.h"
 #include "testing/pty.h"
 #include "testing/signals.h"
@@ -1035,6 +1037,67 @@ TEST(PortDevice, ADoor32SysReadNamesTheLineUnlessDoorLineDoes) {
   SetDoor32Line(std::nullopt);
   env.Set("DOOR_LINE", "");
   EXPECT_EQ(PortDevice(1), "/dev/ttyS0");
+}
+
+// The line a BBSDEV.DRP gave, with no DOOR_LINE set.
+class BbsdevLineTest : public SocketLineTest {
+ protected:
+  void SetUp() override {
+    SocketLineTest::SetUp();
+    unsetenv("DOOR_LINE");
+  }
+  void TearDown() override {
+    SetBbsdevLine(std::nullopt);
+    SetUtf8Caller(false);
+    SocketLineTest::TearDown();
+  }
+  door::testing::EnvironmentGuard charset{"DOOR_CHARSET", nullptr};
+};
+
+TEST_F(BbsdevLineTest, TheGivenLineIsEveryPortsAndDoorLineStillWins) {
+  SetBbsdevLine(TelnetSocketLine("BBSDEV.DRP socket 200", 200));
+  EXPECT_EQ(PortDevice(0), "bbsdev");
+  EXPECT_EQ(PortDevice(1), "bbsdev");
+  EXPECT_EQ(Open(*driver, 1), "BBSDEV.DRP socket 200: Bad file descriptor");
+  // The sysop's DOOR_LINE names the line instead.
+  env.Set("DOOR_LINE", "fd:" + std::to_string(fds[0]));
+  EXPECT_EQ(PortDevice(1), "fd:" + std::to_string(fds[0]));
+  ASSERT_EQ(Open(*driver, 1), "");
+  EXPECT_EQ(Send(*driver, "\xff"), 0);
+  driver->Flush();
+  EXPECT_EQ(PeerRead(1), "\xff");  // no telnet: fd:N asks for none
+}
+
+TEST_F(BbsdevLineTest, ASocketSpeaksTelnetAndABadLineIsItsProblem) {
+  SetBbsdevLine(TelnetSocketLine("BBSDEV.DRP socket " + std::to_string(fds[0]), fds[0]));
+  ASSERT_EQ(Open(*driver, 1), "");
+  EXPECT_EQ(PeerRead(9), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f");
+  driver->ClosePort();
+  LineName bad;
+  bad.kind = LineName::Kind::kBad;
+  bad.problem = "BBSDEV.DRP: communications type \"uart\" is none of local, stdio, socket, serial";
+  SetBbsdevLine(bad);
+  EXPECT_EQ(Open(*driver, 1), bad.problem);
+  EXPECT_EQ(driver->WaitFd(), -1);
+}
+
+TEST_F(BbsdevLineTest, AUtf8CallerGetsTheUtf8LayerWhenTheLineOpens) {
+  SetBbsdevLine(ParseLineName("fd:" + std::to_string(fds[0])));
+  // Asked for after the driver was made, before the line opens.
+  SetUtf8Caller(true);
+  ASSERT_EQ(Open(*driver, 1), "");
+  EXPECT_EQ(Send(*driver, "\xc9\xcd"), 0);
+  driver->Flush();
+  EXPECT_EQ(PeerRead(6), "\xe2\x95\x94\xe2\x95\x90");
+  ASSERT_EQ(write(fds[1], "\xc3\xa9", 2), 2);
+  EXPECT_EQ(Receive(*driver, 1), "\x82");  // e acute in code page 437
+  driver->ClosePort();
+  // Opened again for a caller whose terminal takes code page 437.
+  SetUtf8Caller(false);
+  ASSERT_EQ(Open(*driver, 1), "");
+  EXPECT_EQ(Send(*driver, "\xc9"), 0);
+  driver->Flush();
+  EXPECT_EQ(PeerRead(1), "\xc9");
 }
 
 // Puts the given descriptors on standard input and output while it lives.

@@ -15,7 +15,9 @@ namespace {
 // skipped, so a garbage file costs no more than a sound one.
 constexpr size_t kDropLineBytes = 1024;
 
-[[noreturn]] void Missing(const std::string& message) {
+}  // namespace
+
+void DropFileRefused(const std::string& message) {
   DoorSession.ErrorText = message;
   // Straight onto the sysop's screen: the door's output layer is not up yet
   // and the caller's line is not open.
@@ -24,16 +26,14 @@ constexpr size_t kDropLineBytes = 1024;
   DebugLog();
 }
 
-}  // namespace
-
 std::vector<std::string> ReadDropFile(const std::string& name, size_t count,
                                       const std::string& missing_message) {
-  if (!FileExists(name)) Missing(missing_message);
+  if (!FileExists(name)) DropFileRefused(missing_message);
   std::vector<std::string> lines = ReadTextLines(name, count, kDropLineBytes);
   // A file of at least one byte has at least one line: none means it could
   // not be read, and a door run on a caller it knows nothing of would treat
   // a remote caller as the sysop at the keyboard.
-  if (lines.empty()) Missing(missing_message);
+  if (lines.empty()) DropFileRefused(missing_message);
   // Packages that write fewer lines than the form has: the rest read empty,
   // so their fields get 0 or blanks.
   lines.resize(count);

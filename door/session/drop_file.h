@@ -10,6 +10,10 @@
 
 namespace door {
 
+// Ends the door as a missing drop file does: ErrorText = `message`, the
+// message on the local screen, a debug-log record, the door's end.
+[[noreturn]] void DropFileRefused(const std::string& message);
+
 // Exactly `count` lines of the drop file `name` (matched without regard to
 // case). When the file is missing or empty: ErrorText = `missing_message`,
 // the message on the local screen, a debug-log record, and the door ends.

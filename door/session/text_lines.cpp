@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cerrno>
+#include <string_view>
+#include <utility>
 
 #include "door/platform/files.h"
 
@@ -41,6 +43,58 @@ void AppendBounded(std::string& line, const char* bytes, size_t count, size_t ma
   line.append(bytes, count);
 }
 
+// Cuts bytes, given in pieces, into lines: the one rule for a file and for
+// bytes in memory.
+class LineSplitter {
+ public:
+  LineSplitter(size_t max_lines, size_t max_line_bytes)
+      : max_lines_(max_lines), max_line_bytes_(max_line_bytes), done_(max_lines == 0) {}
+
+  bool Done() const { return done_; }
+
+  void Feed(std::string_view piece) {
+    const char* p = piece.data();
+    const char* end = p + piece.size();
+    while (!done_ && p < end) {
+      if (after_cr_) {
+        after_cr_ = false;
+        if (*p == '\n') {
+          ++p;
+          continue;
+        }
+      }
+      const char* stop = p;
+      while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+      if (stop > p) {
+        line_started_ = true;
+        AppendBounded(line_, p, static_cast<size_t>(stop - p), max_line_bytes_);
+      }
+      if (stop == end) break;  // the line goes on in the next piece
+      lines_.push_back(std::move(line_));
+      line_ = std::string();
+      line_started_ = false;
+      after_cr_ = *stop == '\r';
+      p = stop + 1;
+      if (lines_.size() >= max_lines_) done_ = true;
+    }
+  }
+
+  std::vector<std::string> Finish() {
+    // A last line that the file does not end still counts.
+    if (!done_ && line_started_) lines_.push_back(std::move(line_));
+    return std::move(lines_);
+  }
+
+ private:
+  size_t max_lines_;
+  size_t max_line_bytes_;
+  std::vector<std::string> lines_;
+  std::string line_;
+  bool line_started_ = false;  // bytes of a line without its end yet
+  bool after_cr_ = false;      // a CR ended the last line; an LF now belongs to it
+  bool done_;
+};
+
 }  // namespace
 
 std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines,
@@ -59,48 +113,22 @@ std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines
 }
 
 std::vector<std::string> ReadTextLinesFrom(int fd, size_t max_lines, size_t max_line_bytes) {
-  std::vector<std::string> lines;
-  if (max_lines == 0) return lines;
+  LineSplitter splitter(max_lines, max_line_bytes);
   std::array<char, kReadChunk> chunk;
-  std::string line;
-  bool line_started = false;  // bytes of a line without its end yet
-  bool after_cr = false;      // a CR ended the last line; an LF now belongs to it
-  bool done = false;
-  while (!done) {
+  while (!splitter.Done()) {
     ssize_t got = read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    const char* p = chunk.data();
-    const char* end = p + got;
-    while (p < end) {
-      if (after_cr) {
-        after_cr = false;
-        if (*p == '\n') {
-          ++p;
-          continue;
-        }
-      }
-      const char* stop = p;
-      while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
-      if (stop > p) {
-        line_started = true;
-        AppendBounded(line, p, static_cast<size_t>(stop - p), max_line_bytes);
-      }
-      if (stop == end) break;  // the line goes on in the next piece
-      lines.push_back(std::move(line));
-      line = std::string();
-      line_started = false;
-      after_cr = *stop == '\r';
-      p = stop + 1;
-      if (lines.size() >= max_lines) {
-        done = true;
-        break;
-      }
-    }
+    splitter.Feed(std::string_view(chunk.data(), static_cast<size_t>(got)));
   }
-  // A last line that the file does not end still counts.
-  if (!done && line_started) lines.push_back(std::move(line));
-  return lines;
+  return splitter.Finish();
+}
+
+std::vector<std::string> SplitTextLines(std::string_view bytes, size_t max_lines,
+                                        size_t max_line_bytes) {
+  LineSplitter splitter(max_lines, max_line_bytes);
+  splitter.Feed(bytes);
+  return splitter.Finish();
 }
 
 }  // namespace door

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace door {
@@ -18,5 +19,9 @@ std::vector<std::string> ReadTextLines(const std::string& name, size_t max_lines
 
 // The same, from a descriptor already open for reading (left open).
 std::vector<std::string> ReadTextLinesFrom(int fd, size_t max_lines, size_t max_line_bytes = 4096);
+
+// The same, from bytes in memory: the lines a file of these bytes gives.
+std::vector<std::string> SplitTextLines(std::string_view bytes, size_t max_lines,
+                                        size_t max_line_bytes = 4096);
 
 }  // namespace door

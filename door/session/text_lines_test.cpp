@@ -45,7 +45,16 @@ TEST(ReadTextLines, EveryLineEndPackagesWrite) {
     testing::TempDir dir;
     dir.Write("FILE.TXT", c.bytes);
     EXPECT_EQ(ReadTextLines("FILE.TXT", 100), c.lines) << c.what;
+    // Bytes in memory are cut by the same rule.
+    EXPECT_EQ(SplitTextLines(c.bytes, 100), c.lines) << c.what;
   }
+}
+
+TEST(SplitTextLines, StopsAtMaxLinesAndCutsLongLines) {
+  const std::string bytes = "abcdefgh\r\nxy\r\n" + std::string(50000, 'z') + "\nafter\nmore";
+  EXPECT_EQ(SplitTextLines(bytes, 10, 3), (Lines{"abc", "xy", "zzz", "aft", "mor"}));
+  EXPECT_EQ(SplitTextLines(bytes, 2, 3), (Lines{"abc", "xy"}));
+  EXPECT_EQ(SplitTextLines(bytes, 0, 3), Lines{});
 }
 
 TEST(ReadTextLines, CrLfSplitAcrossReadsIsOneEnd) {

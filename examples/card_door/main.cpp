@@ -23,6 +23,7 @@
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
 #include "door/platform/real_machine.h"
+#include "door/session/bbsdev_drp.h"
 #include "door/session/chain_txt.h"
 #include "door/session/door32_sys.h"
 #include "door/session/door_session.h"
@@ -68,6 +69,8 @@ std::optional<int16_t> DorInfoNode(const std::string& name) {
   auto& screen = door::platform::Screen();
   screen.Write("Usage: card_door DOOR.SYS | DOOR32.SYS | CHAIN.TXT | DORINFOn.DEF | TRIBBS.SYS");
   screen.NewLine();
+  screen.Write("       | BBSDEV.DRP (BBSDEV_DRP set: that file, whatever is named)");
+  screen.NewLine();
   door::DoorShutdown();
 }
 
@@ -77,7 +80,12 @@ void ReadDropFile(std::string name) {
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  if (name == "DOOR.SYS") {
+  // A BBS that writes BBSDEV.DRP says where in BBSDEV_DRP, whatever drop
+  // file the door's command line names; it gives the line and the caller's
+  // character set too.
+  if (door::BbsdevDrpGiven() || name == "BBSDEV.DRP") {
+    door::ReadBbsdevDrp();
+  } else if (name == "DOOR.SYS") {
     door::ReadDoorSys();
   } else if (name == "DOOR32.SYS") {
     // It names the caller's line too (comm type and handle): DoorStart

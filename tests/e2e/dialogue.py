@@ -109,7 +109,7 @@ class LineDoor(Door):
             super().__init__(node, remote=False, env=env, pass_fds=(theirs.fileno(),),
                              **door_args)
             theirs.close()
-            self.caller = Side(ours.detach(), "cp437", rows=24)
+            self.caller = Side(ours.detach(), door_args.get("caller_encoding", "cp437"), rows=24)
         elif kind == "connect":
             with socket.socket() as listener:
                 listener.bind(("127.0.0.1", 0))

@@ -40,7 +40,7 @@ STATUS = "Dana Kowalski \u2502 38400 Baud"
 # The settings a door takes from its environment: none comes from the
 # test's own, each test sets what it means.
 DOOR_SETTINGS = ("DOOR_LINE", "DOOR_CONSOLE", "DOOR_CHARSET", "DOOR_IDLE_LIMIT",
-                 "DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4")
+                 "DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4", "BBSDEV_DRP")
 
 
 # A PC caller's terminal draws the control range as glyphs (the card suits

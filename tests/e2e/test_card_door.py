@@ -271,6 +271,8 @@ class Refusals(CardDoorTest):
                 door = self.start(program=CARD_DOOR, args=args)
                 self.assertEqual(door.wait(), 0)
                 self.assertIn(usage, door.local.text())
+                self.assertIn("       | BBSDEV.DRP (BBSDEV_DRP set: that file, whatever is named)",
+                              door.local.text())
                 self.assertEqual(door.caller.data, b"")
                 self.assertFalse(self.node.exists("DEBUG.MUL"))
 

@@ -63,6 +63,8 @@ class Refusals(DoorTest):
             b"                        is also the serial port of a DOOR32.SYS comm type 1",
             b"  DOOR_CONSOLE          terminal for the local screen; zindo-watch attaches",
             b"  DOOR_CHARSET=utf8     the caller's terminal speaks UTF-8",
+            b"  BBSDEV_DRP=path       the caller's BBSDEV.DRP, read instead of DOOR.SYS; its",
+            b"                        line and encoding too, unless DOOR_LINE names a line",
             b"  DOOR_IDLE_LIMIT=secs  send an idle caller back after that long (300; 0: never)",
             b"  DOOR_TELNET_LOG=file  append each window size a telnet client reports",
             b"  ZINDO_LOCK_WAIT=secs  how long a save waits for the board's lock (30)",
