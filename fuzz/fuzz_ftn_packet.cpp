@@ -22,7 +22,7 @@ void ReadAny(const std::string& bytes) {
   FUZZ_CHECK(packet.messages.size() <= door::ftn::kMaxPacketMessages);
   FUZZ_CHECK(packet.header.password.size() <= 8);
   for (const FtnMessage& message : packet.messages) {
-    FUZZ_CHECK(message.date_text.size() < 20);
+    FUZZ_CHECK(message.date_text.size() <= 20);  // a fixed field, NUL or not
     FUZZ_CHECK(message.to.size() < 36 && message.from.size() < 36);
     FUZZ_CHECK(message.subject.size() < 72);
     for (const std::string& line : message.body) {

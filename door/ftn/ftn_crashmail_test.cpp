@@ -15,10 +15,12 @@
 #include "door/ftn/ftn_packet.h"
 #include "door/ftn/ftn_packet_file.h"
 #include "testing/fake_machine.h"
+#include "testing/ftn_messages.h"
 
 namespace door::ftn {
 namespace {
 
+using door::testing::ExpectMessage;
 using Lines = std::vector<std::string>;
 
 const FtnAddress kHub{21, 1, 100, 0, ""};
@@ -107,36 +109,42 @@ TEST(Crashmail, TossesOurPacketIntoJamAndMsgAreasThatWeReadBack) {
   ASSERT_EQ(ReadJamBase(f + "/msg/fsx_dat", 0, 100, jam), "");
   EXPECT_TRUE(jam.skipped.empty());
   ASSERT_EQ(jam.messages.size(), 1u) << dir.Read("log/out");
-  const FtnMessage& oneliner = jam.messages[0];
-  EXPECT_EQ(oneliner.number, 1u);
-  EXPECT_EQ(oneliner.from, "Alice");
-  EXPECT_EQ(oneliner.to, "IBBS1LINE");
-  EXPECT_EQ(oneliner.subject, "InterBBS Oneliner");
-  EXPECT_EQ(oneliner.date, kWritten);
-  EXPECT_EQ(oneliner.date_text, "01 Jan 27  13:31:34");
-  EXPECT_EQ(oneliner.msgid, "21:1/101 6b37b836");
-  EXPECT_EQ(oneliner.origin, kBbs);
-  EXPECT_EQ(oneliner.kludges, (Lines{"MSGID: 21:1/101 6b37b836", "PID: Zindo 2.0", "CHRS: CP437 2",
-                                     "TZUTC: -0500", "PATH: 1/100"}));
-  EXPECT_EQ(oneliner.body,
-            (Lines{"Author: Alice", "Source: Test BBS B", "Oneliner: |14Hello from node B",
-                   "--- Zindo 2.0", " * Origin: Test BBS B (21:1/101)"}));
+  ExpectMessage(jam.messages[0], {
+                                     .number = 1,
+                                     .from = "Alice",
+                                     .to = "IBBS1LINE",
+                                     .subject = "InterBBS Oneliner",
+                                     .date_text = "01 Jan 27  13:31:34",
+                                     .date = kWritten,
+                                     .area = "",
+                                     .kludges = {"MSGID: 21:1/101 6b37b836", "PID: Zindo 2.0",
+                                                 "CHRS: CP437 2", "TZUTC: -0500", "PATH: 1/100"},
+                                     .body = {"Author: Alice", "Source: Test BBS B",
+                                              "Oneliner: |14Hello from node B", "--- Zindo 2.0",
+                                              " * Origin: Test BBS B (21:1/101)"},
+                                     .msgid = "21:1/101 6b37b836",
+                                     .origin = kBbs,
+                                 });
 
   MsgFolderReading folder;
   ASSERT_EQ(ReadMsgFolder(f + "/msg/fsx_gen", 0, 100, folder), "");
   EXPECT_TRUE(folder.skipped.empty());
   ASSERT_EQ(folder.messages.size(), 1u);
-  const FtnMessage& hello = folder.messages[0];
-  EXPECT_EQ(hello.number, 2u);
-  EXPECT_EQ(hello.from, "Alice");
-  EXPECT_EQ(hello.to, "All");
-  EXPECT_EQ(hello.subject, "Hello");
-  EXPECT_EQ(hello.date_text, "01 Jan 27  13:31:34");
-  EXPECT_EQ(hello.msgid, "21:1/101 6b37b837");
-  EXPECT_EQ(hello.origin, kBbs);
-  EXPECT_EQ(hello.kludges, (Lines{"MSGID: 21:1/101 6b37b837", "PID: Zindo 2.0", "CHRS: CP437 2",
-                                  "TZUTC: -0500", "PATH: 1/100"}));
-  EXPECT_EQ(hello.body, (Lines{"Hi all.", "--- Zindo 2.0", " * Origin: Test BBS B (21:1/101)"}));
+  ExpectMessage(folder.messages[0],
+                {
+                    .number = 2,
+                    .from = "Alice",
+                    .to = "All",
+                    .subject = "Hello",
+                    .date_text = "01 Jan 27  13:31:34",
+                    .date = kWritten,
+                    .area = "",
+                    .kludges = {"MSGID: 21:1/101 6b37b837", "PID: Zindo 2.0", "CHRS: CP437 2",
+                                "TZUTC: -0500", "PATH: 1/100"},
+                    .body = {"Hi all.", "--- Zindo 2.0", " * Origin: Test BBS B (21:1/101)"},
+                    .msgid = "21:1/101 6b37b837",
+                    .origin = kBbs,
+                });
 }
 
 }  // namespace

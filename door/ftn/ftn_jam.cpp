@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "door/ftn/ftn_bytes.h"
 #include "door/platform/ascii.h"
 #include "door/platform/file_contents.h"
 #include "door/platform/file_names.h"
@@ -29,23 +30,13 @@ enum JamSubfield : uint16_t {
   kTzUtc = 2004,
 };
 
-uint16_t Get16(std::string_view bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                               static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-uint32_t Get32(std::string_view bytes, size_t at) {
-  return static_cast<uint32_t>(Get16(bytes, at)) | static_cast<uint32_t>(Get16(bytes, at + 2))
-                                                       << 16;
-}
-
 std::string At(size_t offset) {
   return "header at offset " + std::to_string(offset);
 }
 
 // One subfield's data into the message.
 void TakeSubfield(uint16_t id, std::string_view data, FtnMessage& message) {
-  const std::string value(data.substr(0, data.find('\0')));
+  const std::string value = NulEnded(data);
   switch (id) {
     case kOriginAddress: {
       FtnAddress address;
@@ -95,8 +86,8 @@ std::string TakeSubfields(std::string_view subfields, size_t offset, FtnMessage&
     if (subfields.size() - at < kSubfieldHeaderBytes) {
       return At(offset) + ": a subfield header runs past the subfields";
     }
-    const uint16_t id = Get16(subfields, at);
-    const uint32_t length = Get32(subfields, at + 4);
+    const uint16_t id = Le16(subfields, at);
+    const uint32_t length = Le32(subfields, at + 4);
     at += kSubfieldHeaderBytes;
     if (length > subfields.size() - at) {
       return At(offset) + ": subfield " + std::to_string(id) + " of " + std::to_string(length) +
@@ -126,11 +117,11 @@ std::string ReadJamBytes(std::string_view jhr, std::string_view jdt, uint32_t af
     return "base header: " + std::to_string(jhr.size()) + " bytes, a JAM base header is 1024";
   }
   if (jhr.substr(0, 4) != kSignature) return "base header: no JAM signature";
-  reading.base.date_created = Get32(jhr, 4);
-  reading.base.mod_counter = Get32(jhr, 8);
-  reading.base.active_msgs = Get32(jhr, 12);
-  reading.base.password_crc = Get32(jhr, 16);
-  reading.base.base_msg_num = Get32(jhr, 20);
+  reading.base.date_created = Le32(jhr, 4);
+  reading.base.mod_counter = Le32(jhr, 8);
+  reading.base.active_msgs = Le32(jhr, 12);
+  reading.base.password_crc = Le32(jhr, 16);
+  reading.base.base_msg_num = Le32(jhr, 20);
 
   // Each pass moves on by at least a message header, so the walk ends.
   size_t offset = kBaseHeaderBytes;
@@ -140,7 +131,7 @@ std::string ReadJamBytes(std::string_view jhr, std::string_view jdt, uint32_t af
     }
     const std::string_view header = jhr.substr(offset, kMessageHeaderBytes);
     if (header.substr(0, 4) != kSignature) return At(offset) + ": no JAM signature";
-    const uint32_t subfield_length = Get32(header, 8);
+    const uint32_t subfield_length = Le32(header, 8);
     if (subfield_length > jhr.size() - offset - kMessageHeaderBytes) {
       return At(offset) + ": subfields of " + std::to_string(subfield_length) +
              " bytes run past the end of the headers";
@@ -148,16 +139,16 @@ std::string ReadJamBytes(std::string_view jhr, std::string_view jdt, uint32_t af
     const size_t here = offset;
     offset += kMessageHeaderBytes + subfield_length;
 
-    const uint32_t number = Get32(header, 48);
-    const uint32_t attribute = Get32(header, 52);
+    const uint32_t number = Le32(header, 48);
+    const uint32_t attribute = Le32(header, 52);
     if (number <= after || (attribute & kJamDeleted) != 0) continue;
     FtnMessage message;
     message.number = number;
     const std::string why =
         TakeSubfields(jhr.substr(here + kMessageHeaderBytes, subfield_length), here, message);
     if (!why.empty()) return why;
-    const uint64_t text_offset = Get32(header, 60);
-    const uint64_t text_length = Get32(header, 64);
+    const uint64_t text_offset = Le32(header, 60);
+    const uint64_t text_length = Le32(header, 64);
     if (text_offset + text_length > jdt.size()) {
       reading.skipped.push_back("message " + std::to_string(number) + ": text of " +
                                 std::to_string(text_length) + " bytes at " +
@@ -165,7 +156,7 @@ std::string ReadJamBytes(std::string_view jhr, std::string_view jdt, uint32_t af
                                 std::to_string(jdt.size()) + " bytes of text");
       continue;
     }
-    const FtnTime written = FtnTimeFromSeconds(Get32(header, 36));
+    const FtnTime written = FtnTimeFromSeconds(Le32(header, 36));
     message.date = written;
     message.date_text = FtnDateText(written);
     const std::string_view text = jdt.substr(text_offset, text_length);

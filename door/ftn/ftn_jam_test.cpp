@@ -8,6 +8,7 @@
 
 #include "testing/fake_machine.h"
 #include "testing/ftn_fixtures.h"
+#include "testing/ftn_messages.h"
 
 namespace door::ftn {
 namespace {
@@ -45,35 +46,12 @@ void ExpectCrashmailsPosts(const JamReading& reading) {
   EXPECT_EQ(reading.base.base_msg_num, 1u);
   EXPECT_TRUE(reading.skipped.empty());
   ASSERT_EQ(reading.messages.size(), 2u);
-
-  const FtnMessage& bob = reading.messages[0];
-  EXPECT_EQ(bob.number, 1u);
-  EXPECT_EQ(bob.from, "Bob");
-  EXPECT_EQ(bob.to, "IBBS1LINE");
-  EXPECT_EQ(bob.subject, "InterBBS Oneliner");
-  EXPECT_EQ(bob.date_text, "01 Jan 27  14:29:10");
-  EXPECT_EQ(bob.date, (FtnTime{2027, 1, 1, 14, 29, 10}));
-  EXPECT_EQ(bob.area, "");
-  EXPECT_EQ(bob.msgid, "21:1/101.0 37b83600");
-  EXPECT_EQ(bob.kludges,
-            (Lines{"MSGID: 21:1/101.0 37b83600", "SEEN-BY: 1/100 104", "PATH: 1/100"}));
-  EXPECT_EQ(bob.body, (Lines{"Author: Bob", "Source: Test BBS B", "Oneliner: |14Hello from node B",
-                             "--- CrashWrite II/Linux 1.7", " * Origin: Test BBS B (21:1/101.0)"}));
-  EXPECT_EQ(bob.origin, (FtnAddress{21, 1, 101, 0, ""}));
-
-  const FtnMessage& carol = reading.messages[1];
-  EXPECT_EQ(carol.number, 2u);
-  EXPECT_EQ(carol.from, "Carol");
-  EXPECT_EQ(carol.to, "IBBS1LINE");
-  EXPECT_EQ(carol.subject, "InterBBS Oneliner");
-  EXPECT_EQ(carol.date_text, "01 Jan 27  14:29:12");
-  EXPECT_EQ(carol.msgid, "21:1/102.0 37b83800");
-  EXPECT_EQ(carol.kludges,
-            (Lines{"MSGID: 21:1/102.0 37b83800", "SEEN-BY: 1/100 104", "PATH: 1/100"}));
-  EXPECT_EQ(carol.body, (Lines{"Author: Carol", "Source: Test BBS C", "Oneliner: Second post",
-                               "Oneliner: and its second line", "--- CrashWrite II/Linux 1.7",
-                               " * Origin: Test BBS C (21:1/102.0)"}));
-  EXPECT_EQ(carol.origin, (FtnAddress{21, 1, 102, 0, ""}));
+  // As in the packet crashmail tossed, but for the AREA line it took.
+  FtnMessage bob = door::testing::BobsPost();
+  FtnMessage carol = door::testing::CarolsPost();
+  bob.area = carol.area = "";
+  door::testing::ExpectMessage(reading.messages[0], bob);
+  door::testing::ExpectMessage(reading.messages[1], carol);
 }
 
 TEST(ReadJamBytes, ReadsCrashmailsBaseOverItsWrongCrcs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "door/ftn/ftn_bytes.h"
 #include "door/platform/ascii.h"
 #include "door/platform/decimal.h"
 #include "door/platform/file_contents.h"
@@ -17,14 +18,8 @@ constexpr size_t kSubjectBytes = 72;
 constexpr size_t kDateTimeBytes = 20;
 constexpr size_t kNumbersAt = kFromBytes + kToBytes + kSubjectBytes + kDateTimeBytes;
 
-uint16_t Get16(std::string_view bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                               static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
 std::string Field(std::string_view bytes, size_t at, size_t width) {
-  const std::string_view field = bytes.substr(at, width);
-  return std::string(field.substr(0, field.find('\0')));
+  return NulEnded(bytes.substr(at, width));
 }
 
 }  // namespace
@@ -47,7 +42,7 @@ std::string ReadMsgBytes(std::string_view bytes, FtnMessage& message, FtnMsgHead
                                 &header->next_reply};
     size_t at = kNumbersAt;
     for (uint16_t* field : fields) {
-      *field = Get16(bytes, at);
+      *field = Le16(bytes, at);
       at += 2;
     }
   }

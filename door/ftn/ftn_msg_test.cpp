@@ -8,12 +8,32 @@
 
 #include "testing/fake_machine.h"
 #include "testing/ftn_fixtures.h"
+#include "testing/ftn_messages.h"
 
 namespace door::ftn {
 namespace {
 
 using Lines = std::vector<std::string>;
+using door::testing::ExpectMessage;
 using door::testing::FtnFixture;
+
+// 2.msg of the fixture area, as read from its bytes alone (no number).
+FtnMessage DavesMessage() {
+  return {
+      .number = 0,
+      .from = "Dave",
+      .to = "All",
+      .subject = "Hello",
+      .date_text = "01 Jan 27  14:29:14",
+      .date = FtnTime{2027, 1, 1, 14, 29, 14},
+      .area = "",
+      .kludges = {"MSGID: 21:1/103.2 37b83a00", "SEEN-BY: 1/100 104", "PATH: 1/100"},
+      .body = {"Hi all.", "Second line.", "--- CrashWrite II/Linux 1.7",
+               " * Origin: Test BBS D (21:1/103.2)"},
+      .msgid = "21:1/103.2 37b83a00",
+      .origin = FtnAddress{21, 1, 103, 2, ""},
+  };
+}
 
 // A stored message: the five texts NUL-padded to their widths, the numbers
 // all `number`, then the text as given.
@@ -38,18 +58,7 @@ TEST(ReadMsgBytes, ReadsCrashmailsMessageOverItsJunk) {
   FtnMsgHeader header;
   header.times_read = 99;
   ASSERT_EQ(ReadMsgBytes(FtnFixture("msg/fsx_gen/2.msg"), message, &header), "");
-  EXPECT_EQ(message.from, "Dave");
-  EXPECT_EQ(message.to, "All");
-  EXPECT_EQ(message.subject, "Hello");
-  EXPECT_EQ(message.date_text, "01 Jan 27  14:29:14");
-  EXPECT_EQ(message.date, (FtnTime{2027, 1, 1, 14, 29, 14}));
-  EXPECT_EQ(message.area, "");
-  EXPECT_EQ(message.msgid, "21:1/103.2 37b83a00");
-  EXPECT_EQ(message.kludges,
-            (Lines{"MSGID: 21:1/103.2 37b83a00", "SEEN-BY: 1/100 104", "PATH: 1/100"}));
-  EXPECT_EQ(message.body, (Lines{"Hi all.", "Second line.", "--- CrashWrite II/Linux 1.7",
-                                 " * Origin: Test BBS D (21:1/103.2)"}));
-  EXPECT_EQ(message.origin, (FtnAddress{21, 1, 103, 2, ""}));
+  ExpectMessage(message, DavesMessage());
   // crashmail on 64-bit writes the addresses as 0; the attribute is Sent.
   EXPECT_EQ(header.times_read, 0);
   EXPECT_EQ(header.dest_node, 0);
@@ -158,20 +167,24 @@ TEST(ReadMsgFolder, ReadsCrashmailsAreaWithoutItsHighWaterMark) {
   ASSERT_EQ(ReadMsgFolder(door::testing::FtnFixturePath("msg/fsx_gen"), 0, 100, reading), "");
   EXPECT_TRUE(reading.skipped.empty());
   ASSERT_EQ(reading.messages.size(), 2u);
-  EXPECT_EQ(reading.messages[0].number, 2u);
-  EXPECT_EQ(reading.messages[0].from, "Dave");
-  const FtnMessage& reply = reading.messages[1];
-  EXPECT_EQ(reply.number, 3u);
-  EXPECT_EQ(reply.from, "Erin");
-  EXPECT_EQ(reply.to, "Dave");
-  EXPECT_EQ(reply.subject, "Re: Hello");
-  EXPECT_EQ(reply.date_text, "01 Jan 27  14:29:16");
-  EXPECT_EQ(reply.msgid, "21:1/101.0 37b83c00");
-  EXPECT_EQ(reply.kludges,
-            (Lines{"MSGID: 21:1/101.0 37b83c00", "SEEN-BY: 1/100 104", "PATH: 1/100"}));
-  EXPECT_EQ(reply.body, (Lines{"Third message.", "--- CrashWrite II/Linux 1.7",
-                               " * Origin: Test BBS B (21:1/101.0)"}));
-  EXPECT_EQ(reply.origin, (FtnAddress{21, 1, 101, 0, ""}));
+  FtnMessage dave = DavesMessage();
+  dave.number = 2;
+  ExpectMessage(reading.messages[0], dave);
+  ExpectMessage(reading.messages[1],
+                {
+                    .number = 3,
+                    .from = "Erin",
+                    .to = "Dave",
+                    .subject = "Re: Hello",
+                    .date_text = "01 Jan 27  14:29:16",
+                    .date = FtnTime{2027, 1, 1, 14, 29, 16},
+                    .area = "",
+                    .kludges = {"MSGID: 21:1/101.0 37b83c00", "SEEN-BY: 1/100 104", "PATH: 1/100"},
+                    .body = {"Third message.", "--- CrashWrite II/Linux 1.7",
+                             " * Origin: Test BBS B (21:1/101.0)"},
+                    .msgid = "21:1/101.0 37b83c00",
+                    .origin = FtnAddress{21, 1, 101, 0, ""},
+                });
 }
 
 class MsgFolderTest : public ::testing::Test {

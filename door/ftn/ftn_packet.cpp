@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "door/ftn/ftn_bytes.h"
+
 namespace door::ftn {
 namespace {
 
@@ -19,16 +21,6 @@ constexpr size_t kDateTimeBytes = 20;
 constexpr size_t kToBytes = 36;
 constexpr size_t kFromBytes = 36;
 constexpr size_t kSubjectBytes = 72;
-
-void Put16(std::string& out, uint16_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>(value >> 8);
-}
-
-uint16_t Get16(std::string_view bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                               static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
 
 std::string WithoutNul(std::string_view text, size_t most) {
   std::string out;
@@ -65,23 +57,22 @@ std::string ReadName(std::string_view bytes, size_t& at, size_t width, const cha
 
 FtnPacketHeader ReadHeader(std::string_view bytes) {
   FtnPacketHeader header;
-  header.from.node = Get16(bytes, 0x00);
-  header.to.node = Get16(bytes, 0x02);
-  header.time.year = Get16(bytes, 0x04);
-  header.time.month = Get16(bytes, 0x06) + 1;  // stored 0-11
-  header.time.day = Get16(bytes, 0x08);
-  header.time.hour = Get16(bytes, 0x0A);
-  header.time.minute = Get16(bytes, 0x0C);
-  header.time.second = Get16(bytes, 0x0E);
-  header.baud = Get16(bytes, 0x10);
-  header.from.net = Get16(bytes, 0x14);
-  header.to.net = Get16(bytes, 0x16);
+  header.from.node = Le16(bytes, 0x00);
+  header.to.node = Le16(bytes, 0x02);
+  header.time.year = Le16(bytes, 0x04);
+  header.time.month = Le16(bytes, 0x06) + 1;  // stored 0-11
+  header.time.day = Le16(bytes, 0x08);
+  header.time.hour = Le16(bytes, 0x0A);
+  header.time.minute = Le16(bytes, 0x0C);
+  header.time.second = Le16(bytes, 0x0E);
+  header.baud = Le16(bytes, 0x10);
+  header.from.net = Le16(bytes, 0x14);
+  header.to.net = Le16(bytes, 0x16);
   const uint8_t product_low = static_cast<uint8_t>(bytes[0x18]);
   header.revision_major = static_cast<uint8_t>(bytes[0x19]);
-  const std::string_view password = bytes.substr(0x1A, kPasswordBytes);
-  header.password = std::string(password.substr(0, password.find('\0')));
-  const uint16_t capability_copy = Get16(bytes, 0x28);
-  const uint16_t capability = Get16(bytes, 0x2C);
+  header.password = NulEnded(bytes.substr(0x1A, kPasswordBytes));
+  const uint16_t capability_copy = Le16(bytes, 0x28);
+  const uint16_t capability = Le16(bytes, 0x2C);
   // The copy is byte-swapped, so a packet of another kind whose bytes there
   // happen to be 01 00 is not taken for 2+.
   header.type_2_plus = (capability & kCapabilityType2Plus) != 0 &&
@@ -90,18 +81,18 @@ FtnPacketHeader ReadHeader(std::string_view bytes) {
     header.product_code =
         static_cast<uint16_t>(product_low | static_cast<uint8_t>(bytes[0x2A]) << 8);
     header.revision_minor = static_cast<uint8_t>(bytes[0x2B]);
-    header.from.zone = Get16(bytes, 0x2E);
-    header.to.zone = Get16(bytes, 0x30);
-    header.from.point = Get16(bytes, 0x32);
-    header.to.point = Get16(bytes, 0x34);
+    header.from.zone = Le16(bytes, 0x2E);
+    header.to.zone = Le16(bytes, 0x30);
+    header.from.point = Le16(bytes, 0x32);
+    header.to.point = Le16(bytes, 0x34);
     if (header.from.net == kPointNet && header.from.point != 0) {
-      header.from.net = Get16(bytes, 0x26);
+      header.from.net = Le16(bytes, 0x26);
     }
   } else {
     header.product_code = product_low;
     header.revision_minor = 0;
-    header.from.zone = Get16(bytes, 0x22);
-    header.to.zone = Get16(bytes, 0x24);
+    header.from.zone = Le16(bytes, 0x22);
+    header.to.zone = Le16(bytes, 0x24);
   }
   return header;
 }
@@ -112,44 +103,44 @@ std::string WriteFtnPacket(const FtnPacketHeader& header,
                            const std::vector<FtnPackedMessage>& messages) {
   std::string out;
   const bool from_point = header.from.point != 0;
-  Put16(out, header.from.node);
-  Put16(out, header.to.node);
-  Put16(out, static_cast<uint16_t>(std::clamp(header.time.year, 0, 0xFFFF)));
-  Put16(out, static_cast<uint16_t>(std::clamp(header.time.month, 1, 12) - 1));
-  Put16(out, static_cast<uint16_t>(std::clamp(header.time.day, 1, 31)));
-  Put16(out, static_cast<uint16_t>(std::clamp(header.time.hour, 0, 23)));
-  Put16(out, static_cast<uint16_t>(std::clamp(header.time.minute, 0, 59)));
-  Put16(out, static_cast<uint16_t>(std::clamp(header.time.second, 0, 59)));
-  Put16(out, header.baud);
-  Put16(out, kPacketType);
-  Put16(out, from_point ? kPointNet : header.from.net);
-  Put16(out, header.to.net);
+  PutLe16(out, header.from.node);
+  PutLe16(out, header.to.node);
+  PutLe16(out, static_cast<uint16_t>(std::clamp(header.time.year, 0, 0xFFFF)));
+  PutLe16(out, static_cast<uint16_t>(std::clamp(header.time.month, 1, 12) - 1));
+  PutLe16(out, static_cast<uint16_t>(std::clamp(header.time.day, 1, 31)));
+  PutLe16(out, static_cast<uint16_t>(std::clamp(header.time.hour, 0, 23)));
+  PutLe16(out, static_cast<uint16_t>(std::clamp(header.time.minute, 0, 59)));
+  PutLe16(out, static_cast<uint16_t>(std::clamp(header.time.second, 0, 59)));
+  PutLe16(out, header.baud);
+  PutLe16(out, kPacketType);
+  PutLe16(out, from_point ? kPointNet : header.from.net);
+  PutLe16(out, header.to.net);
   out += static_cast<char>(header.product_code & 0xFF);
   out += static_cast<char>(header.revision_major);
   std::string password = WithoutNul(header.password, kPasswordBytes);
   password.resize(kPasswordBytes, '\0');
   out += password;
-  Put16(out, header.from.zone);                                  // QOrgZone
-  Put16(out, header.to.zone);                                    // QDestZone
-  Put16(out, from_point ? header.from.net : 0);                  // auxNet
-  Put16(out, static_cast<uint16_t>(kCapabilityType2Plus << 8));  // the copy, byte-swapped
+  PutLe16(out, header.from.zone);                                  // QOrgZone
+  PutLe16(out, header.to.zone);                                    // QDestZone
+  PutLe16(out, from_point ? header.from.net : 0);                  // auxNet
+  PutLe16(out, static_cast<uint16_t>(kCapabilityType2Plus << 8));  // the copy, byte-swapped
   out += static_cast<char>(header.product_code >> 8);
   out += static_cast<char>(header.revision_minor);
-  Put16(out, kCapabilityType2Plus);
-  Put16(out, header.from.zone);
-  Put16(out, header.to.zone);
-  Put16(out, header.from.point);
-  Put16(out, header.to.point);
+  PutLe16(out, kCapabilityType2Plus);
+  PutLe16(out, header.from.zone);
+  PutLe16(out, header.to.zone);
+  PutLe16(out, header.from.point);
+  PutLe16(out, header.to.point);
   out.append(4, '\0');  // product-specific
 
   for (const FtnPackedMessage& message : messages) {
-    Put16(out, kPackedMessageType);
-    Put16(out, message.from.node);
-    Put16(out, message.to.node);
-    Put16(out, message.from.net);
-    Put16(out, message.to.net);
-    Put16(out, message.attribute);
-    Put16(out, message.cost);
+    PutLe16(out, kPackedMessageType);
+    PutLe16(out, message.from.node);
+    PutLe16(out, message.to.node);
+    PutLe16(out, message.from.net);
+    PutLe16(out, message.to.net);
+    PutLe16(out, message.attribute);
+    PutLe16(out, message.cost);
     std::string date = FtnDateText(message.time);
     date.resize(kDateTimeBytes, '\0');
     out += date;
@@ -159,7 +150,7 @@ std::string WriteFtnPacket(const FtnPacketHeader& header,
     out += WithoutNul(message.text, message.text.size());
     out += '\0';
   }
-  Put16(out, 0);
+  PutLe16(out, 0);
   return out;
 }
 
@@ -172,7 +163,7 @@ std::string ReadFtnPacket(std::string_view bytes, FtnPacket& packet) {
   if (bytes.size() < kHeaderBytes) {
     return "header: " + std::to_string(bytes.size()) + " bytes, a packet header is 58";
   }
-  const uint16_t type = Get16(bytes, 0x12);
+  const uint16_t type = Le16(bytes, 0x12);
   if (type != kPacketType) return "packet type " + std::to_string(type) + ", not 2";
   packet.header = ReadHeader(bytes);
 
@@ -182,7 +173,7 @@ std::string ReadFtnPacket(std::string_view bytes, FtnPacket& packet) {
     const size_t start = at;
     if (at == bytes.size()) return {};
     if (bytes.size() - at < 2) return MessagePlace(number, start) + ": truncated";
-    const uint16_t message_type = Get16(bytes, at);
+    const uint16_t message_type = Le16(bytes, at);
     if (message_type == 0) return {};
     if (message_type != kPackedMessageType) {
       return MessagePlace(number, start) + ": type " + std::to_string(message_type) + ", not 2";
@@ -196,8 +187,7 @@ std::string ReadFtnPacket(std::string_view bytes, FtnPacket& packet) {
     FtnMessage message;
     message.number = static_cast<uint32_t>(number);
     at += kPackedFixedBytes;
-    const std::string_view date = bytes.substr(at, kDateTimeBytes);
-    message.date_text = std::string(date.substr(0, date.find('\0')));
+    message.date_text = NulEnded(bytes.substr(at, kDateTimeBytes));
     message.date = ParseFtnDateText(message.date_text);
     at += kDateTimeBytes;
     std::string why = ReadName(bytes, at, kToBytes, "to name", message.to);

@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "testing/ftn_fixtures.h"
+#include "testing/ftn_messages.h"
 
 namespace door::ftn {
 namespace {
 
+using door::testing::BobsPost;
+using door::testing::CarolsPost;
+using door::testing::ExpectMessage;
 using Lines = std::vector<std::string>;
 
 // Bytes written as hex pairs, blanks between them ignored.
@@ -159,20 +163,10 @@ TEST(ReadFtnPacket, ReadsCrashwritesPacket) {
   EXPECT_EQ(packet.header.revision_minor, 7);
   EXPECT_TRUE(packet.header.type_2_plus);
   ASSERT_EQ(packet.messages.size(), 1u);
-  const FtnMessage& message = packet.messages[0];
-  EXPECT_EQ(message.number, 1u);
-  EXPECT_EQ(message.date_text, "01 Jan 27  14:29:10");
-  EXPECT_EQ(message.date, (FtnTime{2027, 1, 1, 14, 29, 10}));
-  EXPECT_EQ(message.to, "IBBS1LINE");
-  EXPECT_EQ(message.from, "Bob");
-  EXPECT_EQ(message.subject, "InterBBS Oneliner");
-  EXPECT_EQ(message.area, "FSX_DAT");
-  EXPECT_EQ(message.kludges, Lines{"MSGID: 21:1/101.0 37b83600"});
-  EXPECT_EQ(message.msgid, "21:1/101.0 37b83600");
-  EXPECT_EQ(message.body,
-            (Lines{"Author: Bob", "Source: Test BBS B", "Oneliner: |14Hello from node B",
-                   "--- CrashWrite II/Linux 1.7", " * Origin: Test BBS B (21:1/101.0)"}));
-  EXPECT_EQ(message.origin, (FtnAddress{21, 1, 101, 0, ""}));
+  FtnMessage bob = BobsPost();
+  bob.kludges.pop_back();  // no SEEN-BY or PATH before the toss
+  bob.kludges.pop_back();
+  ExpectMessage(packet.messages[0], bob);
 }
 
 TEST(ReadFtnPacket, ReadsCrashmailsExportWithSeenByAndPath) {
@@ -182,65 +176,39 @@ TEST(ReadFtnPacket, ReadsCrashmailsExportWithSeenByAndPath) {
   EXPECT_EQ(packet.header.to, (FtnAddress{21, 1, 104, 0, ""}));
   EXPECT_EQ(packet.header.time, (FtnTime{2027, 1, 1, 14, 29, 16}));
   EXPECT_EQ(packet.header.password, "");
-  struct Expected {
-    std::string date, to, from, subject, area, msgid;
-    Lines body;
-    FtnAddress origin;
+  FtnMessage dave = {
+      .number = 3,
+      .from = "Dave",
+      .to = "All",
+      .subject = "Hello",
+      .date_text = "01 Jan 27  14:29:14",
+      .date = FtnTime{2027, 1, 1, 14, 29, 14},
+      .area = "FSX_GEN",
+      .kludges = {"MSGID: 21:1/103.2 37b83a00", "SEEN-BY: 1/100 104", "PATH: 1/100"},
+      .body = {"Hi all.", "Second line.", "--- CrashWrite II/Linux 1.7",
+               " * Origin: Test BBS D (21:1/103.2)"},
+      .msgid = "21:1/103.2 37b83a00",
+      .origin = FtnAddress{21, 1, 103, 2, ""},
   };
-  const Expected expected[] = {
-      {"01 Jan 27  14:29:10",
-       "IBBS1LINE",
-       "Bob",
-       "InterBBS Oneliner",
-       "FSX_DAT",
-       "21:1/101.0 37b83600",
-       {"Author: Bob", "Source: Test BBS B", "Oneliner: |14Hello from node B",
-        "--- CrashWrite II/Linux 1.7", " * Origin: Test BBS B (21:1/101.0)"},
-       {21, 1, 101, 0, ""}},
-      {"01 Jan 27  14:29:12",
-       "IBBS1LINE",
-       "Carol",
-       "InterBBS Oneliner",
-       "FSX_DAT",
-       "21:1/102.0 37b83800",
-       {"Author: Carol", "Source: Test BBS C", "Oneliner: Second post",
-        "Oneliner: and its second line", "--- CrashWrite II/Linux 1.7",
-        " * Origin: Test BBS C (21:1/102.0)"},
-       {21, 1, 102, 0, ""}},
-      {"01 Jan 27  14:29:14",
-       "All",
-       "Dave",
-       "Hello",
-       "FSX_GEN",
-       "21:1/103.2 37b83a00",
-       {"Hi all.", "Second line.", "--- CrashWrite II/Linux 1.7",
-        " * Origin: Test BBS D (21:1/103.2)"},
-       {21, 1, 103, 2, ""}},
-      {"01 Jan 27  14:29:16",
-       "Dave",
-       "Erin",
-       "Re: Hello",
-       "FSX_GEN",
-       "21:1/101.0 37b83c00",
-       {"Third message.", "--- CrashWrite II/Linux 1.7", " * Origin: Test BBS B (21:1/101.0)"},
-       {21, 1, 101, 0, ""}},
+  FtnMessage erin = {
+      .number = 4,
+      .from = "Erin",
+      .to = "Dave",
+      .subject = "Re: Hello",
+      .date_text = "01 Jan 27  14:29:16",
+      .date = FtnTime{2027, 1, 1, 14, 29, 16},
+      .area = "FSX_GEN",
+      .kludges = {"MSGID: 21:1/101.0 37b83c00", "SEEN-BY: 1/100 104", "PATH: 1/100"},
+      .body = {"Third message.", "--- CrashWrite II/Linux 1.7",
+               " * Origin: Test BBS B (21:1/101.0)"},
+      .msgid = "21:1/101.0 37b83c00",
+      .origin = FtnAddress{21, 1, 101, 0, ""},
   };
-  ASSERT_EQ(packet.messages.size(), std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    const FtnMessage& message = packet.messages[i];
-    const Expected& want = expected[i];
-    EXPECT_EQ(message.number, i + 1);
-    EXPECT_EQ(message.date_text, want.date) << i;
-    EXPECT_EQ(message.to, want.to) << i;
-    EXPECT_EQ(message.from, want.from) << i;
-    EXPECT_EQ(message.subject, want.subject) << i;
-    EXPECT_EQ(message.area, want.area) << i;
-    EXPECT_EQ(message.msgid, want.msgid) << i;
-    EXPECT_EQ(message.kludges, (Lines{"MSGID: " + want.msgid, "SEEN-BY: 1/100 104", "PATH: 1/100"}))
-        << i;
-    EXPECT_EQ(message.body, want.body) << i;
-    EXPECT_EQ(message.origin, want.origin) << i;
-  }
+  ASSERT_EQ(packet.messages.size(), 4u);
+  ExpectMessage(packet.messages[0], BobsPost());
+  ExpectMessage(packet.messages[1], CarolsPost());
+  ExpectMessage(packet.messages[2], dave);
+  ExpectMessage(packet.messages[3], erin);
 }
 
 TEST(ReadFtnPacket, TakesTheEndAsGivenAndLooksNoFurther) {
