@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "board/line_rules.h"
+#include "door/session/coded_text.h"
+
 namespace board {
 namespace {
 
@@ -81,9 +84,9 @@ std::vector<AuthoredLine> ReadAuthors(const std::vector<std::string>& lines) {
     if (line.empty() || line.front() == '#') continue;
     std::vector<std::string> fields = Fields(line);
     if (fields.size() != kFields) continue;
-    records.push_back({std::move(fields[0]),
-                       {std::move(fields[1]), std::move(fields[2]), std::move(fields[3]),
-                        std::move(fields[4])}});
+    records.push_back(
+        {std::move(fields[0]),
+         {std::move(fields[1]), std::move(fields[2]), std::move(fields[3]), std::move(fields[4])}});
   }
   return records;
 }
@@ -101,6 +104,28 @@ std::vector<LineAuthor> MatchAuthors(const std::vector<std::string>& lines,
     }
   }
   return authors;
+}
+
+std::string WithAuthor(const std::string& line, const LineAuthor& by) {
+  if (by.author.empty()) return line;
+  // The names come from drop files and other BBSes: no colour code of theirs
+  // may change the line's look.
+  std::string who = "-- " + door::StripCodes(by.author);
+  if (!by.msgid.empty() && !by.system.empty()) who += "@" + door::StripCodes(by.system);
+  if (who.size() > kAuthorShownChars) who.resize(kAuthorShownChars);
+  return CutShown(line, kShownColumns - 2 - who.size()) +
+         "  \x03"
+         "0" +
+         who;
+}
+
+std::vector<std::string> ShownTexts(const std::vector<AuthoredLine>& lines, bool authors) {
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const AuthoredLine& line : lines) {
+    texts.push_back(authors ? WithAuthor(line.text, line.by) : line.text);
+  }
+  return texts;
 }
 
 }  // namespace board

@@ -55,4 +55,15 @@ inline constexpr size_t kLongestRecord = 5 * 2 * kLongestField + 4;
 std::vector<LineAuthor> MatchAuthors(const std::vector<std::string>& lines,
                                      const std::vector<AuthoredLine>& records);
 
+// A line as it shows with its author, for a board that shows authors: the
+// text, two blanks, then in grey "-- AUTHOR" and for a line from another
+// BBS "@BBS", the whole within the 79 columns the board centres lines in
+// (the author's part kept to kAuthorShownChars, the text cut to what is
+// left). A line with no author shows as it is.
+std::string WithAuthor(const std::string& line, const LineAuthor& by);
+inline constexpr size_t kShownColumns = 79;
+// The lines' texts, each WithAuthor when `authors`.
+std::vector<std::string> ShownTexts(const std::vector<AuthoredLine>& lines, bool authors);
+inline constexpr size_t kAuthorShownChars = 32;
+
 }  // namespace board

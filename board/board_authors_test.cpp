@@ -21,16 +21,21 @@ std::vector<std::string> SplitLines(const std::string& contents) {
 
 TEST(AuthorsContents, OneRecordALineWithAKnownAuthorFieldsEscaped) {
   const std::vector<AuthoredLine> lines = {
-      {"\x03" "4Hello there", {"Dana Kowalski", "", "2027-01-01T14:30:00Z", ""}},
+      {"\x03"
+       "4Hello there",
+       {"Dana Kowalski", "", "2027-01-01T14:30:00Z", ""}},
       {" ", {}},
-      {"\x03" "9tab\there\\", {"Al\\ice", "Test BBS A", "2027-01-01T13:31:34Z",
-                              "21:1/100 37aab600"}},
+      {"\x03"
+       "9tab\there\\",
+       {"Al\\ice", "Test BBS A", "2027-01-01T13:31:34Z", "21:1/100 37aab600"}},
   };
   const std::string contents = AuthorsContents(lines);
   EXPECT_EQ(contents,
             "# Zindo: who wrote each line of ZINDO.DAT, newest first\r\n"
-            "\x03" "4Hello there\tDana Kowalski\t\t2027-01-01T14:30:00Z\t\r\n"
-            "\x03" "9tab\\there\\\\\tAl\\\\ice\tTest BBS A\t2027-01-01T13:31:34Z\t"
+            "\x03"
+            "4Hello there\tDana Kowalski\t\t2027-01-01T14:30:00Z\t\r\n"
+            "\x03"
+            "9tab\\there\\\\\tAl\\\\ice\tTest BBS A\t2027-01-01T13:31:34Z\t"
             "21:1/100 37aab600\r\n");
   const std::vector<AuthoredLine> back = ReadAuthors(SplitLines(contents));
   ASSERT_EQ(back.size(), 2u);

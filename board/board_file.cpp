@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_network.h"
 #include "board/board_page.h"
 #include "board/line_rules.h"
 #include "door/link/carrier_watch.h"
@@ -77,8 +78,8 @@ void ReportFailure(const std::string& reason) {
 // and nothing more. It shows the lines alone: a save's work stays that of
 // ten lines whatever the art, and a sysop who wants the art around them has
 // zindo-board html --art.
-void PublishPage(const std::vector<AuthoredLine>& lines) {
-  const std::string error = PublishBoardPage(TextsOf(lines));
+void PublishPage(const std::vector<AuthoredLine>& lines, const BoardSettings& settings) {
+  const std::string error = PublishBoardPage(ShownTexts(lines, settings.authors));
   if (!error.empty()) door::AppendDebugRecord("Cannot write the board's page, " + error + "  ");
 }
 
@@ -89,12 +90,42 @@ bool ShowsAsBlankBoard(const std::string& path) {
          (info.kind == platform::FileInfo::kRegular && info.size == 0);
 }
 
-// The top art, the lines as the board shows them, the bottom art.
-void ShowLines(const std::vector<std::string>& lines) {
+// The top art, the lines as the board shows them (each with its author
+// where the board shows authors), the bottom art.
+void ShowLines(const std::vector<std::string>& lines, const std::vector<LineAuthor>& authors) {
   const bool ansi = DoorSession.Luseransi == -1;
   door::ShowArt(ansi ? "TOP.ANS" : "TOP.ASC", 0);
-  for (const std::string& line : lines) door::PrintLine(ShownBoardLine(line), 0, 1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    door::PrintLine(ShownBoardLine(i < authors.size() ? WithAuthor(line, authors[i]) : line), 0, 1);
+  }
   door::ShowArt(ansi ? "BOT.ANS" : "BOT.ASC", 0);
+}
+
+// Who wrote the lines, when the board shows it.
+std::vector<LineAuthor> AuthorsToShow(const BoardSettings& settings, const std::string& board,
+                                      const std::vector<std::string>& lines) {
+  if (!settings.authors) return {};
+  return ReadLineAuthors(board, lines);
+}
+
+// A fault of the network's part is the sysop's to mend; the caller's board
+// goes on as it is.
+void ReportNetworkFailure(const std::string& what) {
+  auto& screen = platform::Screen();
+  screen.Write(what);
+  screen.NewLine();
+  door::AppendDebugRecord(what + "  ");
+  platform::Present();
+}
+
+// One try at the lock, never a wait: the caller would see nothing
+// meanwhile. `busy` says whether another node held it.
+LockWait TryOnce(bool& busy) {
+  return [&busy](const std::string& lock_path) {
+    busy = true;
+    return lock_path + ": held by another process";
+  };
 }
 
 }  // namespace
@@ -112,23 +143,17 @@ bool EnsureBoardFile() {
     // too) is made ten blank lines where it lies. Another node holding the
     // lock is not waited for: the caller would see nothing meanwhile, and
     // the first save that gets the lock makes the board all the same.
-    error = ChangeBoard(
-        place.path,
-        [&lock_busy](const std::string& lock_path) {
-          lock_busy = true;
-          return lock_path + ": held by another process";
-        },
-        [](LockedBoard& board) {
-          board.write = board.found != LockedBoard::Found::kLines;
-          return std::string();
-        });
+    error = ChangeBoard(place.path, TryOnce(lock_busy), [](LockedBoard& board) {
+      board.write = board.found != LockedBoard::Found::kLines;
+      return std::string();
+    });
   }
   if (lock_busy) return !ShowsAsBlankBoard(place.path);
   if (!error.empty()) ReportFailure(error);
   return true;
 }
 
-void ShowBoard(const std::string& name) {
+void ShowBoard(const std::string& name, const BoardSettings& settings) {
   // Read whole before anything is shown; anything but a plain file shows
   // as an empty board.
   std::vector<std::string> lines;
@@ -137,21 +162,46 @@ void ShowBoard(const std::string& name) {
     std::string error;
     lines = ReadShownLines(place.path, error);
   }
-  ShowLines(lines);
+  ShowLines(lines, AuthorsToShow(settings, place.path, lines));
 }
 
-bool SaveBoard(const std::string& stored_line) {
+bool SaveBoard(const std::string& stored_line, const BoardSettings& settings) {
   const BoardPlace place = FindBoard(kBoardName);
   std::string error = place.error;
+  std::string authors_error;
+  std::string network_error;
+  const int64_t now = platform::Time().UnixSeconds();
+  // Who wrote the line is kept once the board has settings (or the side
+  // file is there already); our own callers' lines carry our BBS's name.
+  const LineAuthor by{DoorSession.UserName.Trimmed(), settings.network ? settings.net.system : "",
+                      UtcText(now), ""};
   if (error.empty()) {
     // The new line on top; the oldest drops off the end.
     error = ChangeBoard(
         place.path, DoorLockWait(),
-        [&stored_line](LockedBoard& board) {
+        [&](LockedBoard& board) {
           board.lines.insert(board.lines.begin(), stored_line);
+          board.added.push_back({stored_line, by});
+          board.keep_authors = board.keep_authors || !settings.file.empty();
           return std::string();
         },
-        PublishPage);
+        [&](const std::vector<AuthoredLine>& lines) {
+          PublishPage(lines, settings);
+          // Under the lock still, so the MSGID serials of every node on the
+          // board go up one by one.
+          if (!settings.network) return;
+          NetworkState state = ReadNetworkState(place.path, settings.net.echo);
+          std::string packet;
+          network_error = PostOut(settings.net, stored_line, by.author, now, state, packet);
+          if (network_error.empty()) network_error = WriteNetworkState(place.path, state);
+        },
+        &authors_error);
+  }
+  if (!authors_error.empty()) {
+    ReportNetworkFailure("Cannot keep who wrote the board's lines, " + authors_error);
+  }
+  if (!network_error.empty()) {
+    ReportNetworkFailure("Cannot send the one-liner to the network, " + network_error);
   }
   if (error.empty()) return true;
   ReportFailure(error);
@@ -160,9 +210,34 @@ bool SaveBoard(const std::string& stored_line) {
   return false;
 }
 
-void ShowFirstBoard() {
+void TakeInNetwork(const BoardSettings& settings) {
+  if (!settings.network) return;
+  const BoardPlace place = FindBoard(kBoardName);
+  if (!place.error.empty()) return;  // the first display says why
+  bool busy = false;
+  const NetworkImport done = ImportPosts(
+      place.path, settings.net, TryOnce(busy),
+      [&settings](const std::vector<AuthoredLine>& lines) { PublishPage(lines, settings); });
+  // Another node holds the lock: it is saving, and the next caller takes in
+  // what came meanwhile.
+  if (busy) return;
+  if (!done.error.empty()) {
+    ReportNetworkFailure("Cannot take in the network's one-liners, " + done.error);
+  }
+  if (!done.intake.error.empty()) {
+    ReportNetworkFailure("Cannot read the echo " + settings.net.echo + ", " + done.intake.error);
+  }
+  if (!done.state_error.empty()) {
+    ReportNetworkFailure("Cannot keep the board's place on the echo, " + done.state_error);
+  }
+  if (!done.authors_error.empty()) {
+    ReportNetworkFailure("Cannot keep who wrote the board's lines, " + done.authors_error);
+  }
+}
+
+void ShowFirstBoard(const BoardSettings& settings) {
   if (EnsureBoardFile()) {
-    ShowBoard("ZINDO.DAT");
+    ShowBoard("ZINDO.DAT", settings);
     return;
   }
   // Left to the next save: shown as it will be made, unless the node that
@@ -171,10 +246,10 @@ void ShowFirstBoard() {
   std::string error;
   std::vector<std::string> lines = ReadShownLines(place.path, error);
   if (lines.empty()) lines.assign(kBoardLines, " ");
-  ShowLines(lines);
+  ShowLines(lines, AuthorsToShow(settings, place.path, lines));
 }
 
-void ShowBoardAgain() {
+void ShowBoardAgain(const BoardSettings& settings) {
   // Looked at, never deleted: an empty board here (or the empty file behind
   // a link) waits for the next save to refill it under the lock.
   const BoardPlace place = FindBoard("zindo.dat");
@@ -182,7 +257,7 @@ void ShowBoardAgain() {
     door::PrintText("No data.");
     door::DoorShutdown();
   }
-  ShowBoard("zindo.dat");
+  ShowBoard("zindo.dat", settings);
 }
 
 }  // namespace board

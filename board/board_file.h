@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_settings.h"
 #include "board/board_store.h"
 
 namespace board {
@@ -18,13 +19,19 @@ namespace board {
 // first save that gets it, and false says so when it is still missing or
 // empty. A board that cannot be made is told as a save's failure is.
 bool EnsureBoardFile();
-void ShowBoard(const std::string& name);
-// true when the line is on the board.
-bool SaveBoard(const std::string& stored_line);
+// With `settings` that show authors, each line with its author.
+void ShowBoard(const std::string& name, const BoardSettings& settings = {});
+// true when the line is on the board. With settings, who wrote it is kept
+// beside the board; on a network, it goes out as a post to the echo.
+bool SaveBoard(const std::string& stored_line, const BoardSettings& settings = {});
+
+// On a network, the one-liners that came from other BBSes put on the board
+// (before the first display). Never waits for another node's lock.
+void TakeInNetwork(const BoardSettings& settings);
 
 // The first display (phase A), ten blank lines for a board left to the next
 // save; and the second (phase E).
-void ShowFirstBoard();
-void ShowBoardAgain();
+void ShowFirstBoard(const BoardSettings& settings = {});
+void ShowBoardAgain(const BoardSettings& settings = {});
 
 }  // namespace board

@@ -263,7 +263,7 @@ TEST_F(SaveTest, ABoardStillMissingAfterAFailedSaveIsNoDataAtTheSecondDisplay) {
   unsetenv("ZINDO_LOCK_WAIT");
   EXPECT_FALSE(saved);
   m.line.sent.clear();
-  EXPECT_EQ(m.RunUntilExit(ShowBoardAgain), 0);
+  EXPECT_EQ(m.RunUntilExit([] { ShowBoardAgain(); }), 0);
   EXPECT_EQ(m.line.sent.substr(0, 8), "No data.");
   EXPECT_FALSE(dir.Exists("ZINDO.DAT"));
 }
@@ -406,7 +406,7 @@ TEST_F(SaveTest, ALoopOfLinksFailsTheSave) {
 
 TEST_F(SaveTest, AnEmptyBoardAtTheSecondDisplayIsNotDeleted) {
   dir.Write("ZINDO.DAT", "");
-  EXPECT_EQ(m.RunUntilExit(ShowBoardAgain), 0);
+  EXPECT_EQ(m.RunUntilExit([] { ShowBoardAgain(); }), 0);
   EXPECT_NE(m.line.sent.find("No data."), std::string::npos);
   EXPECT_TRUE(dir.Exists("ZINDO.DAT"));
 }

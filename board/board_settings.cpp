@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "door/ftn/ftn_address.h"
 #include "door/platform/ascii.h"
 #include "door/platform/files.h"
 #include "door/platform/machine.h"
@@ -79,11 +80,19 @@ std::string TakeNetwork(const door::IniEntry& entry, NetworkSettings& net) {
     field = v;
     return {};
   };
-  if (key == "address") return text(net.address, kLongestSetting, false);
+  if (key == "address" || key == "link") {
+    std::string& field = key == "address" ? net.address : net.link;
+    if (std::string wrong = text(field, kLongestSetting, false); !wrong.empty()) return wrong;
+    door::ftn::FtnAddress address;
+    if (std::string wrong = door::ftn::ParseFtnAddress(v, address); !wrong.empty()) {
+      field.clear();
+      return key + " is no FTN address: " + wrong;
+    }
+    return {};
+  }
   if (key == "system") return text(net.system, kLongestSystem, true);
   if (key == "area") return text(net.area, kLongestArea, false);
   if (key == "packets") return text(net.packets, kLongestSetting, true);
-  if (key == "link") return text(net.link, kLongestSetting, false);
   if (key == "password") return text(net.password, kLongestPassword, false);
   if (key == "echo") return text(net.echo, kLongestSetting, true);
   if (key == "ignore") {
@@ -163,9 +172,10 @@ BoardSettings SettingsFromIni(const door::IniText& ini, const std::string& file)
   return settings;
 }
 
-BoardSettings LoadBoardSettings() {
+BoardSettings ReadBoardSettings(const std::string& directory) {
   const char* named = std::getenv("ZINDO_INI");
-  const std::string path = named && *named ? std::string(named) : platform::FindFile("ZINDO.INI");
+  const std::string path =
+      named && *named ? std::string(named) : platform::FindFile(directory + "ZINDO.INI");
   if (platform::LookAt(path).kind == platform::FileInfo::kMissing) return {};
   BoardSettings settings;
   std::string error;
@@ -181,6 +191,11 @@ BoardSettings LoadBoardSettings() {
     settings.file = path;
     settings.problems.push_back(error);
   }
+  return settings;
+}
+
+BoardSettings LoadBoardSettings() {
+  BoardSettings settings = ReadBoardSettings("");
   auto& screen = platform::Screen();
   for (const std::string& problem : settings.problems) {
     const std::string said = problem + "; the network is off for this run";

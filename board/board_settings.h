@@ -39,9 +39,12 @@ BoardSettings SettingsFromIni(const door::IniText& ini, const std::string& file)
 // The longest value taken: a path or a name past this is a slip.
 inline constexpr size_t kLongestSetting = 1024;
 
-// ZINDO_INI's path, or ZINDO.INI in the current directory (any case).
-// Problems go to the sysop's screen and DEBUG.MUL, each once, ending with
-// "the network is off for this run".
+// ZINDO_INI's path, or ZINDO.INI in `directory` ("" the current one; any
+// case), read; a file that is there but cannot be read is a problem.
+BoardSettings ReadBoardSettings(const std::string& directory);
+
+// The door's: those of the current directory, each problem on the sysop's
+// screen and in DEBUG.MUL, ending "the network is off for this run".
 BoardSettings LoadBoardSettings();
 
 }  // namespace board

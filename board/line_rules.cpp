@@ -30,4 +30,21 @@ std::string ShownBoardLine(const std::string& line) {
   return door::CenterText(door::StripTerminalControls(line));
 }
 
+std::string CutShown(const std::string& text, size_t count) {
+  std::string out;
+  size_t shown = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x03') {
+      // A code at the very end colours nothing and goes.
+      if (i + 1 < text.size()) out += text.substr(i, 2);
+      ++i;
+      continue;
+    }
+    if (shown == count) break;
+    out += text[i];
+    ++shown;
+  }
+  return out;
+}
+
 }  // namespace board

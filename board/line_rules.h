@@ -33,4 +33,8 @@ std::optional<std::string> ForbiddenWordAmong(const std::vector<std::string>& wo
 // can plant such bytes in the file, then centred by what shows.
 std::string ShownBoardLine(const std::string& line);
 
+// A colour-coded text cut to `count` characters that show, each colour code
+// kept where it colours what stays.
+std::string CutShown(const std::string& text, size_t count);
+
 }  // namespace board

@@ -1,6 +1,7 @@
 #include "board/zindo.h"
 
 #include "board/board_file.h"
+#include "board/board_settings.h"
 #include "board/entry.h"
 #include "board/screens.h"
 #include "board/startup.h"
@@ -17,11 +18,13 @@ int Run(int argc, char** argv) {
   door::platform::SetCommandTail(door::platform::CommandTail(argc, argv));
 
   StartUp();
-  ShowFirstBoard();
+  const BoardSettings settings = LoadBoardSettings();
+  TakeInNetwork(settings);
+  ShowFirstBoard(settings);
   if (AskToPost()) {
     if (auto stored = EnterOneLiner()) {
-      SaveBoard(*stored);
-      ShowBoardAgain();
+      SaveBoard(*stored, settings);
+      ShowBoardAgain(settings);
       door::DoorSession.PausePrompt =
           "\x03"
           "5Press (Enter) to continue...";

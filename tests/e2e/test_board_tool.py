@@ -264,12 +264,16 @@ class Showing(ToolTest):
         self.write("ZINDO.DAT", self.BOARD)
         lines = json.loads(self.ok("export", "--json"))
         self.assertEqual([line["number"] for line in lines], list(range(1, 11)))
+        # Who wrote a line is known only from the side file, which this board has not.
+        unknown = {"author": None, "system": None, "date": None, "msgid": None}
         self.assertEqual(lines[0], {"number": 1, "colour": 4, "foreground": "white",
-                                    "background": "blue", "blink": False, "text": "hi"})
+                                    "background": "blue", "blink": False, "text": "hi",
+                                    **unknown})
         self.assertEqual(lines[4]["text"], "\u00e9t\u0398")
         self.assertEqual(lines[4]["colour"], 0)
         self.assertEqual(lines[6], {"number": 7, "colour": None, "foreground": "grey",
-                                    "background": "black", "blink": False, "text": "after it"})
+                                    "background": "black", "blink": False, "text": "after it",
+                                    **unknown})
         self.assertEqual(lines[7]["foreground"], "light red")
         self.assertTrue(lines[7]["blink"])
         self.assertEqual(lines[9]["text"], "\"quoted\" \\")

@@ -137,10 +137,14 @@ std::string Utf8(std::string_view cp437) {
   return out;
 }
 
-std::string ListText(const std::vector<std::string>& lines, bool colour) {
+std::string ListText(const std::vector<std::string>& lines, bool colour,
+                     const std::vector<board::LineAuthor>& authors) {
   std::string out;
   int number = 0;
   for (const ShownLine& line : ShowLines(lines)) {
+    const board::LineAuthor* by = static_cast<size_t>(number) < authors.size()
+                                      ? &authors[static_cast<size_t>(number)]
+                                      : nullptr;
     char head[32];
     std::snprintf(head, sizeof head, "%2d  %2s  ", ++number,
                   line.colour ? std::to_string(*line.colour).c_str() : "-");
@@ -150,12 +154,18 @@ std::string ListText(const std::vector<std::string>& lines, bool colour) {
       out += Utf8(piece.text);
     }
     if (colour) out += door::AnsiColor(kGrey.fore, kGrey.back);
+    if (by && !by->author.empty()) {
+      out += "  -- " + Utf8(by->author);
+      if (!by->msgid.empty() && !by->system.empty()) out += "@" + Utf8(by->system);
+      if (!by->date.empty()) out += " (" + Utf8(by->date) + ")";
+    }
     out += '\n';
   }
   return out;
 }
 
-std::string JsonText(const std::vector<std::string>& lines) {
+std::string JsonText(const std::vector<std::string>& lines,
+                     const std::vector<board::LineAuthor>& authors) {
   std::string out = "[\n";
   int number = 0;
   for (const ShownLine& line : ShowLines(lines)) {
@@ -171,6 +181,23 @@ std::string JsonText(const std::vector<std::string>& lines) {
     for (const Piece& piece : line.pieces) text += piece.text;
     out += ",\"text\":";
     AppendJsonString(out, Utf8(text));
+    const size_t at = static_cast<size_t>(number - 1);
+    const board::LineAuthor none;
+    const board::LineAuthor& by = at < authors.size() ? authors[at] : none;
+    for (const auto& [name, value] :
+         {std::pair<const char*, const std::string*>{"author", &by.author},
+          {"system", &by.system},
+          {"date", &by.date},
+          {"msgid", &by.msgid}}) {
+      out += ",\"";
+      out += name;
+      out += "\":";
+      if (value->empty()) {
+        out += "null";
+      } else {
+        AppendJsonString(out, Utf8(*value));
+      }
+    }
     out += "}";
   }
   out += "\n]\n";

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board_authors.h"
 #include "door/output/colors.h"
 
 namespace zindo_board {
@@ -40,13 +41,18 @@ std::vector<ShownLine> ShowLines(const std::vector<std::string>& lines);
 std::string Utf8(std::string_view cp437);
 
 // The list: one line per board line, its number (1 the newest), the colour
-// answer of its code ("-" for none) and its text; in its colours as SGR
-// sequences when `colour`, else plain.
-std::string ListText(const std::vector<std::string>& lines, bool colour);
+// answer of its code ("-" for none) and its text, then for a line whose
+// author is known "  -- AUTHOR", "@BBS" for a line from the network, and
+// its date in brackets; in its colours as SGR sequences when `colour`, else
+// plain. `authors` holds one for each line, or none.
+std::string ListText(const std::vector<std::string>& lines, bool colour,
+                     const std::vector<board::LineAuthor>& authors = {});
 
 // The lines as JSON: an array of {number, colour (null for none),
-// foreground, background, blink, text}.
-std::string JsonText(const std::vector<std::string>& lines);
+// foreground, background, blink, text, author, system, date, msgid}, the
+// last four null where not known.
+std::string JsonText(const std::vector<std::string>& lines,
+                     const std::vector<board::LineAuthor>& authors = {});
 
 // TEXT as the line a caller would have typed: UTF-8 turned into code page
 // 437, only the characters the door's editor takes, at most 78 of them, and

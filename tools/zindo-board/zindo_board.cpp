@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "board/board_network.h"
 #include "board/board_page.h"
+#include "board/board_settings.h"
 #include "board/board_store.h"
 #include "board/line_rules.h"
 #include "door/output/art_file.h"
@@ -49,6 +51,10 @@ constexpr const char* kUsageText =
     "  export --json              the ten lines as JSON\n"
     "  html [--art] [-o FILE]     the board as a web page, with TOP.ANS and BOT.ANS\n"
     "                             around it for --art, to FILE or standard output\n"
+    "  net import                 puts the one-liners that came in on the FTN echo\n"
+    "                             (ZINDO.INI's [network]) on the board\n"
+    "  net status                 the network's settings, what is wrong with them,\n"
+    "                             the board's place on the echo, the last posts\n"
     "The board is ZINDO.DAT in the current directory (any case) unless --board\n"
     "names another; Bad.wrd, TOP.ANS and BOT.ANS are read beside it. A change waits\n"
     "for the nodes' lock at most ZINDO_LOCK_WAIT seconds (30), and rewrites the page\n"
@@ -120,8 +126,9 @@ int Change(const Board& b, const board::BoardEdit& edit) {
         if (locked.found == board::LockedBoard::Found::kMissing) return Missing(b.place.path);
         return edit(locked);
       },
-      [&page_error](const std::vector<board::AuthoredLine>& lines) {
-        page_error = board::PublishBoardPage(board::TextsOf(lines));
+      [&page_error, &b](const std::vector<board::AuthoredLine>& lines) {
+        page_error = board::PublishBoardPage(
+            board::ShownTexts(lines, board::ReadBoardSettings(b.beside).authors));
       },
       &authors_error);
   if (!error.empty()) return Unusable(error);
@@ -146,14 +153,14 @@ int List(const Board& b, const std::vector<std::string>& args) {
   if (int status = ReadTen(b, lines); status != kDone) return status;
   // The sysop's terminal gets the sequences a caller's terminal gets.
   door::DoorSession.AnsiOn = -1;
-  return Emit(zindo_board::ListText(lines, !plain));
+  return Emit(zindo_board::ListText(lines, !plain, board::ReadLineAuthors(b.place.path, lines)));
 }
 
 int Export(const Board& b, const std::vector<std::string>& args) {
   if (args.size() != 1 || args[0] != "--json") return UsageError("export takes --json");
   std::vector<std::string> lines;
   if (int status = ReadTen(b, lines); status != kDone) return status;
-  return Emit(zindo_board::JsonText(lines));
+  return Emit(zindo_board::JsonText(lines, board::ReadLineAuthors(b.place.path, lines)));
 }
 
 // An art file beside the board, as the door would show it.
@@ -196,6 +203,11 @@ int Html(const Board& b, const std::vector<std::string>& args) {
   std::vector<std::string> lines = board::ReadShownLines(b.place.path, error);
   if (!error.empty()) return Unusable(error);
   if (lines.empty()) lines.assign(board::kBoardLines, " ");
+  // With authors shown, the page shows them as the door does.
+  if (board::ReadBoardSettings(b.beside).authors) {
+    const std::vector<board::LineAuthor> authors = board::ReadLineAuthors(b.place.path, lines);
+    for (size_t i = 0; i < lines.size(); ++i) lines[i] = board::WithAuthor(lines[i], authors[i]);
+  }
   std::string page;
   if (art) {
     std::unique_ptr<door::ArtFile> top, bottom;
@@ -307,6 +319,83 @@ int Add(const Board& b, const std::vector<std::string>& args) {
   });
 }
 
+// What the sysop needs to see of the network's part: the settings read
+// (the password only as set or not), what is wrong with them, and the
+// board's place on the echo.
+std::string NetStatus(const Board& b, const board::BoardSettings& settings) {
+  std::string out;
+  if (settings.file.empty()) {
+    return "settings: no ZINDO.INI beside the board (nor ZINDO_INI): the board is on no network\n";
+  }
+  out += "settings: " + settings.file + "\n";
+  for (const std::string& problem : settings.problems) out += "problem: " + problem + "\n";
+  const board::NetworkSettings& net = settings.net;
+  out += std::string("network: ") + (settings.network ? "on" : "off") + "\n";
+  out += std::string("authors: ") + (settings.authors ? "shown" : "not shown") + "\n";
+  auto line = [&out](const char* name, const std::string& value) {
+    out += std::string(name) + ": " + (value.empty() ? "-" : Utf8(value)) + "\n";
+  };
+  line("address", net.address);
+  line("system", net.system);
+  line("area", net.area);
+  line("packets", net.packets);
+  line("link", net.link.empty() ? std::string("(our own address)") : net.link);
+  line("password", net.password.empty() ? std::string("none") : std::string("set"));
+  std::string kind = "nothing there yet";
+  std::string place;
+  if (!net.echo.empty() && platform::FollowLinks(net.echo, place).empty()) {
+    if (platform::LookAt(place).kind == platform::FileInfo::kOther) {
+      kind = "a *.MSG folder";
+    } else if (platform::LookAt(platform::FindFile(place + ".jhr")).kind ==
+               platform::FileInfo::kRegular) {
+      kind = "a JAM base";
+    }
+  }
+  line("echo", net.echo.empty() ? std::string() : net.echo + " (" + kind + ")");
+  std::string ignored;
+  for (const std::string& who : net.ignore) ignored += (ignored.empty() ? "" : ", ") + who;
+  line("ignore", ignored);
+  if (b.place.error.empty()) {
+    const board::NetworkState state = board::ReadNetworkState(b.place.path, net.echo);
+    line("last read", std::to_string(state.last_read));
+    line("last in", state.last_in);
+    line("last out", state.last_out);
+  }
+  return out;
+}
+
+int Net(const Board& b, const std::vector<std::string>& args) {
+  if (args.size() != 1 || (args[0] != "import" && args[0] != "status")) {
+    return UsageError("net takes import or status");
+  }
+  const board::BoardSettings settings = board::ReadBoardSettings(b.beside);
+  if (args[0] == "status") return Emit(NetStatus(b, settings));
+  if (!settings.problems.empty()) return Unusable(settings.problems.front());
+  if (!settings.network) {
+    return Unusable(
+        "the board is on no network: ZINDO.INI's [network] needs address, system, "
+        "packets and echo");
+  }
+  if (!b.place.error.empty()) return Unusable(b.place.error);
+  std::string page_error;
+  const board::NetworkImport done = board::ImportPosts(
+      b.place.path, settings.net, board::PlainLockWait(board::LockWaitSeconds()),
+      [&page_error, &settings](const std::vector<board::AuthoredLine>& lines) {
+        page_error = board::PublishBoardPage(board::ShownTexts(lines, settings.authors));
+      });
+  if (!done.error.empty()) return Unusable(done.error);
+  if (!done.intake.error.empty()) return Unusable(settings.net.echo + ": " + done.intake.error);
+  for (const std::string* error : std::initializer_list<const std::string*>{
+           &done.state_error, &done.authors_error, &page_error}) {
+    if (!error->empty()) std::fprintf(stderr, "zindo-board: %s\n", error->c_str());
+  }
+  if (!done.state_error.empty()) return kUnusable;
+  return Emit("took " + std::to_string(done.intake.taken) + " one-liner" +
+              (done.intake.taken == 1 ? "" : "s") + " from " + settings.net.echo +
+              ", passed over " + std::to_string(done.intake.skipped) + " other message" +
+              (done.intake.skipped == 1 ? "" : "s") + "\n");
+}
+
 int Clear(const Board& b, const std::vector<std::string>& args) {
   if (!args.empty()) return UsageError("clear takes nothing more");
   return Change(b, [](board::LockedBoard& locked) {
@@ -356,5 +445,6 @@ int main(int argc, char** argv) {
   if (command == "clear") return Clear(b, rest);
   if (command == "export") return Export(b, rest);
   if (command == "html") return Html(b, rest);
+  if (command == "net") return Net(b, rest);
   return UsageError("unknown command " + command);
 }
