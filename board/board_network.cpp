@@ -33,7 +33,9 @@ constexpr size_t kMostMessagesRead = 100000;
 // What the door says it is, in the PID and tear lines.
 constexpr const char* kProgram = "Zindo 2.00b";
 // A grey line, as a post with no colour of its own shows on other boards.
-constexpr const char* kPlainColor = "\x03" "0";
+constexpr const char* kPlainColor =
+    "\x03"
+    "0";
 // A one-liner's text as the sysop's status reads it.
 constexpr size_t kStatusTextChars = 60;
 
@@ -48,8 +50,7 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
 }
 
 std::string Two(int n) {
-  return std::string(1, static_cast<char>('0' + n / 10 % 10)) +
-         static_cast<char>('0' + n % 10);
+  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
 }
 
 std::string IsoText(const ftn::FtnTime& t) {
@@ -62,8 +63,8 @@ std::string IsoText(const ftn::FtnTime& t) {
 std::string MessageDate(const ftn::FtnMessage& message) {
   if (!message.date) return {};
   const ftn::FtnTime& t = *message.date;
-  int64_t seconds = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 +
-                    t.minute * 60 + t.second;
+  int64_t seconds =
+      DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
   if (std::optional<std::string> zone = ftn::KludgeValue(message, "TZUTC")) {
     std::string digits = *zone;
     int sign = 1;
@@ -71,8 +72,8 @@ std::string MessageDate(const ftn::FtnMessage& message) {
       sign = digits[0] == '-' ? -1 : 1;
       digits.erase(0, 1);
     }
-    if (digits.size() == 4 && std::all_of(digits.begin(), digits.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits.size() == 4 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       const int minutes = std::stoi(digits.substr(0, 2)) * 60 + std::stoi(digits.substr(2));
       seconds -= sign * minutes * 60;
     }
@@ -193,10 +194,9 @@ std::string WriteNetworkState(const std::string& board, const NetworkState& stat
   const std::string contents =
       "# Zindo: this board's place on its FTN echo, kept by the door under the board's lock\r\n"
       "[echo]\r\n"
-      "area = " + plain(state.echo) + "\r\n" +
-      "last_read = " + std::to_string(state.last_read) + "\r\n" +
-      "last_serial = " + serial + "\r\n" +
-      "last_in = " + plain(state.last_in) + "\r\n" +
+      "area = " +
+      plain(state.echo) + "\r\n" + "last_read = " + std::to_string(state.last_read) + "\r\n" +
+      "last_serial = " + serial + "\r\n" + "last_in = " + plain(state.last_in) + "\r\n" +
       "last_out = " + plain(state.last_out) + "\r\n";
   return platform::ReplaceFile(NetworkStatePathFor(board), contents, kStateTempPrefix, true);
 }

@@ -37,8 +37,8 @@ std::string WriteNetworkState(const std::string& board, const NetworkState& stat
 // What one taking-in found.
 struct NetworkIntake {
   int taken = 0;
-  int skipped = 0;     // messages of the echo that gave no line
-  std::string error;   // why the echo could not be read (the board is left as it was)
+  int skipped = 0;    // messages of the echo that gave no line
+  std::string error;  // why the echo could not be read (the board is left as it was)
 };
 
 // Under the board's lock, from a change: the messages of the echo after
@@ -70,8 +70,7 @@ std::string BoardLineOf(const IbolPost& post);
 // moves on. Returns the failure, "" when the packet is in place (its path
 // in `path`).
 std::string PostOut(const NetworkSettings& net, const std::string& board_line,
-                    const std::string& author, int64_t now, NetworkState& state,
-                    std::string& path);
+                    const std::string& author, int64_t now, NetworkState& state, std::string& path);
 
 // "YYYY-MM-DDTHH:MM:SSZ" of `seconds` since 1970.
 std::string UtcText(int64_t seconds);
