@@ -25,7 +25,8 @@ class NetworkTest : public ::testing::Test {
   NetworkTest() {
     mkdir("echo", 0755);
     for (const char* ending : {".jhr", ".jdt", ".jdx"}) {
-      dir.Write(std::string("echo/fsx_dat") + ending, FtnFixture(std::string("jam/fsx_dat") + ending));
+      dir.Write(std::string("echo/fsx_dat") + ending,
+                FtnFixture(std::string("jam/fsx_dat") + ending));
     }
     mkdir("gen", 0755);
     for (const char* name : {"1.msg", "2.msg", "3.msg"}) {
@@ -55,15 +56,23 @@ class NetworkTest : public ::testing::Test {
 };
 
 TEST_F(NetworkTest, TheEchosOneLinersComeOnTopNewestFirstWithWhoWroteThem) {
-  dir.Write("ZINDO.DAT", "\x03" "4a line of ours\r\n");
+  dir.Write("ZINDO.DAT",
+            "\x03"
+            "4a line of ours\r\n");
   const NetworkImport done = Import();
   EXPECT_EQ(done.error, "");
   EXPECT_EQ(done.intake.error, "");
   EXPECT_EQ(done.intake.taken, 2);
   EXPECT_EQ(done.intake.skipped, 0);
-  EXPECT_EQ(lines[0], "\x03" "0Second post and its second line");
-  EXPECT_EQ(lines[1], "\x03" "2Hello from node B");  // |14, yellow
-  EXPECT_EQ(lines[2], "\x03" "4a line of ours");
+  EXPECT_EQ(lines[0],
+            "\x03"
+            "0Second post and its second line");
+  EXPECT_EQ(lines[1],
+            "\x03"
+            "2Hello from node B");  // |14, yellow
+  EXPECT_EQ(lines[2],
+            "\x03"
+            "4a line of ours");
   EXPECT_EQ(authors[0].author, "Carol");
   EXPECT_EQ(authors[0].system, "Test BBS C");
   EXPECT_EQ(authors[0].msgid.rfind("21:1/102", 0), 0u) << authors[0].msgid;
@@ -82,7 +91,9 @@ TEST_F(NetworkTest, TheEchosOneLinersComeOnTopNewestFirstWithWhoWroteThem) {
   const NetworkImport again = Import();
   EXPECT_EQ(again.intake.taken, 0);
   EXPECT_EQ(again.intake.skipped, 2);
-  EXPECT_EQ(lines[0], "\x03" "0Second post and its second line");
+  EXPECT_EQ(lines[0],
+            "\x03"
+            "0Second post and its second line");
   EXPECT_EQ(ReadNetworkState("ZINDO.DAT", net.echo).last_read, 2u);
 }
 
@@ -93,8 +104,8 @@ TEST_F(NetworkTest, OurOwnPostsAndIgnoredOnesStayOff) {
     std::string top;  // the author on top afterwards
   };
   const Case cases[] = {
-      {"21:1/101", {}, "Carol"},          // Bob's posts are ours: not taken back
-      {"21:1/100", {"carol"}, "Bob"},     // an author ignored, whatever the case
+      {"21:1/101", {}, "Carol"},            // Bob's posts are ours: not taken back
+      {"21:1/100", {"carol"}, "Bob"},       // an author ignored, whatever the case
       {"21:1/100", {"Test BBS C"}, "Bob"},  // a system ignored
   };
   for (const Case& c : cases) {
@@ -136,7 +147,11 @@ TEST_F(NetworkTest, APostGoesOutAsAPacketTheTosserTakes) {
   net.password = "PKTPW";
   net.link = "21:1/1";
   std::string path;
-  ASSERT_EQ(PostOut(net, "\x03" "2Hello from A", "Dana Kowalski", 1798810000, state, path), "");
+  ASSERT_EQ(PostOut(net,
+                    "\x03"
+                    "2Hello from A",
+                    "Dana Kowalski", 1798810000, state, path),
+            "");
   EXPECT_EQ(state.last_serial, 0x70000001u);
   EXPECT_EQ(path, "out/70000001.pkt");
   ftn::FtnPacket packet;
@@ -151,24 +166,34 @@ TEST_F(NetworkTest, APostGoesOutAsAPacketTheTosserTakes) {
   EXPECT_EQ(message.from, "Dana Kowalski");
   EXPECT_EQ(message.subject, "InterBBS Oneliner");
   EXPECT_EQ(message.msgid, "21:1/100 70000001");
-  EXPECT_EQ(message.body, (std::vector<std::string>{
-                              "Author: Dana Kowalski", "Source: Test BBS A",
-                              "Oneliner: |14|16Hello from A", "--- Zindo 2.00b",
-                              " * Origin: Test BBS A (21:1/100)"}));
+  EXPECT_EQ(message.body,
+            (std::vector<std::string>{"Author: Dana Kowalski", "Source: Test BBS A",
+                                      "Oneliner: |14|16Hello from A", "--- Zindo 2.00b",
+                                      " * Origin: Test BBS A (21:1/100)"}));
   const IbolRead back = ReadIbolPost({message.to, message.from, message.subject, message.body});
   EXPECT_EQ(back.skip, IbolSkip::kNone);
-  EXPECT_EQ(BoardLineOf(back.post), "\x03" "2Hello from A");
+  EXPECT_EQ(BoardLineOf(back.post),
+            "\x03"
+            "2Hello from A");
 
   // The next post is a packet of its own, never in place of the first.
   std::string second;
-  ASSERT_EQ(PostOut(net, "\x03" "5again", "Dana Kowalski", 1798810000, state, second), "");
+  ASSERT_EQ(PostOut(net,
+                    "\x03"
+                    "5again",
+                    "Dana Kowalski", 1798810000, state, second),
+            "");
   EXPECT_EQ(second, "out/70000002.pkt");
   EXPECT_TRUE(dir.Exists(path));
   EXPECT_NE(state.last_out.find("Dana Kowalski@Test BBS A: again"), std::string::npos);
 
   // A packets folder that is not there: the failure, and the serial stays.
   net.packets = "gone";
-  EXPECT_NE(PostOut(net, "\x03" "5third", "Dana Kowalski", 1798810000, state, path), "");
+  EXPECT_NE(PostOut(net,
+                    "\x03"
+                    "5third",
+                    "Dana Kowalski", 1798810000, state, path),
+            "");
   EXPECT_EQ(state.last_serial, 0x70000002u);
 }
 
@@ -176,10 +201,16 @@ TEST(BoardLineOf, AGreyLineCutToWhatACallersLineHolds) {
   IbolPost post;
   post.text = std::string(300, 'x');
   const std::string line = BoardLineOf(post);
-  EXPECT_EQ(line.substr(0, 2), "\x03" "0");
+  EXPECT_EQ(line.substr(0, 2),
+            "\x03"
+            "0");
   EXPECT_EQ(door::StripCodes(line).size(), 78u);
-  post.text = "\x03" "9green";
-  EXPECT_EQ(BoardLineOf(post), "\x03" "9green");
+  post.text =
+      "\x03"
+      "9green";
+  EXPECT_EQ(BoardLineOf(post),
+            "\x03"
+            "9green");
 }
 
 TEST(NetworkState, WrittenAndReadBackAndAMarkForAnotherEchoStartsOver) {
