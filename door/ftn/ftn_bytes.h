@@ -1,6 +1,7 @@
 // The byte fields FTN files are made of: little-endian words and double
-// words, and texts that end at their first NUL. For the codecs of this
-// folder; the caller has checked that the bytes are there. Pure.
+// words, texts that end at their first NUL, the message fields' widths.
+// For the codecs of this folder; the caller has checked that the bytes are
+// there. Pure.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,13 @@
 #include <string_view>
 
 namespace door::ftn {
+
+// The most bytes a message's DateTime and name fields take, their NUL
+// counted: the same in packed and in stored messages.
+inline constexpr size_t kDateTimeBytes = 20;
+inline constexpr size_t kToBytes = 36;
+inline constexpr size_t kFromBytes = 36;
+inline constexpr size_t kSubjectBytes = 72;
 
 // The little-endian word (double word) at `at`.
 inline uint16_t Le16(std::string_view bytes, size_t at) {

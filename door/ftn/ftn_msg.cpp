@@ -12,10 +12,6 @@ namespace door::ftn {
 namespace {
 
 constexpr size_t kHeaderBytes = 190;
-constexpr size_t kFromBytes = 36;
-constexpr size_t kToBytes = 36;
-constexpr size_t kSubjectBytes = 72;
-constexpr size_t kDateTimeBytes = 20;
 constexpr size_t kNumbersAt = kFromBytes + kToBytes + kSubjectBytes + kDateTimeBytes;
 
 std::string Field(std::string_view bytes, size_t at, size_t width) {

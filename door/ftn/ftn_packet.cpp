@@ -16,11 +16,6 @@ constexpr uint16_t kPointNet = 0xFFFF;
 constexpr size_t kPasswordBytes = 8;
 // Fixed parts of a packed message: seven words, then the DateTime field.
 constexpr size_t kPackedFixedBytes = 14;
-constexpr size_t kDateTimeBytes = 20;
-// Name fields with their NUL.
-constexpr size_t kToBytes = 36;
-constexpr size_t kFromBytes = 36;
-constexpr size_t kSubjectBytes = 72;
 
 std::string WithoutNul(std::string_view text, size_t most) {
   std::string out;
