@@ -19,13 +19,16 @@ std::string WritePacketFile(const std::string& directory, std::string_view bytes
       directory.empty() || directory.back() == '/' ? directory : directory + "/";
   for (int tried = 0; tried <= kPacketNameTries; ++tried) {
     const std::string candidate = dir + PacketFileName(first + static_cast<uint32_t>(tried));
-    const platform::FileInfo info = platform::LookAt(candidate);
-    if (info.kind == platform::FileInfo::kUnknown) return info.error;
-    if (info.kind != platform::FileInfo::kMissing) continue;
-    const std::string error = platform::ReplaceFile(candidate, bytes, kPacketTempPrefix, false);
-    if (!error.empty()) return error;
-    path = candidate;
-    return {};
+    std::string error;
+    switch (platform::MakeNewFile(candidate, bytes, kPacketTempPrefix, error)) {
+      case platform::NewFile::kMade:
+        path = candidate;
+        return {};
+      case platform::NewFile::kTaken:
+        continue;
+      case platform::NewFile::kFailed:
+        return error;
+    }
   }
   return (dir.empty() ? std::string(".") : dir) + ": no free packet name from " +
          PacketFileName(first) + " in " + std::to_string(kPacketNameTries + 1) + " tries";

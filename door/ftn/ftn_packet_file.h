@@ -20,13 +20,12 @@ inline constexpr const char* kPacketTempPrefix = "tmp-pkt-";
 std::string PacketFileName(uint32_t number);
 
 // Writes `bytes` to the first of PacketFileName(first), (first + 1), ...
-// that nothing in `directory` bears yet, through a temporary file that is
-// flushed and renamed (ReplaceFile). `first` is the caller's start, e.g.
-// NextMsgidSerial's value or the clock's seconds: names from one writer
-// then never repeat. Sets `path` and returns "" on success, else why.
-// Two writers that pick the same free name in the same instant would both
-// rename onto it; give each writer its own range of `first` (or its own
-// directory) where that can happen.
+// that nothing in `directory` bears, through a temporary file that is
+// flushed and given the name only where none is (MakeNewFile): two writers
+// that pick the same name in the same instant get one each, and no packet
+// is ever written over. `first` is the caller's start, e.g.
+// NextMsgidSerial's value or the clock's seconds. Sets `path` and returns
+// "" on success, else why.
 std::string WritePacketFile(const std::string& directory, std::string_view bytes, uint32_t first,
                             std::string& path);
 

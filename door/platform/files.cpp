@@ -119,6 +119,39 @@ std::string LinksOnTheWay(const std::string& path) {
   return {};
 }
 
+// A new file of our own in the directory `dir`, created exclusively under
+// an unpredictable name that starts with `prefix`, never through a link:
+// whatever someone has put at a name, the door writes only into a file it
+// has just made itself. Empty, with errno set, when none can be made.
+FileHandle MakeTemporary(int dir, const std::string& prefix, std::string& name) {
+  for (int tries = 0; tries < kTempNameTries; ++tries) {
+    name = prefix + RandomName(kTempNameLength);
+    int fd;
+    do {
+      fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return FileHandle(fd);
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
+// The directory that holds `path` opened, and the name in it; empty on
+// failure, the reason in `error`.
+FileHandle OpenHolder(const std::string& path, std::string& name, std::string& error) {
+  const std::string dir_name = DirectoryOf(path);
+  name = path.substr(dir_name.size());
+  if (name.empty() || name == "." || name == "..") {
+    error = Failure(path, EISDIR);
+    return {};
+  }
+  FileHandle dir(OpenRetrying(dir_name.empty() ? "." : dir_name.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!dir) error = Failure(dir_name.empty() ? "." : dir_name, errno);
+  return dir;
+}
+
 }  // namespace
 
 FileInfo LookAt(const std::string& path) {
@@ -278,14 +311,12 @@ FileLock::Result FileLock::TryLock() {
 
 std::string ReplaceFile(const std::string& path, std::string_view contents,
                         const std::string& temp_prefix, bool keep_mode) {
-  const std::string dir_name = DirectoryOf(path);
-  const std::string name = path.substr(dir_name.size());
-  if (name.empty() || name == "." || name == "..") return Failure(path, EISDIR);
   // Everything below works in this one directory, whatever its path does
   // meanwhile.
-  FileHandle dir(OpenRetrying(dir_name.empty() ? "." : dir_name.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (!dir) return Failure(dir_name.empty() ? "." : dir_name, errno);
+  std::string name;
+  std::string error;
+  FileHandle dir = OpenHolder(path, name, error);
+  if (!dir) return error;
 
   struct stat old {};
   const bool have_old = fstatat(dir.fd(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
@@ -296,18 +327,8 @@ std::string ReplaceFile(const std::string& path, std::string_view contents,
     // Exclusive, and never through a link: whatever someone has put at a
     // name, the door writes only into a file it has just made itself.
     std::string temp;
-    FileHandle file;
-    for (int tries = 0; tries < kTempNameTries && !file; ++tries) {
-      temp = temp_prefix + RandomName(kTempNameLength);
-      int fd;
-      do {
-        fd = openat(dir.fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0 && errno != EEXIST) return Failure(path, errno);
-      file = FileHandle(fd);
-    }
-    if (!file) return Failure(path, EEXIST);
+    FileHandle file = MakeTemporary(dir.fd(), temp_prefix, temp);
+    if (!file) return Failure(path, errno);
 
     struct stat mine {};
     fstat(file.fd(), &mine);
@@ -356,6 +377,33 @@ std::string ReplaceFile(const std::string& path, std::string_view contents,
     }
   }
   return path + ": another process tampered with the new file";
+}
+
+NewFile MakeNewFile(const std::string& path, std::string_view contents,
+                    const std::string& temp_prefix, std::string& error) {
+  std::string name;
+  FileHandle dir = OpenHolder(path, name, error);
+  if (!dir) return NewFile::kFailed;
+  std::string temp;
+  FileHandle file = MakeTemporary(dir.fd(), temp_prefix, temp);
+  if (!file) {
+    error = Failure(path, errno);
+    return NewFile::kFailed;
+  }
+  errno = 0;
+  NewFile result = NewFile::kMade;
+  if (!WriteAll(file.fd(), contents) || fsync(file.fd()) != 0) {
+    error = Failure(path, errno != 0 ? errno : EIO);
+    result = NewFile::kFailed;
+  } else if (linkat(dir.fd(), temp.c_str(), dir.fd(), name.c_str(), 0) != 0) {
+    // A second name for the door's own file, made only where none is: a
+    // rename would put it over whatever took the name meanwhile.
+    result = errno == EEXIST ? NewFile::kTaken : NewFile::kFailed;
+    if (result == NewFile::kFailed) error = Failure(path, errno);
+  }
+  (void)unlinkat(dir.fd(), temp.c_str(), 0);
+  if (result == NewFile::kMade) (void)fsync(dir.fd());
+  return result;
 }
 
 int RemoveOwnFiles(const std::string& directory, const std::string& prefix) {

@@ -113,6 +113,16 @@ class FileLock {
 std::string ReplaceFile(const std::string& path, std::string_view contents,
                         const std::string& temp_prefix, bool keep_mode);
 
+// Puts a new file at `path` whole, as ReplaceFile does (a file of our own
+// made exclusively beside it, written and flushed first), but never over
+// anything: kTaken when the name is taken, before or in the same instant
+// by another process, and the file is not made. kFailed with `error` on
+// any other failure. For files another program picks up by name, such as
+// a tosser's packets.
+enum class NewFile { kMade, kTaken, kFailed };
+NewFile MakeNewFile(const std::string& path, std::string_view contents,
+                    const std::string& temp_prefix, std::string& error);
+
 // Removes, from `directory` ("" for the current one), the plain files whose
 // names start with `prefix` and that belong to this process's user. Links,
 // FIFOs and other users' files are left alone. Returns how many went.

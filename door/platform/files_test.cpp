@@ -441,6 +441,58 @@ TEST_F(SharedFilesTest, FileLockOnAFileReplacedMeanwhileStartsAgain) {
   EXPECT_EQ(other.TryLock(), FileLock::Result::kBusy);
 }
 
+TEST_F(SharedFilesTest, MakeNewFileNeverPutsAFileOverAnything) {
+  std::string error;
+  EXPECT_EQ(MakeNewFile("new.pkt", "first", "tmp-", error), NewFile::kMade);
+  EXPECT_EQ(dir.Read("new.pkt"), "first");
+  // Taken by a file, by a link (followed nowhere), by a dangling link.
+  dir.Write("victim", "precious");
+  chmod("victim", 0600);
+  ASSERT_EQ(symlink("victim", "link.pkt"), 0);
+  ASSERT_EQ(symlink("nowhere/x", "dangling.pkt"), 0);
+  for (const char* name : {"new.pkt", "link.pkt", "dangling.pkt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(MakeNewFile(name, "second", "tmp-", error), NewFile::kTaken);
+  }
+  EXPECT_EQ(dir.Read("new.pkt"), "first");
+  ExpectVictimUntouched();
+  EXPECT_EQ(MakeNewFile("no-such-dir/x.pkt", "x", "tmp-", error), NewFile::kFailed);
+  EXPECT_EQ(error, "no-such-dir/: No such file or directory");
+  // No temporary is left behind, whatever happened.
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    EXPECT_NE(entry.path().filename().string().rfind("tmp-", 0), 0u) << entry.path();
+  }
+}
+
+TEST_F(SharedFilesTest, MakeNewFileGivesANameToOneOfTwoWritersInTheSameInstant) {
+  // Many rounds of two threads after one name: one makes it, the other is
+  // told it is taken, and the file is whole.
+  for (int round = 0; round < 200; ++round) {
+    const std::string name = "race" + std::to_string(round) + ".pkt";
+    std::atomic<bool> go{false};
+    NewFile results[2];
+    std::thread writers[2];
+    for (int w = 0; w < 2; ++w) {
+      writers[w] = std::thread([&, w] {
+        while (!go) {
+        }
+        std::string error;
+        results[w] =
+            MakeNewFile(name, std::string(4096, static_cast<char>('a' + w)), "tmp-", error);
+      });
+    }
+    go = true;
+    for (std::thread& t : writers) t.join();
+    const int made = (results[0] == NewFile::kMade) + (results[1] == NewFile::kMade);
+    const int taken = (results[0] == NewFile::kTaken) + (results[1] == NewFile::kTaken);
+    ASSERT_EQ(made, 1) << name;
+    ASSERT_EQ(taken, 1) << name;
+    const std::string contents = dir.Read(name);
+    const char winner = results[0] == NewFile::kMade ? 'a' : 'b';
+    ASSERT_EQ(contents, std::string(4096, winner)) << name;
+  }
+}
+
 TEST_F(SharedFilesTest, ReplaceFileWritesANewFileAndRenamesIt) {
   const mode_t old_umask = umask(022);
   EXPECT_EQ(ReplaceFile("BOARD", "new\r\n", "BOARD.new.", true), "");
