@@ -1,7 +1,8 @@
 #include "board/board_network.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 
 #include "board/line_rules.h"
 #include "door/ftn/ftn_address.h"
@@ -12,6 +13,7 @@
 #include "door/ftn/ftn_packet.h"
 #include "door/ftn/ftn_packet_file.h"
 #include "door/platform/ascii.h"
+#include "door/platform/decimal.h"
 #include "door/platform/files.h"
 #include "door/session/coded_text.h"
 #include "door/session/ini_text.h"
@@ -79,6 +81,21 @@ std::string MessageDate(const ftn::FtnMessage& message) {
     }
   }
   return UtcText(seconds);
+}
+
+// A serial as ZINDO.NET keeps it, eight hex digits; 0 for anything else.
+uint32_t HexSerial(const std::string& text) {
+  if (text.empty() || text.size() > 8) return 0;
+  uint32_t value = 0;
+  for (char c : text) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return 0;
+    value = value << 4 | static_cast<uint32_t>(digit);
+  }
+  return value;
 }
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -164,12 +181,11 @@ NetworkState ReadNetworkState(const std::string& board, const std::string& echo)
   NetworkState found;
   for (const door::IniEntry& entry : ini.entries) {
     if (entry.section != "echo") continue;
-    char* end = nullptr;
     if (entry.key == "area") found.echo = entry.value;
-    if (entry.key == "last_read") found.last_read = std::strtoul(entry.value.c_str(), &end, 10);
-    if (entry.key == "last_serial") {
-      found.last_serial = std::strtoul(entry.value.c_str(), &end, 16);
+    if (entry.key == "last_read") {
+      found.last_read = platform::WholeDecimal(entry.value, UINT32_MAX).value_or(0);
     }
+    if (entry.key == "last_serial") found.last_serial = HexSerial(entry.value);
     if (entry.key == "last_in") found.last_in = entry.value;
     if (entry.key == "last_out") found.last_out = entry.value;
   }
