@@ -268,6 +268,33 @@ TEST_F(SaveTest, ABoardStillMissingAfterAFailedSaveIsNoDataAtTheSecondDisplay) {
   EXPECT_FALSE(dir.Exists("ZINDO.DAT"));
 }
 
+TEST_F(SaveTest, WithSettingsTheAuthorIsKeptAndAPacketThatCannotBeWrittenLosesNoLine) {
+  dir.Write("ZINDO.DAT", std::string(" \r\n").append(std::string(" \r\n")));
+  BoardSettings settings;
+  settings.file = "ZINDO.INI";
+  settings.network = true;
+  settings.authors = true;
+  settings.net.address = "21:1/100";
+  settings.net.system = "Test BBS A";
+  settings.net.packets = "no-such-folder";
+  settings.net.echo = "echo";
+  EXPECT_TRUE(
+      SaveBoard("\x03"
+                "4posted",
+                settings));
+  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 10),
+            "\x03"
+            "4posted\r\n");
+  EXPECT_EQ(m.line.sent.find(kToldCaller), std::string::npos) << "the post is on the board";
+  const std::string who = dir.Read("ZINDO.WHO");
+  EXPECT_NE(who.find("\x03"
+                     "4posted\tDANA\tTest BBS A\t"),
+            std::string::npos)
+      << who;
+  const std::string log = dir.Read("DEBUG.MUL");
+  EXPECT_EQ(log.rfind("Cannot send the one-liner to the network, no-such-folder/", 0), 0u) << log;
+}
+
 TEST_F(SaveTest, AForeignLockFailsTheSaveVisiblyAfterTheBound) {
   dir.Write("ZINDO.DAT", kBlankBoard);
   door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);

@@ -6,13 +6,16 @@ author and BBS, both ways; a packet tossed twice changes nothing; a post
 another BBS's script wrote with crashwrite shows right; a hostile one shows
 as plain bounded text."""
 
+import json
 import os
 import re
-import shutil
+import subprocess
 
 from dialogue import GOODBYE, PAUSE_PROMPT, QUESTION, reach, small_node
 from ftn_nodes import FtnPair, require_ftn_programs
-from harness import DoorTest, Node, door_sys, main
+from harness import BIN_DIR, DoorTest, Node, door_sys, main
+
+ZINDO_BOARD = os.path.join(BIN_DIR, "zindo-board")
 
 SETTINGS = """# the board on fsxNet's data echo
 [network]
@@ -154,6 +157,50 @@ class TwoBoards(DoorTest):
         self.assertNotIn(b"\x1b", board)
         hostile_line = [line for line in board.split(b"\r\n") if b"AAAA" in line][0]
         self.assertLessEqual(len(re.sub(rb"\x03.", b"", hostile_line)), 78)
+
+    def tool(self, ftn, *args, status=0):
+        done = subprocess.run([ZINDO_BOARD] + list(args), cwd=self.node_of(ftn).path,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=30)
+        self.assertEqual(done.returncode, status, done.stderr)
+        return done.stdout.decode("utf-8")
+
+    def test_the_sysops_tool_takes_in_and_tells_who_wrote_each_line(self):
+        a, b = self.pair.a, self.pair.b
+        self.node_of(b).write("ZINDO.DAT", b" \r\n" * 10)
+        self.assertIn("last read: 0", self.tool(b, "net", "status"))
+        self.call(a, "Dana Kowalski", post=b"Hello from board A")
+        self.carry(a, b)
+        # The tosser's event runs the tool: the line is on B's board before
+        # any caller comes.
+        self.assertEqual(self.tool(b, "net", "import"),
+                         "took 1 one-liner from %s, passed over 0 other messages\n" % b.echo)
+        self.assertEqual(self.tool(b, "net", "import"),
+                         "took 0 one-liners from %s, passed over 0 other messages\n" % b.echo)
+        listed = self.tool(b, "list", "--plain").split("\n")
+        self.assertRegex(listed[0], r"\A 1   9  Hello from board A  -- Dana Kowalski@Test BBS A "
+                                    r"\(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\)\Z")
+        exported = json.loads(self.tool(b, "export", "--json"))
+        self.assertEqual(exported[0]["author"], "Dana Kowalski")
+        self.assertEqual(exported[0]["system"], "Test BBS A")
+        self.assertRegex(exported[0]["msgid"], r"\A21:1/100 [0-9a-f]{8}\Z")
+        self.assertIsNone(exported[1]["author"])
+        page = self.tool(b, "html")
+        self.assertIn("Dana Kowalski@Test BBS A", page)
+        status = self.tool(b, "net", "status")
+        for line in ("network: on", "authors: shown", "address: 21:1/101", "password: none",
+                     "echo: %s (a JAM base)" % b.echo, "last read: 1"):
+            self.assertIn(line + "\n", status)
+        self.assertIn("last in: ", status)
+        self.assertIn("Dana Kowalski@Test BBS A: Hello from board A", status)
+
+        # A setting gone wrong: said, and nothing taken.
+        self.node_of(b).write("ZINDO.INI", "[network]\naddress = 21:1\n")
+        status = self.tool(b, "net", "status")
+        self.assertIn("network: off", status)
+        self.assertIn('problem: ZINDO.INI line 2: address is no FTN address: "21:1": no net/node',
+                      status)
+        self.tool(b, "net", "import", status=2)
 
 
 if __name__ == "__main__":
