@@ -120,7 +120,7 @@ class TwoBoards(DoorTest):
         with open(os.path.join(b.dir, "inb", "00000001.pkt"), "wb") as f:
             f.write(sent)
         said = b.toss_inbound()
-        self.assertRegex(said + b.log(), r"(?i)dup")
+        self.assertIn("Duplicate message", said)
         self.call(b, "Night Owl")
         self.assertEqual(board_b.read("ZINDO.DAT"), before)
 
