@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace door::ftn {
@@ -13,16 +14,28 @@ struct GoodAddress {
   std::string printed;
 };
 
+FtnAddress Address(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
+                   const std::string& domain) {
+  FtnAddress address;
+  address.zone = zone;
+  address.net = net;
+  address.node = node;
+  address.point = point;
+  address.domain = domain;
+  return address;
+}
+
 TEST(ParseFtnAddress, ReadsEveryForm) {
   const GoodAddress cases[] = {
-      {"21:1/100", {21, 1, 100, 0, ""}, "21:1/100"},
-      {"21:1/100.5", {21, 1, 100, 5, ""}, "21:1/100.5"},
-      {"21:1/101.0", {21, 1, 101, 0, ""}, "21:1/101"},  // as crashwrite writes MSGID
-      {"21:1/100@fsxnet", {21, 1, 100, 0, "fsxnet"}, "21:1/100"},
-      {"2:280/464.1@fido-net_2", {2, 280, 464, 1, "fido-net_2"}, "2:280/464.1"},
-      {"0:0/0", {0, 0, 0, 0, ""}, "0:0/0"},
-      {"65535:65535/65535.65535", {65535, 65535, 65535, 65535, ""}, "65535:65535/65535.65535"},
-      {"00021:001/0100", {21, 1, 100, 0, ""}, "21:1/100"},
+      {"21:1/100", Address(21, 1, 100, 0, ""), "21:1/100"},
+      {"21:1/100.5", Address(21, 1, 100, 5, ""), "21:1/100.5"},
+      {"21:1/101.0", Address(21, 1, 101, 0, ""), "21:1/101"},  // as crashwrite writes MSGID
+      {"21:1/100@fsxnet", Address(21, 1, 100, 0, "fsxnet"), "21:1/100"},
+      {"2:280/464.1@fido-net_2", Address(2, 280, 464, 1, "fido-net_2"), "2:280/464.1"},
+      {"0:0/0", Address(0, 0, 0, 0, ""), "0:0/0"},
+      {"65535:65535/65535.65535", Address(65535, 65535, 65535, 65535, ""),
+       "65535:65535/65535.65535"},
+      {"00021:001/0100", Address(21, 1, 100, 0, ""), "21:1/100"},
   };
   for (const GoodAddress& c : cases) {
     FtnAddress address;

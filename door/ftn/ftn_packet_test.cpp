@@ -78,7 +78,8 @@ TEST(WriteFtnPacket, WritesTheHeaderMessagesAndEnd) {
 }
 
 TEST(WriteFtnPacket, AnEmptyPacketIsTheHeaderAndItsEnd) {
-  EXPECT_EQ(WriteFtnPacket(HeaderAtoB(), {}), kHeaderAtoB + Hex("0000"));
+  const std::string end = Hex("0000");
+  EXPECT_EQ(WriteFtnPacket(HeaderAtoB(), {}), kHeaderAtoB + end);
 }
 
 TEST(WriteFtnPacket, APointSenderGivesNetFfffAndAuxNet) {
