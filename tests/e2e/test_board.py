@@ -10,7 +10,7 @@ from dialogue import (BLANK_BOARD, BLANK_BOARD_SHOWN, BLANK_LINE_SHOWN, CHOICE_P
                       COLOUR_PROMPT, FAREWELL_CREDITS, GOODBYE, PAUSE_LINE, QUESTION,
                       QUESTION_LINE, TEXT_PROMPT_LINES, TOP, board_bytes, declined_call,
                       small_node, walk)
-from harness import DoorTest, door_sys, main
+from harness import DoorTest, colour_of, door_sys, main
 
 
 class BoardTest(DoorTest):
@@ -69,6 +69,29 @@ class WithoutAPost(BoardTest):
         shown = (b" " * 32 + b"\x1b[0;1;37;44mbeware of this\x1b[0m\r\n" + b" " * 37 + b"kept\r\n" +
                  BLANK_LINE_SHOWN * 8)
         self.assertEqual(door.caller.data, declined_call(b"N", shown))
+
+    def test_a_flashing_line_ends_before_the_next_lines_blanks(self):
+        board = board_bytes([b"\x036red", b"plain"] + [b" "] * 8)
+        self.node.write("ZINDO.DAT", board)
+        door = self.start()
+        self.at_question(door)
+        door.caller.type(b"N\r")
+        self.assertEqual(door.wait(), 0)
+        # Flashing red on black is reset before the line end, so the next
+        # line's centring blanks go out in grey on black.
+        shown = (b" " * 38 + b"\x1b[0;1;5;31;40mred\x1b[0m\r\n" + b" " * 37 + b"plain\r\n" +
+                 BLANK_LINE_SHOWN * 8)
+        self.assertEqual(door.caller.data, declined_call(b"N", shown))
+        # The caller's terminal draws those blanks in grey on black (pyte
+        # keeps no blink, but the bold red of the flashing colour would stay
+        # on them), and so does the sysop's screen.
+        for side in (door.caller, door.local):
+            row = next(r for r in range(1, 25) if side.row(r).strip() == "plain")
+            self.assertEqual(side.row(row - 1).strip(), "red")
+            for col in range(1, 38):
+                cell = side.cell(row, col)
+                self.assertEqual((cell.data, colour_of(cell)), (" ", ("white", False, "black")),
+                                 "row %d column %d" % (row, col))
 
     def test_question_ignores_other_keys(self):
         door = self.start()
