@@ -227,7 +227,8 @@ class ForbiddenWords(BoardTest):
             (b"dog\r\n", b"HOTDOGS", b"dog"),
             (b"DoG\r\n", b"hotdogs", b"DoG"),
             (b"cat\r\ndog\r\n", b"dog and cat", b"cat"),
-            (b"cat\n\ndog\n", b"dog", b""),  # an empty line refuses every text
+            (b"cat\n\ndog\n", b"dog", b"dog"),  # an empty line forbids nothing
+            (b"  \r\nspam\r\nwarez\r\n\r\n", b"cheap warez", b"warez"),
         )
         for words, text, word in cases:
             with self.subTest(words=words, text=text):
@@ -235,6 +236,17 @@ class ForbiddenWords(BoardTest):
                 self.assertTrue(shown.endswith(
                     b"\r\n\r\n" + word + b" is not allowed in your one-liner. \r\n\r\n" +
                     PAUSE_LINE), shown)
+
+
+    def test_blank_lines_forbid_nothing(self):
+        # The sysop's list with a line of blanks and the last line end doubled.
+        self.node.write("Bad.wrd", b"spam\r\n   \r\nwarez\r\n\r\n")
+        door = self.start()
+        at = walk(door.caller, self.at_question(door), (b"Y\r", TEXT_PROMPT_LINES),
+                  (b"Hello, world!\r", COLOUR_PROMPT), (b"1\r", CHOICE_PROMPT), (b"\r", PAUSE_LINE))
+        self.assertNotIn(b"not allowed", door.caller.data)
+        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x031Hello, world!\r\n"))
+        door.kill()
 
 
 class LineEditor(BoardTest):
