@@ -57,26 +57,26 @@ class WithoutAPost(BoardTest):
                 self.assertEqual(door.caller.data, declined_call(answer, shown))
                 self.assertEqual(self.node.read("ZINDO.DAT"), board)
 
-    def test_control_strings_in_a_board_line_never_reach_the_caller(self):
-        # A clipboard write and a window title planted in the file by hand.
-        planted = b"\x034be\x1b]52;c;ZWNobyBvd25lZA==\x07ware\x1b]0;owned\x1b\\ of this"
-        self.node.write("ZINDO.DAT", board_bytes([planted, b"kept"] + [b" "] * 8))
+    def declined_over(self, lines):
+        """A call over a board of `lines` that answers N: the door, ended."""
+        self.node.write("ZINDO.DAT", board_bytes(lines))
         door = self.start()
         self.at_question(door)
         door.caller.type(b"N\r")
         self.assertEqual(door.wait(), 0)
+        return door
+
+    def test_control_strings_in_a_board_line_never_reach_the_caller(self):
+        # A clipboard write and a window title planted in the file by hand.
+        planted = b"\x034be\x1b]52;c;ZWNobyBvd25lZA==\x07ware\x1b]0;owned\x1b\\ of this"
+        door = self.declined_over([planted, b"kept"] + [b" "] * 8)
         # The rest of the line as it was, centred by what shows.
         shown = (b" " * 32 + b"\x1b[0;1;37;44mbeware of this\x1b[0m\r\n" + b" " * 37 + b"kept\r\n" +
                  BLANK_LINE_SHOWN * 8)
         self.assertEqual(door.caller.data, declined_call(b"N", shown))
 
     def test_a_flashing_line_ends_before_the_next_lines_blanks(self):
-        board = board_bytes([b"\x036red", b"plain"] + [b" "] * 8)
-        self.node.write("ZINDO.DAT", board)
-        door = self.start()
-        self.at_question(door)
-        door.caller.type(b"N\r")
-        self.assertEqual(door.wait(), 0)
+        door = self.declined_over([b"\x036red", b"plain"] + [b" "] * 8)
         # Flashing red on black is reset before the line end, so the next
         # line's centring blanks go out in grey on black.
         shown = (b" " * 38 + b"\x1b[0;1;5;31;40mred\x1b[0m\r\n" + b" " * 37 + b"plain\r\n" +
