@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "board/line_rules.h"
+#include "board/version.h"
 #include "door/ftn/ftn_address.h"
 #include "door/ftn/ftn_echomail.h"
 #include "door/ftn/ftn_jam.h"
@@ -32,8 +33,6 @@ constexpr size_t kMessagesAtATime = 200;
 // traffic is walked whole (each file bounded by its reader), but no more
 // than this many messages in one taking-in; the rest come next time.
 constexpr size_t kMostMessagesRead = 100000;
-// What the door says it is, in the PID and tear lines.
-constexpr const char* kProgram = "Zindo 2.00b";
 // A grey line, as a post with no colour of its own shows on other boards.
 constexpr const char* kPlainColor =
     "\x03"
@@ -300,7 +299,8 @@ std::string PostOut(const NetworkSettings& net, const std::string& board_line,
   mail.area = net.area;
   mail.from = ours;
   mail.serial = serial;
-  mail.program = kProgram;
+  // What the door says it is, in the PID and tear lines: "Zindo 2.00b".
+  mail.program = std::string("Zindo ") + kVersion;
   mail.body = post->body;
   mail.origin = net.system;
   const ftn::FtnTime time = ftn::FtnTimeFromSeconds(static_cast<uint32_t>(now));

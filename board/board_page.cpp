@@ -70,7 +70,10 @@ void BoardPicture::DrawLines(const std::vector<std::string>& lines) {
     }
     screen_.Write(rest);
     // The door's line end for an ANSI caller.
-    if (screen_.Back() != 0) screen_.SetColor(7, 0);
+    if (door::ColorShowsOnBlanks(static_cast<int16_t>(screen_.Fore()),
+                                 static_cast<int16_t>(screen_.Back()))) {
+      screen_.SetColor(7, 0);
+    }
     screen_.NewLine();
     Bound();
   }

@@ -133,12 +133,16 @@ TEST(BoardPageHtml, TheLinesCentredInTheirColours) {
                      "6<&>",
                      "plain", " ",
                      "\x03"
+                     "1c",
+                     "\x03"
                      "2\xc9\xcd\x01"});
   EXPECT_EQ(PageRows(html), Span(7, 0, std::string(38, ' ')) + Span(15, 1, "hi") + "\n" +
-                                // The blanks before a line are drawn in the colour so far.
                                 Span(7, 0, std::string(38, ' ')) + Span(28, 0, "&lt;&amp;&gt;") +
-                                "\n" + Span(28, 0, std::string(37, ' ') + "plain") + "\n" + "\n" +
-                                Span(28, 0, std::string(38, ' ')) +
+                                // A flashing colour ends with its line, as a background does.
+                                "\n" + Span(7, 0, std::string(37, ' ') + "plain") + "\n" + "\n" +
+                                Span(7, 0, std::string(39, ' ')) + Span(11, 0, "c") + "\n" +
+                                // The blanks before a line are drawn in the colour so far.
+                                Span(11, 0, std::string(38, ' ')) +
                                 // The Ctrl-A goes, as it goes on the caller's way.
                                 Span(14, 0, "<i>\u2554</i><i>\u2550</i>") + "\n");
   EXPECT_EQ(html.substr(0, 15), "<!DOCTYPE html>");

@@ -17,12 +17,17 @@ TEST(ForbiddenWordIn, SubstringInAnyCaseFirstListLineWins) {
   EXPECT_EQ(ForbiddenWordIn(""), std::nullopt);
 }
 
-TEST(ForbiddenWordIn, EmptyListLineRefusesEveryNonEmptyText) {
+TEST(ForbiddenWordIn, BlankListLinesForbidNothing) {
   door::testing::TempDir dir;
   dir.Write("Bad.wrd", "zebra\n\ncat\n");
-  EXPECT_EQ(ForbiddenWordIn("cat"), "");
+  EXPECT_EQ(ForbiddenWordIn("cat"), "cat");
   EXPECT_EQ(ForbiddenWordIn("zebra"), "zebra");
+  EXPECT_EQ(ForbiddenWordIn("a fine line"), std::nullopt);
   EXPECT_EQ(ForbiddenWordIn(""), std::nullopt);
+  // A list of blank lines alone is not empty to the file test, and forbids nothing.
+  dir.Write("Bad.wrd", "\r\n   \r\n");
+  EXPECT_EQ(ForbiddenWordIn("anything"), std::nullopt);
+  EXPECT_TRUE(dir.Exists("Bad.wrd"));
 }
 
 TEST(ForbiddenWordIn, MissingOrEmptyListPassesEverything) {

@@ -16,13 +16,20 @@ std::optional<char> ColorCodeForAnswer(const std::string& answer) {
   return '[';
 }
 
+std::optional<ForbiddenWord> FindForbiddenWord(const std::vector<std::string>& words,
+                                               const std::string& text) {
+  const std::string upper_text = UpperAscii(text);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word.find_first_not_of(" \t") == std::string::npos) continue;
+    if (upper_text.find(UpperAscii(word)) != std::string::npos) return ForbiddenWord{word, i + 1};
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> ForbiddenWordAmong(const std::vector<std::string>& words,
                                               const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  const std::string upper_text = UpperAscii(text);
-  for (const std::string& word : words) {
-    if (upper_text.find(UpperAscii(word)) != std::string::npos) return word;
-  }
+  if (auto found = FindForbiddenWord(words, text)) return found->word;
   return std::nullopt;
 }
 

@@ -22,8 +22,20 @@ inline constexpr size_t kLineChars = 78;
 // ("05" is 5), or nothing for an empty answer or one above 36.
 std::optional<char> ColorCodeForAnswer(const std::string& answer);
 
-// The first of `words` found in text, both compared in capitals, or
-// nothing. An empty word occurs in every text that is not empty.
+// A forbidden word found in a text: the word as the list holds it, and its
+// line in the list (the first line is 1).
+struct ForbiddenWord {
+  std::string word;
+  size_t line = 0;
+};
+
+// The first of `words` (the list's lines, in order) found in text, both
+// compared in capitals, or nothing. A line that is empty or holds only
+// blanks forbids nothing: such a word occurs in every text, and one stray
+// line end at the end of the list would lock every caller out.
+std::optional<ForbiddenWord> FindForbiddenWord(const std::vector<std::string>& words,
+                                               const std::string& text);
+// The same, the word alone.
 std::optional<std::string> ForbiddenWordAmong(const std::vector<std::string>& words,
                                               const std::string& text);
 

@@ -24,8 +24,42 @@ TEST(ForbiddenWordAmong, SubstringInAnyCaseFirstWordWins) {
   EXPECT_EQ(ForbiddenWordAmong(words, "a fine line"), std::nullopt);
   // Only a to z change case: code page 437 letters are compared as they are.
   EXPECT_EQ(ForbiddenWordAmong({"\x82t\x82"}, "\x90T\x90"), std::nullopt);
-  EXPECT_EQ(ForbiddenWordAmong({"zebra", "", "cat"}, "cat"), "");
+  EXPECT_EQ(ForbiddenWordAmong({"zebra", "", "cat"}, "cat"), "cat");
   EXPECT_EQ(ForbiddenWordAmong({""}, ""), std::nullopt);
+}
+
+// A list as sysops leave it: a blank line at its end, between its words, or
+// one of blanks only. Those lines forbid nothing; blanks inside a phrase
+// still count, and the line number is the word's line in the file.
+TEST(FindForbiddenWord, BlankLinesForbidNothing) {
+  // "spam\r\nwarez\r\n\r\n" as the door reads it: the empty last line.
+  const std::vector<std::string> trailing = {"spam", "warez", ""};
+  const std::vector<std::string> among = {"", "   ", "\t", "hot dog", " ", "cat", ""};
+  struct Case {
+    const std::vector<std::string>* words;
+    const char* text;
+    std::optional<std::string> word;
+    size_t line;
+  } cases[] = {
+      {&trailing, "Hello, world!", std::nullopt, 0},
+      {&trailing, "cheap WAREZ here", "warez", 2},
+      {&trailing, "", std::nullopt, 0},
+      {&among, "a fine line", std::nullopt, 0},
+      {&among, "my hotdog", std::nullopt, 0},  // the phrase's blank counts
+      {&among, "a HOT DOG stand", "hot dog", 4},
+      {&among, "the cat", "cat", 6},
+      {&among, "   ", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<ForbiddenWord> found = FindForbiddenWord(*c.words, c.text);
+    ASSERT_EQ(found.has_value(), c.word.has_value());
+    EXPECT_EQ(ForbiddenWordAmong(*c.words, c.text), c.word);
+    if (found) {
+      EXPECT_EQ(found->word, *c.word);
+      EXPECT_EQ(found->line, c.line);
+    }
+  }
 }
 
 TEST(ShownBoardLine, ControlsGoBeforeTheCentringCounts) {

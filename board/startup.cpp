@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "board/version.h"
 #include "door/output/door_start.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
@@ -31,6 +32,7 @@ constexpr size_t kConfigLinesRead = 64;
 constexpr const char* kUsage[] = {
     "",
     "usage: zindo CONFIGPATH   (run in the node directory that holds DOOR.SYS)",
+    "       zindo --help       this text; zindo --version: the version",
     "  DOOR_LINE             line for any port, COM0: too: a tty's path, stdio,",
     "                        fd:N, tcp:HOST:PORT or door32; telnet: before any",
     "                        but door32 (telnet:stdio) speaks telnet on it",
@@ -64,6 +66,18 @@ constexpr const char* kUsage[] = {
 }
 
 }  // namespace
+
+std::optional<std::string> CommandLineAnswer(const std::vector<std::string>& args) {
+  if (args.size() != 1) return std::nullopt;
+  if (args[0] == "--version") return std::string("zindo ") + kVersion + "\n";
+  if (args[0] != "--help") return std::nullopt;
+  std::string text;
+  // The usage without the blank line that parts it from "Config file not found.".
+  for (const char* line : kUsage) {
+    if (*line != '\0') text += std::string(line) + "\n";
+  }
+  return text;
+}
 
 std::string ConfigPathFromTail(const std::string& tail) {
   size_t start = tail.find_first_not_of(' ');
@@ -112,7 +126,7 @@ void SetDoorOptions(const Config& config) {
   if (DoorSession.DteRate > 2400) DoorSession.FlowControl = 3;
   DoorSession.AnsiOn = DoorSession.Luseransi;
   door::SetEndTime(DoorSession.SecondsLeft);
-  DoorSession.ProgramName = "Zindo v2.00b";
+  DoorSession.ProgramName = std::string(kProgramTitle) + kVersion;
   DoorSession.DirectVideo = -1;
   DoorSession.StatusLineOn = -1;
   DoorSession.ComPort = DoorSession.DropPort;

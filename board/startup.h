@@ -2,7 +2,9 @@
 // Messages before DoorStart reach the local screen only.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "door/platform/ascii.h"
 
@@ -14,6 +16,11 @@ struct Config {
   int16_t com_port = 0;
   int16_t com_irq = 0;
 };
+
+// What `zindo --help` and `zindo --version` print on standard output, or
+// nothing for any other command line: a configuration file is never called
+// either, and the door is not started for them.
+std::optional<std::string> CommandLineAnswer(const std::vector<std::string>& args);
 
 // The command tail as the configuration path: leading blanks skipped, a-z
 // made capitals, trailing blanks kept.

@@ -27,6 +27,28 @@ TEST(ConfigPathFromTail, SkipsLeadingBlanksAndUpperCasesKeepingTrailingBlanks) {
   for (const auto& c : cases) EXPECT_EQ(ConfigPathFromTail(c.tail), c.path) << c.tail;
 }
 
+// Only the option alone answers; anything else is a configuration path for
+// the door to try, as before.
+TEST(CommandLineAnswer, HelpOrVersionAloneAnswerAnythingElseRunsTheDoor) {
+  EXPECT_EQ(CommandLineAnswer({"--version"}), "zindo 2.00b\n");
+  const std::optional<std::string> help = CommandLineAnswer({"--help"});
+  ASSERT_TRUE(help.has_value());
+  EXPECT_EQ(
+      help->rfind("usage: zindo CONFIGPATH   (run in the node directory that holds DOOR.SYS)\n"
+                  "       zindo --help       this text; zindo --version: the version\n",
+                  0),
+      0u)
+      << *help;
+  const std::string last =
+      "  ZINDO_HTML=file       web page of the board, rewritten after each post\n";
+  EXPECT_EQ(help->substr(help->size() - last.size()), last) << "no blank line after it";
+  const std::vector<std::vector<std::string>> runs = {
+      {}, {"ZINDO.CFG"}, {"--help", "ZINDO.CFG"}, {"ZINDO.CFG", "--version"}, {"--HELP"}, {"-h"}};
+  for (const auto& args : runs) {
+    EXPECT_EQ(CommandLineAnswer(args), std::nullopt) << (args.empty() ? "" : args[0]);
+  }
+}
+
 TEST(ReadConfig, TakesPathAndTheNextTwoNumbersWhateverTheLineEnds) {
   door::testing::TempDir dir;
   struct Case {

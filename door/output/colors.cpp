@@ -107,4 +107,8 @@ std::string AnsiColor(int16_t fore, int16_t back) {
   return "\x1b[" + body + "m";
 }
 
+bool ColorShowsOnBlanks(int16_t fore, int16_t back) {
+  return back != 0 || fore >= 16;
+}
+
 }  // namespace door

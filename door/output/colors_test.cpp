@@ -78,6 +78,21 @@ TEST_F(ColorsTest, EveryCodeGivesItsPairAndSequence) {
   }
 }
 
+// A background or blink shows on a blank; bold and the foreground alone do
+// not. Of the table, only the ten codes on black that do not flash.
+TEST_F(ColorsTest, BackgroundsAndBlinkShowOnBlanks) {
+  const std::string plain_on_blanks = "01235789";
+  for (const ColorRow& row : kRows) {
+    SCOPED_TRACE(std::string("code ") + row.code);
+    const bool shows = plain_on_blanks.find(row.code) == std::string::npos;
+    EXPECT_EQ(ColorShowsOnBlanks(static_cast<int16_t>(row.fore), static_cast<int16_t>(row.back)),
+              shows);
+  }
+  EXPECT_TRUE(ColorShowsOnBlanks(16, 0));   // flashing black on black
+  EXPECT_FALSE(ColorShowsOnBlanks(0, 0));   // concealed: a blank stays a blank
+  EXPECT_FALSE(ColorShowsOnBlanks(15, 0));  // bold alone
+}
+
 TEST_F(ColorsTest, CodeNumberIsByteValueWithPunctuationGapSkipped) {
   EXPECT_EQ(ColorCodeNumber('['), 36);
   EXPECT_EQ(ColorCodeNumber('a'), 42);

@@ -101,14 +101,16 @@ void SendText(std::string_view piece) {
   SendView(piece);
 }
 
-// A colour with a background ends with its line, on both screens. A VT-
-// family terminal fills the row a line end scrolls in with the current
-// background, and the caller would see that colour in cells the door never
-// meant to colour; from here on both sides are grey on black.
-void EndBackgroundAtLineEnd() {
+// A colour that shows on blanks (a background, or blink) ends with its line,
+// on both screens. A VT-family terminal fills the row a line end scrolls in
+// with the current background, and the next line's centring blanks would be
+// printed in it: the caller would see that colour in cells the door never
+// meant to colour. From here on both sides are grey on black.
+void EndColorAtLineEnd() {
   if (DoorSession.AnsiOn == 0) return;
   auto& screen = platform::Screen();
-  if (screen.Back() == 0) return;
+  if (!ColorShowsOnBlanks(static_cast<int16_t>(screen.Fore()), static_cast<int16_t>(screen.Back())))
+    return;
   SendView(AnsiColor(7, 0));
   screen.SetColor(7, 0);
 }
@@ -150,7 +152,7 @@ void PrintConsole(const std::string& text) {
 
 void NewLine() {
   if (DoorSession.DirectVideo != 0) {
-    EndBackgroundAtLineEnd();
+    EndColorAtLineEnd();
     platform::Screen().NewLine();
     SendString("\r");
     SendString("\n");

@@ -72,6 +72,12 @@ std::vector<CallerBytes> CallerBytesTable() {
        "\x1b[0;30;43m\x1b[0m\r\n", "\r\n"},
       {"a colour on black goes on", [] { PrintLine(Code('1') + "hi", 0, 1); },
        "\x1b[0;1;36;40mhi\r\n", "hi\r\n"},
+      {"so does a bright one", [] { PrintLine(Code('8') + "hi", 0, 1); }, "\x1b[0;1;37;40mhi\r\n",
+       "hi\r\n"},
+      {"a flashing colour ends before the line does", [] { PrintLine(Code('6') + "hi", 0, 1); },
+       "\x1b[0;1;5;31;40mhi\x1b[0m\r\n", "hi\r\n"},
+      {"so does flashing grey", [] { PrintLine(Code('Y') + "hi", 0, 1); },
+       "\x1b[0;5;37;40mhi\x1b[0m\r\n", "hi\r\n"},
       {"reverse video is a background",
        [] {
          PrintText(Code('U') + "r");
@@ -322,6 +328,15 @@ TEST_F(TextOutputTest, BothScreensAgreeOnTheColourAfterALine) {
   for (int col = 1; col <= 80; ++col) ExpectCell(24, col, ' ', 7, 0);  // scrolled in black
   EXPECT_EQ(m.screen().Fore(), 7);
   EXPECT_EQ(m.screen().Back(), 0);
+
+  // A flashing colour ends too: the next line's centring blanks are plain.
+  m.line.sent.clear();
+  PrintLine(Code('6') + "red", 0, 1);
+  PrintText("  x");
+  EXPECT_EQ(m.line.sent, "\x1b[0;1;5;31;40mred\x1b[0m\r\n  x");
+  ExpectCell(23, 1, 'r', 28, 0);
+  ExpectCell(24, 1, ' ', 7, 0);
+  ExpectCell(24, 3, 'x', 7, 0);
 }
 
 TEST_F(TextOutputTest, PlainCallerGetsNoResetAndTheFormFeed) {

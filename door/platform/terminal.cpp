@@ -23,8 +23,10 @@ namespace {
 // frozen one never will, and the door must end within a second of a hang-up.
 constexpr double kRestoreWriteSeconds = 0.25;
 
-// Plain colours and the cursor back, at the start of the status row.
-constexpr char kRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[25;1H";
+// Plain colours and the cursor back, then a fresh line below the status
+// row (the last row drawn, whatever the terminal's height), so the shell's
+// next output comes under the door's last screen and never over it.
+constexpr char kRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 
 // The sysop's terminals as the signal handlers see them: plain data, filled
 // at open, given up on the way out; nothing a handler could meet half made.
@@ -56,10 +58,6 @@ void RestoreForSignal() {
     const int flags = t.borrowed ? fcntl(t.out_fd, F_GETFL) : -1;
     if (flags >= 0) (void)fcntl(t.out_fd, F_SETFL, flags | O_NONBLOCK);
     (void)!write(t.out_fd, kRestoreBytes, sizeof kRestoreBytes - 1);
-    winsize size{};
-    if (ioctl(t.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > kScreenRows) {
-      (void)!write(t.out_fd, "\r\n", 2);
-    }
     if (flags >= 0) (void)fcntl(t.out_fd, F_SETFL, flags);
     if (t.have_termios) (void)tcsetattr(t.in_fd, TCSANOW, &t.original);
   }
@@ -129,12 +127,10 @@ struct RestoreState {
     }
     // Plain colours, the cursor back, and the shell's prompt below the
     // door's last screen. On a terminal of 25 rows or fewer the line end
-    // would scroll the top row away: the prompt takes the status row
-    // (blanked on the way out) instead. The rest of a frame goes first, so
-    // no sequence is left half written.
-    std::string bytes = std::move(unwritten) + kRestoreBytes;
-    winsize size{};
-    if (ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > kScreenRows) bytes += "\r\n";
+    // scrolls the top row away, so that the status line stays the last
+    // thing seen above the prompt. The rest of a frame goes first, so no
+    // sequence is left half written.
+    const std::string bytes = std::move(unwritten) + kRestoreBytes;
     (void)output->WriteWithin(bytes, kRestoreWriteSeconds);
     if (have_termios) {
       while (tcsetattr(in_fd, TCSANOW, &original) < 0 && errno == EINTR) {

@@ -76,9 +76,9 @@ class Pty {
   int slave = -1;
 };
 
-// What Restore draws on a terminal of 25 rows: no line end, so nothing of
-// the door's last screen scrolls away.
-const std::string kRestored = "\x1b[0m\x1b[?25h\x1b[25;1H";
+// What Restore draws on a terminal of any height: the shell's prompt on a
+// fresh line below the status row, which stays in sight.
+const std::string kRestored = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 
 void ExpectSameModes(const termios& a, const termios& b) {
   EXPECT_EQ(a.c_iflag, b.c_iflag);
@@ -151,12 +151,15 @@ TEST_F(SysopTerminalTest, RestorePutsModesBackWithoutScrollingTheScreen) {
   ExpectSameModes(pty.Modes(), before);
 }
 
-TEST_F(SysopTerminalTest, RestoreOnATallerTerminalPutsThePromptBelowTheScreen) {
-  pty.SetSize(50, 132);
-  auto terminal = SysopTerminal::Open(pty.slave, pty.slave);
-  ASSERT_NE(terminal, nullptr);
-  terminal->Restore();
-  EXPECT_EQ(pty.Drawn(), kRestored + "\r\n");
+TEST_F(SysopTerminalTest, RestorePutsThePromptBelowTheScreenAtAnyHeight) {
+  for (int rows : {50, 25, 24, 10}) {
+    SCOPED_TRACE(rows);
+    pty.SetSize(rows, 132);
+    auto terminal = SysopTerminal::Open(pty.slave, pty.slave);
+    ASSERT_NE(terminal, nullptr);
+    terminal->Restore();
+    EXPECT_EQ(pty.Drawn(), kRestored);
+  }
 }
 
 TEST_F(SysopTerminalTest, DestructorRestores) {

@@ -125,7 +125,10 @@ class NodeTest(DoorTest):
         self.assertTrue(self.after_save(door, at), "the caller was not told")
         door.local.expect_text(("Cannot write the board, " + reason)[:80])
         door.local.expect_text(("Board not saved: " + reason)[:30])
-        self.assertIn("Board not saved: ", door.local.row(25))
+        # Row 25 while the door runs; row 24 once it has ended, the shell's
+        # fresh line below it.
+        self.assertTrue(any("Board not saved: " in door.local.row(r) for r in (24, 25)),
+                        door.local.text())
         log = read_plain(os.path.join(log_dir or door.node.path, "DEBUG.MUL"))
         self.assertIsNotNone(log, "DEBUG.MUL was written")
         self.assertRegex(log, record(reason))

@@ -10,7 +10,7 @@ from dialogue import (BLANK_BOARD, BLANK_BOARD_SHOWN, BLANK_LINE_SHOWN, CHOICE_P
                       COLOUR_PROMPT, FAREWELL_CREDITS, GOODBYE, PAUSE_LINE, QUESTION,
                       QUESTION_LINE, TEXT_PROMPT_LINES, TOP, board_bytes, declined_call,
                       small_node, walk)
-from harness import DoorTest, door_sys, main
+from harness import DoorTest, colour_of, door_sys, main
 
 
 class BoardTest(DoorTest):
@@ -57,18 +57,41 @@ class WithoutAPost(BoardTest):
                 self.assertEqual(door.caller.data, declined_call(answer, shown))
                 self.assertEqual(self.node.read("ZINDO.DAT"), board)
 
-    def test_control_strings_in_a_board_line_never_reach_the_caller(self):
-        # A clipboard write and a window title planted in the file by hand.
-        planted = b"\x034be\x1b]52;c;ZWNobyBvd25lZA==\x07ware\x1b]0;owned\x1b\\ of this"
-        self.node.write("ZINDO.DAT", board_bytes([planted, b"kept"] + [b" "] * 8))
+    def declined_over(self, lines):
+        """A call over a board of `lines` that answers N: the door, ended."""
+        self.node.write("ZINDO.DAT", board_bytes(lines))
         door = self.start()
         self.at_question(door)
         door.caller.type(b"N\r")
         self.assertEqual(door.wait(), 0)
+        return door
+
+    def test_control_strings_in_a_board_line_never_reach_the_caller(self):
+        # A clipboard write and a window title planted in the file by hand.
+        planted = b"\x034be\x1b]52;c;ZWNobyBvd25lZA==\x07ware\x1b]0;owned\x1b\\ of this"
+        door = self.declined_over([planted, b"kept"] + [b" "] * 8)
         # The rest of the line as it was, centred by what shows.
         shown = (b" " * 32 + b"\x1b[0;1;37;44mbeware of this\x1b[0m\r\n" + b" " * 37 + b"kept\r\n" +
                  BLANK_LINE_SHOWN * 8)
         self.assertEqual(door.caller.data, declined_call(b"N", shown))
+
+    def test_a_flashing_line_ends_before_the_next_lines_blanks(self):
+        door = self.declined_over([b"\x036red", b"plain"] + [b" "] * 8)
+        # Flashing red on black is reset before the line end, so the next
+        # line's centring blanks go out in grey on black.
+        shown = (b" " * 38 + b"\x1b[0;1;5;31;40mred\x1b[0m\r\n" + b" " * 37 + b"plain\r\n" +
+                 BLANK_LINE_SHOWN * 8)
+        self.assertEqual(door.caller.data, declined_call(b"N", shown))
+        # The caller's terminal draws those blanks in grey on black (pyte
+        # keeps no blink, but the bold red of the flashing colour would stay
+        # on them), and so does the sysop's screen.
+        for side in (door.caller, door.local):
+            row = next(r for r in range(1, 25) if side.row(r).strip() == "plain")
+            self.assertEqual(side.row(row - 1).strip(), "red")
+            for col in range(1, 38):
+                cell = side.cell(row, col)
+                self.assertEqual((cell.data, colour_of(cell)), (" ", ("white", False, "black")),
+                                 "row %d column %d" % (row, col))
 
     def test_question_ignores_other_keys(self):
         door = self.start()
@@ -204,7 +227,8 @@ class ForbiddenWords(BoardTest):
             (b"dog\r\n", b"HOTDOGS", b"dog"),
             (b"DoG\r\n", b"hotdogs", b"DoG"),
             (b"cat\r\ndog\r\n", b"dog and cat", b"cat"),
-            (b"cat\n\ndog\n", b"dog", b""),  # an empty line refuses every text
+            (b"cat\n\ndog\n", b"dog", b"dog"),  # an empty line forbids nothing
+            (b"  \r\nspam\r\nwarez\r\n\r\n", b"cheap warez", b"warez"),
         )
         for words, text, word in cases:
             with self.subTest(words=words, text=text):
@@ -212,6 +236,17 @@ class ForbiddenWords(BoardTest):
                 self.assertTrue(shown.endswith(
                     b"\r\n\r\n" + word + b" is not allowed in your one-liner. \r\n\r\n" +
                     PAUSE_LINE), shown)
+
+
+    def test_blank_lines_forbid_nothing(self):
+        # The sysop's list with a line of blanks and the last line end doubled.
+        self.node.write("Bad.wrd", b"spam\r\n   \r\nwarez\r\n\r\n")
+        door = self.start()
+        at = walk(door.caller, self.at_question(door), (b"Y\r", TEXT_PROMPT_LINES),
+                  (b"Hello, world!\r", COLOUR_PROMPT), (b"1\r", CHOICE_PROMPT), (b"\r", PAUSE_LINE))
+        self.assertNotIn(b"not allowed", door.caller.data)
+        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x031Hello, world!\r\n"))
+        door.kill()
 
 
 class LineEditor(BoardTest):

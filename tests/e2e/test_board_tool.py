@@ -119,14 +119,17 @@ class ToolTest(unittest.TestCase):
         self.assertEqual(done.stderr, b"")
         return done.stdout
 
-    def refused(self, status, message, *args, **kwargs):
-        """The tool fails with `status` and says `message`; for a usage error
-        the usage text follows."""
+    def refused(self, status, message, *args, usage=False, **kwargs):
+        """The tool fails with `status` and says `message`: one line, or
+        for a wrong command line (`usage`) that line and the usage text."""
         done = self.run_tool(*args, **kwargs)
         self.assertEqual(done.returncode, status, done.stderr)
-        self.assertTrue(done.stderr.startswith(b"zindo-board: " + message + b"\n"), done.stderr)
-        usage = b"usage: zindo-board [--board PATH] COMMAND\n" in done.stderr
-        self.assertEqual(usage, status == 1, done.stderr)
+        if usage:
+            self.assertTrue(done.stderr.startswith(b"zindo-board: " + message + b"\n"
+                                                   b"usage: zindo-board [--board PATH] COMMAND\n"),
+                            done.stderr)
+        else:
+            self.assertEqual(done.stderr, b"zindo-board: " + message + b"\n")
         self.assertEqual(done.stdout, b"")
         return done
 
@@ -323,23 +326,11 @@ class BadInput(ToolTest):
     def test_usage_errors_change_nothing(self):
         board = BOARDS["colours 0-9"]
         self.write("ZINDO.DAT", board)
-        cases = [
-            (("remove", "0"), b"remove takes line numbers from 1 to 10, not 0"),
-            (("remove", "11"), b"remove takes line numbers from 1 to 10, not 11"),
-            (("remove", "2", "x"), b"remove takes line numbers from 1 to 10, not x"),
+        # A command line of the wrong shape: what is wrong, then the usage.
+        wrong_calls = [
             (("remove",), b"remove needs the numbers of the lines to take off"),
-            (("add", "x" * 79), b"the line has 79 characters; a one-liner holds 78 at most"),
-            (("add", "--colour", "37", "x"), b"a colour is a number from 0 to 36, not 37"),
-            (("add", "--colour", "", "x"), b"a colour is a number from 0 to 36, not "),
             (("add",), b"add needs the line's text"),
-            (("add", "a hotDOG stand"),
-             b"\"dog\" is not allowed in a one-liner (Bad.wrd); --force adds it all the same"),
-            (("add", "caf\u00e9"), "\"\u00e9\" (U+00E9) is not a character a caller can type at "
-             "the board (it takes letters, digits, the blank and ?.,';:][}{=+-_)(*&^%$#@!\\|)"
-             .encode()),
-            (("add", "snow \u2603"), "\"\u2603\" (U+2603) has no code page 437 form".encode()),
-            (("add", b"bad \xc3("), b"the text is not UTF-8 (byte 5 is 0xC3)"),
-            (("add", "tab\there"), b"U+0009 has no code page 437 form"),
+            (("add", "--colour"), b"--colour needs a colour from 0 to 36"),
             (("list", "--colour"), b"list takes --plain only, not --colour"),
             (("export",), b"export takes --json"),
             (("html", "-o"), b"-o needs a file"),
@@ -348,11 +339,42 @@ class BadInput(ToolTest):
             ((), b"no command given"),
             (("--board",), b"--board needs a path"),
         ]
-        for args, message in cases:
+        for args, message in wrong_calls:
+            self.assert_unchanged(board, args, status=1, message=message, usage=True)
+        # A text or a value refused: one line that says which and why.
+        refused_values = [
+            (("remove", "0"), b"remove takes line numbers from 1 to 10, not 0"),
+            (("remove", "11"), b"remove takes line numbers from 1 to 10, not 11"),
+            (("remove", "2", "x"), b"remove takes line numbers from 1 to 10, not x"),
+            (("add", "x" * 79), b"the line has 79 characters; a one-liner holds 78 at most"),
+            (("add", "--colour", "37", "x"), b"a colour is a number from 0 to 36, not 37"),
+            (("add", "--colour", "", "x"), b"a colour is a number from 0 to 36, not "),
+            (("add", "a hotDOG stand"),
+             b"\"dog\" is not allowed in a one-liner (Bad.wrd line 1); "
+             b"--force adds it all the same"),
+            (("add", "caf\u00e9"), "\"\u00e9\" (U+00E9) is not a character a caller can type at "
+             "the board (it takes letters, digits, the blank and ?.,';:][}{=+-_)(*&^%$#@!\\|)"
+             .encode()),
+            (("add", "snow \u2603"), "\"\u2603\" (U+2603) has no code page 437 form".encode()),
+            (("add", b"bad \xc3("), b"the text is not UTF-8 (byte 5 is 0xC3)"),
+            (("add", "tab\there"), b"U+0009 has no code page 437 form"),
+        ]
+        for args, message in refused_values:
             self.assert_unchanged(board, args, status=1, message=message)
         # 78 characters fit.
         self.ok("add", "x" * 78)
         self.assertEqual(self.read().split(b"\r\n")[0], stored(0, b"x" * 78))
+
+    def test_blank_lines_of_bad_wrd_forbid_nothing(self):
+        board = BOARDS["colours 0-9"]
+        self.write("ZINDO.DAT", board)
+        # Blank lines at the top, between the words, of blanks only and at the end.
+        self.write("Bad.wrd", b"\r\nspam\r\n   \r\nwarez\r\n\r\n")
+        self.assert_unchanged(board, ("add", "cheap WAREZ"), status=1,
+                              message=b"\"warez\" is not allowed in a one-liner (Bad.wrd line 4); "
+                                      b"--force adds it all the same")
+        self.ok("add", "Hello, world!")
+        self.assertEqual(self.read().split(b"\r\n")[0], stored(0, b"Hello, world!"))
 
     def test_a_missing_board_is_not_made(self):
         for args in (("list",), ("remove", "1"), ("add", "x"), ("clear",), ("html",),

@@ -41,10 +41,15 @@ POSTED = [b"4", b"18", b"30", b"6", b"36"]
 
 
 class SameScreens(DoorTest):
-    def assert_same(self, door, where):
+    def assert_same(self, door, where, ended=False):
         door.caller.settle(0.2)
         door.local.settle(0.2)
-        differences = cell_differences(door.local, door.caller)
+        # Once the door has ended, the sysop's terminal has moved up a row
+        # to give the shell a fresh line below the status line.
+        if ended:
+            differences = cell_differences(door.local, door.caller, rows=range(1, 24), offset=1)
+        else:
+            differences = cell_differences(door.local, door.caller)
         self.assertEqual(differences[:5], [], "%s: %d cells differ (sysop's, caller's)"
                          % (where, len(differences)))
 
@@ -70,7 +75,7 @@ class SameScreens(DoorTest):
                 self.assert_same(door, "second board")
                 door.caller.type(b"\r")
                 self.assertEqual(door.wait(), 0)
-                self.assert_same(door, "goodbye")
+                self.assert_same(door, "goodbye", ended=True)
                 door.close()
 
 

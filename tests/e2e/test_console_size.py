@@ -4,10 +4,14 @@ larger, the status line on the last row of a shorter one with the text rows
 around the cursor above it, cut off on the right of a narrower one, and
 drawn again when the terminal is resized."""
 
+import os
+import shlex
 import signal
 
 from dialogue import QUESTION
-from harness import STATUS, DoorTest, Watcher, cell_differences, door_sys, main, wait_for
+from harness import (DOOR_SETTINGS, STATUS, ZINDO, ZINDO_WATCH, DoorTest, Watcher,
+                     cell_differences, door_sys, main, wait_for)
+from tmux_client import TmuxTerminal
 
 
 class ConsoleSize(DoorTest):
@@ -77,6 +81,53 @@ class ConsoleSize(DoorTest):
                 self.assert_shows(watcher.screen, door, rows, cols)
         finally:
             watcher.close()
+
+
+class LeftClean(DoorTest):
+    """What the sysop's real terminal (tmux at 80x24) shows once the door or
+    zindo-watch has ended: the status line kept, the shell's output on a
+    fresh line below it, plain colours and the cursor shown."""
+
+    def in_tmux(self, command):
+        # The shell stays after the program, so its next output shows.
+        unset = " ".join("-u " + name for name in DOOR_SETTINGS)
+        script = "cd %s && env %s %s; echo EXIT=$?; exec sleep 600" % (
+            shlex.quote(self.node.path), unset, command)
+        terminal = TmuxTerminal("sh -c %s" % shlex.quote(script), cols=80, rows=24)
+        self.addCleanup(terminal.close)
+        return terminal
+
+    def assert_left_clean(self, terminal, status_start, said):
+        terminal.expect_text("EXIT=0")
+        rows = terminal.text().split("\n")
+        exit_row = rows.index("EXIT=0")
+        if said:
+            self.assertEqual(rows[exit_row - 1], said, "\n".join(rows))
+        status = rows[exit_row - 1 - (1 if said else 0)]
+        self.assertTrue(status.startswith(status_start), "\n".join(rows))
+        self.assertTrue(status.endswith("Zindo v2.00b"), status)
+        # The shell's text in plain colours, the cursor shown, below it all.
+        cells = terminal.cells()[exit_row]
+        self.assertEqual({colour for _, colour in cells}, {("white", False, "black")})
+        out = terminal._tmux("display-message", "-p", "#{cursor_flag} #{cursor_y}").stdout.split()
+        self.assertEqual(out, [b"1", str(exit_row + 1).encode()])
+
+    def test_after_a_local_session(self):
+        terminal = self.in_tmux(shlex.quote(ZINDO) + " ZINDO.CFG")
+        terminal.expect_text("Would you like to enter a one-liner")
+        terminal.type("N")
+        terminal.key("Enter")
+        self.assert_left_clean(terminal, "Sysop \u2502 (LOCAL) \u2502", "")
+
+    def test_after_zindo_watch(self):
+        self.node.write("DOOR.SYS", door_sys())
+        door = self.start()
+        door.caller.expect(QUESTION)
+        terminal = self.in_tmux("%s %s" % (shlex.quote(ZINDO_WATCH), shlex.quote(self.node.path)))
+        terminal.expect_text(STATUS)
+        door.caller.type(b"N\r")
+        self.assertEqual(door.wait(), 0)
+        self.assert_left_clean(terminal, STATUS, "zindo-watch: door %d has ended" % door.proc.pid)
 
 
 if __name__ == "__main__":

@@ -79,7 +79,9 @@ class WatchesInsideOutput(DoorTest):
             b"\r\n\r\n\r\n\x1b[0;1;5;31;40mTime Has EXPIRED\x1b[0m\r\n\r\n"), door.caller.data[-200:])
         self.assertNotIn(b"Please wait", door.caller.data)
         self.assertIn("Time Has EXPIRED", door.local.text())
-        self.assertEqual(door.local.row(25), "", "the status line is blanked on the way out")
+        # Row 24 since the terminal moved up a row for the shell's line.
+        self.assertEqual(door.local.rows(24, 25), ["", ""],
+                         "the status line is blanked on the way out")
 
 
 if __name__ == "__main__":

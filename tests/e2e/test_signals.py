@@ -18,7 +18,7 @@ ART = ART_LINE * 3000
 WHERE = ("prompt", "art")
 # The bytes that give the sysop's terminal back: plain colours, the cursor
 # shown, the status row.
-RESTORED = b"\x1b[0m\x1b[?25h\x1b[25;1H"
+RESTORED = b"\x1b[0m\x1b[?25h\x1b[25;1H\r\n"
 FULL_DRAW = b"\x1b[2J"
 
 # A crash must not leave a core file in the node directory (a value of 1

@@ -116,6 +116,36 @@ class Door32(SocketLineTest):
         os.close(write_end)
 
 
+class HangUps(SocketLineTest):
+    def test_hang_up_or_reset_at_a_prompt_ends_the_door_at_once(self):
+        # Every socket way, the caller's end closed (FIN) or reset (RST) at
+        # the editor, where nothing else wakes the door for a long while:
+        # the wait wakes on the hang-up itself. The door takes a few
+        # milliseconds; the bound is loose so a busy machine passes, yet
+        # well below the next tick any other wake would come at.
+        door32 = lambda fd: self.node.write("door32.sys", door32_sys(2, fd))
+        ways = [("socket", "telnet:fd:%d", None), ("tcp", "telnet:fd:%d", None),
+                ("tcp", "fd:%d", None), ("socket", "door32", door32), ("tcp", "door32", door32),
+                ("connect", None, None)]
+        for kind, line, with_fd in ways:
+            for how in ("hang_up", "reset"):
+                with self.subTest(kind=kind, line=line, how=how):
+                    self.node.write("ZINDO.DAT", BLANK_BOARD)
+                    args = {} if kind == "connect" else {"line": line, "with_fd": with_fd}
+                    door = self.door(kind, **args)
+                    at = door.caller.expect(QUESTION)
+                    door.caller.type(b"Y\r")
+                    door.caller.expect(TEXT_PROMPT, since=at)
+                    door.caller.settle(0.2)
+                    getattr(door, how)()
+                    started = time.monotonic()
+                    self.assertEqual(door.wait(timeout=5), 0)
+                    self.assertLess(time.monotonic() - started, 0.5)
+                    door.local.expect_text("(**CARRIER DROPPED**)")
+                    self.assertEqual(self.node.read("ZINDO.DAT"), BLANK_BOARD)
+                    self.assertFalse(self.node.exists("DEBUG.MUL"))
+
+
 class ConnectBack(SocketLineTest):
     def test_post(self):
         door = self.door("connect")
@@ -123,21 +153,6 @@ class ConnectBack(SocketLineTest):
         # A raw line: the package's server speaks for the caller.
         self.assertFalse(door.caller.data.startswith(b"\xff"))
         self.post(door, b"connected back")
-
-    def test_hang_up_or_reset_at_a_prompt_ends_the_door_at_once(self):
-        for how in ("hang_up", "reset"):
-            with self.subTest(how):
-                door = self.door("connect")
-                at = door.caller.expect(QUESTION)
-                door.caller.type(b"Y\r")
-                door.caller.expect(TEXT_PROMPT, since=at)
-                getattr(door, how)()
-                started = time.monotonic()
-                self.assertEqual(door.wait(timeout=5), 0)
-                self.assertLess(time.monotonic() - started, 1.0)
-                door.local.expect_text("(**CARRIER DROPPED**)")
-                self.assertEqual(self.node.read("ZINDO.DAT"), BLANK_BOARD)
-                self.assertFalse(self.node.exists("DEBUG.MUL"))
 
     def test_refused_connect_is_a_failed_port_open(self):
         with socket.socket() as gone:

@@ -9,7 +9,7 @@ import termios
 import time
 
 from dialogue import QUESTION
-from harness import DATE_TIME, ZINDO, Door, DoorTest, door_sys, main, without_door_settings
+from harness import BIN_DIR, DATE_TIME, ZINDO, Door, DoorTest, door_sys, main, without_door_settings
 
 
 class SocketInputDoor(Door):
@@ -55,6 +55,7 @@ class Refusals(DoorTest):
             b"Config file not found.",
             b"",
             b"usage: zindo CONFIGPATH   (run in the node directory that holds DOOR.SYS)",
+            b"       zindo --help       this text; zindo --version: the version",
             b"  DOOR_LINE             line for any port, COM0: too: a tty's path, stdio,",
             b"                        fd:N, tcp:HOST:PORT or door32; telnet: before any",
             b"                        but door32 (telnet:stdio) speaks telnet on it",
@@ -70,6 +71,36 @@ class Refusals(DoorTest):
             b"  ZINDO_LOCK_WAIT=secs  how long a save waits for the board's lock (30)",
             b"  ZINDO_HTML=file       web page of the board, rewritten after each post",
             b""]))
+
+    def test_help_and_version_of_every_program(self):
+        # Asked by hand: the usage or the version on standard output, exit 0,
+        # nothing else, nothing written in the directory (a configuration
+        # file, a node directory or a board is never called either).
+        version = b"2.00b\n"
+        cases = [
+            ("zindo", "--help", b"usage: zindo CONFIGPATH   (run in the node directory that "
+                                b"holds DOOR.SYS)\n       zindo --help "),
+            ("zindo", "--version", b"zindo " + version),
+            ("zindo-watch", "--help", b"usage: zindo-watch NODEDIR [PID]"),
+            ("zindo-watch", "--version", b"zindo-watch " + version),
+            ("zindo-board", "--help", b"usage: zindo-board [--board PATH] COMMAND\n"),
+            ("zindo-board", "--version", b"zindo-board " + version),
+        ]
+        before = sorted(os.listdir(self.node.path))
+        for program, arg, start in cases:
+            with self.subTest(program=program, arg=arg):
+                done = subprocess.run([os.path.join(BIN_DIR, program), arg], cwd=self.node.path,
+                                      env=without_door_settings(), stdin=subprocess.DEVNULL,
+                                      capture_output=True, timeout=10)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertTrue(done.stdout.startswith(start), done.stdout)
+                if arg == "--version":
+                    self.assertEqual(done.stdout, start)
+                else:
+                    self.assertTrue(done.stdout.endswith(b"\n"), done.stdout)
+                    self.assertNotIn(b"\r", done.stdout)
+                    self.assertNotIn(b"Config file not found", done.stdout)
+        self.assertEqual(sorted(os.listdir(self.node.path)), before)
 
     def test_missing_configuration_file(self):
         door = self.start(args=("NOSUCH.CFG",))

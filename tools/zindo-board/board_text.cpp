@@ -126,7 +126,8 @@ std::vector<ShownLine> ShowLines(const std::vector<std::string>& lines) {
     }
     if (!piece.text.empty() || out.pieces.empty()) out.pieces.push_back(piece);
     out.start = out.pieces.front().pair;
-    if (current.back != 0) current = kGrey;
+    // The door ends such a colour with its line.
+    if (door::ColorShowsOnBlanks(current.fore, current.back)) current = kGrey;
   }
   return shown;
 }

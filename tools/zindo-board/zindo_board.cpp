@@ -21,6 +21,7 @@
 #include "board/board_settings.h"
 #include "board/board_store.h"
 #include "board/line_rules.h"
+#include "board/version.h"
 #include "door/output/art_file.h"
 #include "door/platform/directory_owner.h"
 #include "door/platform/files.h"
@@ -39,6 +40,7 @@ constexpr int kUnusable = 2;
 
 constexpr const char* kUsageText =
     "usage: zindo-board [--board PATH] COMMAND\n"
+    "       zindo-board --help | --version\n"
     "  list [--plain]             the ten lines, 1 the newest, each with its colour\n"
     "                             (in colour on a terminal; --plain: never)\n"
     "  remove N...                takes lines N (1 to 10) off; the older ones move up\n"
@@ -59,11 +61,18 @@ constexpr const char* kUsageText =
     "names another; Bad.wrd, TOP.ANS and BOT.ANS are read beside it. A change waits\n"
     "for the nodes' lock at most ZINDO_LOCK_WAIT seconds (30), and rewrites the page\n"
     "ZINDO_HTML names, if set.\n"
-    "Exit status: 0 done, 1 a usage error, 2 the board or a file beside it could\n"
-    "not be read or written.\n";
+    "Exit status: 0 done, 1 a usage error or a text or value refused, 2 the board\n"
+    "or a file beside it could not be read or written.\n";
 
 int UsageError(const std::string& why) {
   std::fprintf(stderr, "zindo-board: %s\n%s", why.c_str(), kUsageText);
+  return kUsage;
+}
+
+// A text or a value the tool will not take: one line that says which and
+// why, without the usage, which the sysop got right.
+int Refused(const std::string& why) {
+  std::fprintf(stderr, "zindo-board: %s\n", why.c_str());
   return kUsage;
 }
 
@@ -233,7 +242,7 @@ int Remove(const Board& b, const std::vector<std::string>& args) {
       n = n * 10 + (c - '0');
     }
     if (!digits || n < 1 || n > board::kBoardLines) {
-      return UsageError("remove takes line numbers from 1 to 10, not " + arg);
+      return Refused("remove takes line numbers from 1 to 10, not " + arg);
     }
     numbers.insert(n);
   }
@@ -296,19 +305,20 @@ int Add(const Board& b, const std::vector<std::string>& args) {
     }
   }
   const std::optional<char> code = board::ColorCodeForAnswer(answer);
-  if (!code) return UsageError("a colour is a number from 0 to 36, not " + answer);
+  if (!code) return Refused("a colour is a number from 0 to 36, not " + answer);
   if (i == args.size()) return UsageError("add needs the line's text");
   std::string text = args[i];
   for (++i; i < args.size(); ++i) text += " " + args[i];
   std::string refusal;
   const std::optional<std::string> line = zindo_board::TypedLine(text, refusal);
-  if (!line) return UsageError(refusal);
+  if (!line) return Refused(refusal);
   if (!force) {
     std::vector<std::string> words;
     if (int status = ForbiddenWords(b, words); status != kDone) return status;
-    if (auto word = board::ForbiddenWordAmong(words, *line)) {
-      return UsageError("\"" + Utf8(*word) + "\" is not allowed in a one-liner (" +
-                        board::kForbiddenWordsName + "); --force adds it all the same");
+    if (auto found = board::FindForbiddenWord(words, *line)) {
+      return Refused("\"" + Utf8(found->word) + "\" is not allowed in a one-liner (" +
+                     board::kForbiddenWordsName + " line " + std::to_string(found->line) +
+                     "); --force adds it all the same");
     }
   }
   // Stored as a caller's post is: the colour code, then the text.
@@ -414,6 +424,10 @@ int main(int argc, char** argv) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsageText, stdout);
+      return kDone;
+    }
+    if (arg == "--version") {
+      std::printf("zindo-board %s\n", board::kVersion);
       return kDone;
     }
     if (arg == "--board" && i + 1 < args.size()) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/version.h"
 #include "door/platform/mirror_socket.h"
 #include "door/platform/process.h"
 #include "door/platform/screen.h"
@@ -23,12 +24,14 @@ using zindo_watch::MirrorClient;
 
 constexpr char kDetachKey = '\x1d';  // Ctrl-]: the sysop leaves, the door goes on
 
-void Usage() {
+// On standard error for a wrong call, on standard output when asked for.
+void Usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: zindo-watch NODEDIR [PID]   watch the door running in NODEDIR\n"
       "       zindo-watch PID             watch the door with that process id\n"
+      "       zindo-watch --help          this text; --version: the version\n"
       "Ctrl-] ends the watch; the door goes on.\n",
-      stderr);
+      to);
 }
 
 // The directory a process runs in: a door's node directory.
@@ -103,6 +106,15 @@ End ShowDoor(MirrorClient& client, door::platform::SysopTerminal& terminal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A node directory is never called either: they are asked by hand.
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("zindo-watch %s\n", board::kVersion);
+    return 0;
+  }
   if (argc < 2 || argc > 3) {
     Usage();
     return 1;
