@@ -2,7 +2,8 @@
 the cursor keys as xterm, PuTTY and SyncTERM send them, Home, End, Delete
 and the control-key edits, for an ANSI caller and a plain one, each edit
 checked on the caller's terminal (pyte fed the caller's bytes) against the
-sysop's screen, cell by cell and cursor, and in the board file."""
+sysop's screen, cell by cell and cursor, and in the board file; and the
+texts a one-liner board is for: a BBS address, a date, letters above 127."""
 
 from dialogue import (CHOICE_PROMPT, COLOUR_PROMPT, PAUSE_LINE, QUESTION, TEXT_PROMPT,
                       small_node)
@@ -115,6 +116,45 @@ class CursorKeys(EditorTest):
                         self.post(door, at, ansi=graphics == "GR")
                         self.assert_posted(text)
                         door.kill()
+
+
+class WiderText(EditorTest):
+    # A BBS address, a date, letters and a sign above 127, and a typo in the
+    # address put right with the cursor between them.
+    TEXT = "url telnet://bbs.example.org 12/25 \u00e9 \u00f1 \u00a3"
+    STORED = b"url telnet://bbs.example.org 12/25 \x82 \xa4 \x9c"
+
+    def typed_with_a_typo(self):
+        typo = self.TEXT.replace("example", "exmple")
+        after = len(typo) - (typo.index("exmple") + 2)
+        return typo, after
+
+    def test_a_utf8_caller_types_it_and_sees_it_back(self):
+        self.node_for()
+        door = self.start(env={"DOOR_CHARSET": "utf8"}, caller_encoding="utf-8")
+        at = self.at_editor(door)
+        typo, after = self.typed_with_a_typo()
+        door.caller.type(typo.encode("utf-8") + b"\x1b[D" * after + b"a")
+        self.assert_screens_show(door, self.TEXT)
+        # The letters go back to the caller as UTF-8 when the rest moves over.
+        self.assertIn("\u00e9 \u00f1 \u00a3".encode("utf-8"), door.caller.data[at:])
+        self.post(door, at)
+        self.assert_posted(self.STORED)
+
+    def test_a_cp437_caller_types_the_bytes_as_they_are(self):
+        for kind, graphics in (("ANSI", "GR"), ("plain", "NG")):
+            with self.subTest(kind=kind):
+                self.node_for(graphics)
+                door = self.start()
+                at = self.at_editor(door, ansi=graphics == "GR")
+                typo, after = self.typed_with_a_typo()
+                # Refused on the way: the five marks, a box piece, a 0xFF blank.
+                typed = typo.encode("cp437").replace(b"12/25", b"12/\"<>`~\xc4\xff25")
+                door.caller.type(typed + b"\x1b[D" * after + b"a")
+                self.assert_screens_show(door, self.TEXT)
+                self.post(door, at, ansi=graphics == "GR")
+                self.assert_posted(self.STORED)
+                door.kill()
 
 
 if __name__ == "__main__":
