@@ -30,7 +30,7 @@ std::string TypeText() {
   door::NewLine();
   std::string line;
   int16_t length = 80;
-  std::string allowed;
+  std::string allowed = TextKeys();
   door::GetInputWatched("", "", line, length, allowed);
   return line;
 }

@@ -1,11 +1,32 @@
 #include "board/line_rules.h"
 
 #include "board/startup.h"
+#include "door/input/allowed_keys.h"
 #include "door/platform/decimal.h"
 #include "door/session/coded_text.h"
 #include "door/session/terminal_controls.h"
 
 namespace board {
+namespace {
+
+bool HighTextByte(unsigned char byte) {
+  return (byte >= 0x80 && byte <= 0xAF) || (byte >= 0xE0 && byte <= 0xFE);
+}
+
+}  // namespace
+
+std::string TextKeys() {
+  std::string keys = door::DefaultKeys + "/";
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    if (HighTextByte(static_cast<unsigned char>(byte))) keys += static_cast<char>(byte);
+  }
+  return keys;
+}
+
+bool IsTextCharacter(char c) {
+  return c == '/' || HighTextByte(static_cast<unsigned char>(c)) ||
+         door::DefaultKeys.find(c) != std::string::npos;
+}
 
 std::optional<char> ColorCodeForAnswer(const std::string& answer) {
   const std::optional<uint32_t> number = door::platform::WholeDecimal(answer, 36);

@@ -18,6 +18,18 @@ inline constexpr size_t kMaxForbiddenWords = 100000;
 // The most characters a caller's line holds: the editor's guide line.
 inline constexpr size_t kLineChars = 78;
 
+// The characters a one-liner may hold, the same for the caller's editor and
+// for zindo-board: DefaultKeys, "/", and code page 437's letters and signs
+// above 127 (0x80-0xAF: accented letters, currency signs, the ordinal
+// marks, inverted ? and !, halves and quarters, guillemets; 0xE0-0xFE:
+// Greek letters and mathematical signs). Not the box and block pieces
+// 0xB0-0xDF, which draw rather than write, nor 0xFF, a blank that a
+// forbidden word would not see as one. Double quote, "<", ">", the
+// backquote and the tilde stay out: a line goes to other BBSes in network
+// posts, whose readers may take them for markup or colour codes.
+std::string TextKeys();
+bool IsTextCharacter(char c);
+
 // The code character for a colour answer of 0 to 36 in one or two digits
 // ("05" is 5), or nothing for an empty answer or one above 36.
 std::optional<char> ColorCodeForAnswer(const std::string& answer);

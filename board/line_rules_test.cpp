@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "door/input/allowed_keys.h"
+
 namespace board {
 namespace {
 
@@ -15,6 +20,21 @@ TEST(ColorCodeForAnswer, OneOrTwoDigitsUpTo36) {
       {"99", std::nullopt}, {"", std::nullopt}, {"1a", std::nullopt}, {"005", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ColorCodeForAnswer(c.answer), c.code) << c.answer;
+}
+
+TEST(TextKeys, PrintableAsciiButFiveAndCodePageLettersAndSigns) {
+  const std::string keys = TextKeys();
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const bool ascii =
+        byte >= 0x20 && byte <= 0x7e && std::string("\"<>`~").find(c) == std::string::npos;
+    const bool letter_or_sign = (byte >= 0x80 && byte <= 0xaf) || (byte >= 0xe0 && byte <= 0xfe);
+    const bool want = ascii || letter_or_sign;
+    EXPECT_EQ(IsTextCharacter(c), want) << "byte " << byte;
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), c), want ? 1 : 0) << "byte " << byte;
+  }
+  // The editor's own set first, for other doors' prompts as it always was.
+  EXPECT_EQ(keys.substr(0, door::DefaultKeys.size()), door::DefaultKeys);
 }
 
 TEST(ForbiddenWordAmong, SubstringInAnyCaseFirstWordWins) {

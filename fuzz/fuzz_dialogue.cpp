@@ -1,6 +1,6 @@
 // The board's whole entry dialogue fed any bytes a caller may send, the
 // caller hanging up when the input runs out: a line that is saved holds its
-// colour code and then only printable characters of the default set, no
+// colour code and then only characters of the board's text set, no
 // forbidden word gets in, and the board always holds ten CR LF lines, the
 // new one on top, or is left exactly as it was.
 //
@@ -14,8 +14,8 @@
 
 #include "board/board_file.h"
 #include "board/entry.h"
+#include "board/line_rules.h"
 #include "board/startup.h"
-#include "door/input/allowed_keys.h"
 #include "door/input/prompt.h"
 #include "fuzz/fuzz_call.h"
 
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(line[0] == '\x03');
   FUZZ_CHECK(std::string(kCodeCharacters).find(line[1]) != std::string::npos);
   const std::string text = line.substr(2);
-  for (char c : text) FUZZ_CHECK(door::DefaultKeys.find(c) != std::string::npos);
+  for (char c : text) FUZZ_CHECK(board::IsTextCharacter(c));
   if (word_list) {
     const std::string upper = board::UpperAscii(text);
     FUZZ_CHECK(upper.find("DOG") == std::string::npos && upper.find("CAT") == std::string::npos);

@@ -1,6 +1,6 @@
 // The line editor fed any stream of keys from the caller's line and the
 // sysop's keyboard: the line it hands back never exceeds its limit and holds
-// only keys of its allowed set (never a control key that would break a
+// only keys of its allowed set (never a control byte, which would break a
 // screen line), one-key mode (length -1) takes one key of its set, and a
 // caller who hangs up leaves the result untouched.
 //
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(result.size() <= limit);
   for (char c : result) {
     FUZZ_CHECK(door::KeyAllowed(std::string(1, c), allowed));
-    FUZZ_CHECK(c != '\x03' && c != '\x1b' && c != '\t' && c != '\b' && c != '\r');
+    FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20);
   }
   return 0;
 }

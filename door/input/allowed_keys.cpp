@@ -20,7 +20,8 @@ const platform::GlobalKept default_keys_kept("DefaultKeys, a constant", DefaultK
 
 }  // namespace
 
-std::string WaitForAllowedKey(const std::string& allowed, bool watched) {
+std::string WaitForAllowedKey(const std::string& allowed, bool watched,
+                              bool (*also_taken)(const std::string& key)) {
   IdleCount idle;
   // A watched wait looks at the time again when the limit or the minute
   // shown can have changed.
@@ -37,7 +38,7 @@ std::string WaitForAllowedKey(const std::string& allowed, bool watched) {
     }
     // Refused or not, a key shows someone is there.
     idle.KeyCame();
-    if (!KeyAllowed(key, allowed)) continue;
+    if (!KeyAllowed(key, allowed) && (also_taken == nullptr || !also_taken(key))) continue;
     if (watched) DrawStatusLine();
     return key;
   }

@@ -22,6 +22,9 @@ bool KeyAllowed(const std::string& key, const std::string& allowed);
 // carrier checked on every pass and, when watched, the time after every poll
 // and the status line redrawn for the key taken. Keys not in the set are
 // dropped without a sound. Empty when a trapped carrier loss ended the wait.
-std::string WaitForAllowedKey(const std::string& allowed, bool watched);
+// `also_taken`, when given, says yes to further keys outside the set (the
+// line editor's cursor keys), which are then taken like the set's own.
+std::string WaitForAllowedKey(const std::string& allowed, bool watched,
+                              bool (*also_taken)(const std::string& key) = nullptr);
 
 }  // namespace door

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "door/input/allowed_keys.h"
+#include "door/input/edited_line.h"
 #include "door/input/erase_chars.h"
 #include "door/input/idle_count.h"
 #include "door/link/carrier_watch.h"
@@ -37,12 +38,20 @@ constexpr const char* kGuideClose =
     ")\x03"
     "0";
 // What a line of length 0 ("no guide line") may hold.
-constexpr int kUnlimitedLength = 1024;
+constexpr size_t kUnlimitedLength = 1024;
 
-// Keys that never go into a line, even when a prompt's set lists them:
-// they would break the line on the caller's screen or the local one.
+// Keys the timed input never takes into its line: they would break the
+// line on the caller's screen or the local one.
 bool NeverTyped(char key) {
   return key == kCtrlC || key == kEsc || key == kTab;
+}
+
+// No control byte goes into a prompt's line, even when its set lists one:
+// each would break the line on one screen or both (a bell takes no column,
+// a line feed leaves the row, Tab and Esc act on the caller's terminal), and
+// the cursor moves in the line one column a character.
+bool NeverInALine(char key) {
+  return static_cast<unsigned char>(key) < 0x20;
 }
 
 // The screens' cursor is shown only while the sysop's side draws it itself.
@@ -88,39 +97,29 @@ void EditLine(const std::string& mask, const std::string& prompt, std::string& r
   }
   // Also without a guide line, so the prompt always starts a fresh line.
   NewLine();
-  // Typing then starts in column V + 2, below the first dash.
+  // Typing then starts in column V + 2, below the first dash, and the row
+  // has room for the same 78 - V characters the guide line may show.
   PrintText(prompt + " ");
 
   ShowLocalCursor(true);
-  const int limit = guide != 0 ? guide : kUnlimitedLength;
-  std::string buffer;
+  const size_t limit = guide != 0 ? static_cast<size_t>(guide) : kUnlimitedLength;
+  EditedLine line(mask, limit, room);
 
   for (;;) {
-    const std::string key = WaitForAllowedKey(allowed, watched);
+    // The editing keys are taken whatever the set: they type nothing.
+    const std::string key = WaitForAllowedKey(allowed, watched, IsEditingKey);
     if (key.empty()) return;  // a trapped carrier loss: the result stays as it was
-
-    // A two-byte local key (a cursor key the set happens to hold) edits nothing.
-    if (key.size() != 1) continue;
-    const char typed = key[0];
-    if (static_cast<int>(buffer.size()) >= limit && typed != kBackspace && typed != kEnter) {
-      continue;  // the line is full; only a rub-out or the end gets in
-    }
-    if (NeverTyped(typed)) continue;
-    if (typed == kBackspace) {
-      if (buffer.empty()) continue;
-      buffer.pop_back();
-      // One column, whatever the mask's width: a wider mask leaves its rest.
-      EraseChars(1);
-      continue;
-    }
-    buffer += typed;
-    EchoKey(mask, key);
-    if (typed == kEnter) {
-      buffer.pop_back();
-      result = buffer;
+    if (key.size() == 1 && key[0] == kEnter) {
+      // The whole text, wherever the cursor stands in it.
+      NewLine();
+      result = line.text();
       ShowLocalCursor(false);
       return;
     }
+    if (key.size() == 1 && key[0] != kBackspace && !IsEditingKey(key) && NeverInALine(key[0])) {
+      continue;
+    }
+    line.Take(key);
   }
 }
 

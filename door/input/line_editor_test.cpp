@@ -280,21 +280,25 @@ TEST(LineEditorKeys, DefaultSetIgnoresTheSixAndControls) {
   }
 }
 
-TEST_F(LineEditorTest, LocalCursorKeyIsIgnored) {
+// The sysop typing in the caller's place edits as the caller does; a cursor
+// key that edits nothing (Up) is ignored.
+TEST_F(LineEditorTest, LocalCursorKeysEditAsTheCallersDo) {
   m.keyboard.Push("a");
   m.keyboard.Push("\0\x48"s);  // cursor up
   m.keyboard.Push("\0\x4b"s);  // cursor left
+  m.keyboard.Push("b");
   m.keyboard.Push("\r");
   int16_t length = 0;
   std::string allowed;
-  EXPECT_EQ(Ask(">", length, allowed, ""), "a");
-  EXPECT_EQ(m.line.sent, "\r\n> a\r\n");
+  EXPECT_EQ(Ask(">", length, allowed, ""), "ba");
+  EXPECT_EQ(m.line.sent, "\r\n> a\x1b[1Dba\x1b[1D\r\n");
 }
 
+// Not even a bell or a line feed: the cursor moves one column a character.
 TEST_F(LineEditorTest, ControlKeysStayOutEvenWhenListed) {
   int16_t length = 0;
-  std::string allowed = "ab\x03\x1b\t";
-  EXPECT_EQ(Ask(">", length, allowed, "a\x03\x1b\tb\r"), "ab");
+  std::string allowed = "ab\x03\x1b\t\x07\n\x0c\x02";
+  EXPECT_EQ(Ask(">", length, allowed, "a\x07\n\x0c\x02\x03\x1b\tb\r"), "ab");
   EXPECT_EQ(m.line.sent, "\r\n> ab\r\n");
 }
 
@@ -501,7 +505,8 @@ TEST(ProperCase, RecasesWordByWord) {
   }
 }
 
-// The caller's keys as terminals send them, each as the editor takes it.
+// The caller's keys as terminals send them, each as the editor takes it:
+// the line the caller meant, and the row showing it.
 TEST(LineEditor, CallersKeysGiveTheLineTheyMeant) {
   for (const testing::CallerCase& c : testing::CallerCases()) {
     SCOPED_TRACE(c.what);
@@ -516,10 +521,15 @@ TEST(LineEditor, CallersKeysGiveTheLineTheyMeant) {
     std::string allowed;
     GetInputWatched("", "", result, length, allowed);
     EXPECT_EQ(result, c.line);
-    // Nothing but the line's own characters and its rub-outs was echoed.
+    EXPECT_EQ(testing::ScreenRow(2), c.line.empty() ? "" : " " + c.line);
+    // Nothing but the line's own characters, its rub-outs and the cursor's
+    // moves inside it was echoed.
     const size_t typed = fresh.line.sent.rfind("\r\n ");
     ASSERT_NE(typed, std::string::npos);
     std::string echoed = fresh.line.sent.substr(typed + 3);
+    for (const char* move : {"\x1b[1D", "\x1b[1C"}) {
+      for (size_t at; (at = echoed.find(move)) != std::string::npos;) echoed.erase(at, 4);
+    }
     for (size_t at; (at = echoed.find("\x08 \x08")) != std::string::npos;) {
       echoed.erase(at > 0 ? at - 1 : at, at > 0 ? 4 : 3);
     }

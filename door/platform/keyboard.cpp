@@ -131,6 +131,8 @@ PcKey CsiKey(std::string_view params, char final) {
   const int first = static_cast<int>(number);
   const bool has_more = digits < params.size();  // a separator follows
   if (final == '~') return TildeKey(first);
+  // SyncTERM's and the ANSI-BBS terminals' End; with a number it is no key.
+  if (final == 'K') return params.empty() ? PcKey::kEnd : PcKey::kNone;
   // F1-F4 in this form only come as "1;m" with a modifier; other numbers
   // before P-S are answers to queries (a cursor report ends in R).
   if (final >= 'P' && final <= 'S' && !(params.empty() || (first == 1 && has_more))) {

@@ -77,6 +77,7 @@ constexpr Mapping kMappings[] = {
     {"\x1bOA", 72},   {"\x1bOB", 80},   {"\x1bOC", 77},   {"\x1bOD", 75},    // arrows, SS3
     {"\x1b[H", 71},   {"\x1b[1~", 71},  {"\x1b[7~", 71},  {"\x1bOH", 71},    // Home
     {"\x1b[F", 79},   {"\x1b[4~", 79},  {"\x1b[8~", 79},  {"\x1bOF", 79},    // End
+    {"\x1b[K", 79},                                                          // End, ANSI-BBS
     {"\x1b[5~", 73},  {"\x1b[6~", 81},                                        // PgUp, PgDn
     {"\x1b[2~", 82},  {"\x1b[3~", 83},                                        // Ins, Del
     {"\x1bOP", 59},   {"\x1bOQ", 60},   {"\x1bOR", 61},   {"\x1bOS", 62},    // F1-F4

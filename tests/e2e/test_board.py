@@ -255,7 +255,7 @@ class LineEditor(BoardTest):
         at = walk(door.caller, self.at_question(door), (b"Y\r", TEXT_PROMPT_LINES))
         # Ignored: characters outside the set, control keys, and DEL (the
         # terminal's Backspace) into a line that is still empty.
-        door.caller.type(b"\"/<>`~\x7f\n\t\x03")
+        door.caller.type(b"\"<>`~\xc4\xff\x7f\n\t\x03")
         door.caller.type(b"\x08")  # backspace into an empty line: nothing
         door.caller.type(b"ab\x08c")
         door.caller.type(b"x" * 80)  # 78 fit in all

@@ -352,15 +352,23 @@ class BadInput(ToolTest):
             (("add", "a hotDOG stand"),
              b"\"dog\" is not allowed in a one-liner (Bad.wrd line 1); "
              b"--force adds it all the same"),
-            (("add", "caf\u00e9"), "\"\u00e9\" (U+00E9) is not a character a caller can type at "
-             "the board (it takes letters, digits, the blank and ?.,';:][}{=+-_)(*&^%$#@!\\|)"
-             .encode()),
+            (("add", "a \u2500 line"), "\"\u2500\" (U+2500) is not a character a caller can "
+             "type at the board (it takes letters, digits, the blank, ?.,';:][}{=+-_)(*&^%$#@!\\|/ "
+             "and code page 437's accented letters and signs)".encode()),
+            (("add", "a ~ line"), b"\"~\" (U+007E) is not a character a caller can type at the "
+             b"board (it takes letters, digits, the blank, ?.,';:][}{=+-_)(*&^%$#@!\\|/ and code "
+             b"page 437's accented letters and signs)"),
             (("add", "snow \u2603"), "\"\u2603\" (U+2603) has no code page 437 form".encode()),
             (("add", b"bad \xc3("), b"the text is not UTF-8 (byte 5 is 0xC3)"),
             (("add", "tab\there"), b"U+0009 has no code page 437 form"),
         ]
         for args, message in refused_values:
             self.assert_unchanged(board, args, status=1, message=message)
+        # What the board's editor takes, the tool takes: a BBS address, a
+        # date, letters and signs above 127 as their code page 437 bytes.
+        self.ok("add", "telnet://bbs.example.org 12/25 caf\u00e9 \u00f1 \u00a35 \u03c0")
+        self.assertEqual(self.read().split(b"\r\n")[0],
+                         stored(0, b"telnet://bbs.example.org 12/25 caf\x82 \xa4 \x9c5 \xe3"))
         # 78 characters fit.
         self.ok("add", "x" * 78)
         self.assertEqual(self.read().split(b"\r\n")[0], stored(0, b"x" * 78))

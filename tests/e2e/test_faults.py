@@ -12,7 +12,10 @@ import time
 from dialogue import BLANK_BOARD, PAUSE_PROMPT, LineDoor, reach, small_node
 from harness import DoorTest, door_sys, fresh_terminal_modes, main
 
-ALLOWED = set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890 ?.,';:][}{=+-_)(*&^%$#@!\\|")
+# What the board's text takes: the editor's default set, the slash, and
+# code page 437's letters and signs above 127.
+ALLOWED = (set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890 ?.,';:][}{=+-_)(*&^%$#@!\\|/")
+           | set(range(0x80, 0xB0)) | set(range(0xE0, 0xFF)))
 CODES = set(b"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[")
 LINE_KINDS = ("pty", "socket", "com0")
 

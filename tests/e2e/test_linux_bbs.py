@@ -111,9 +111,9 @@ class Utf8Caller(NodeTest):
                 self.assertEqual(utf8.caller.cell(row, col).fg, plain.caller.cell(row, col).fg)
         # The UTF-8 caller types into the same dialogue.
         walk(utf8.caller, 0, (b"Y\r", TEXT_PROMPT),
-             ("caf\u00e9 ok\r".encode("utf-8"), COLOUR_PROMPT),  # é has no place in the line's set
+             ("caf\u00e9 ok\r".encode("utf-8"), COLOUR_PROMPT),  # é is CP437's 0x82
              (b"2\r", CHOICE_PROMPT), (b"\r", PAUSE_PROMPT))
-        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x032caf ok\r\n"))
+        self.assertTrue(self.node.read("ZINDO.DAT").startswith(b"\x032caf\x82 ok\r\n"))
 
 
 class IdleLimit(NodeTest):

@@ -91,12 +91,16 @@ class TelnetClient(unittest.TestCase):
         client.key("Enter", delay=0)
         return time.monotonic()
 
-    def test_a_whole_post(self):
+    def at_editor(self):
+        """A call answered Y: the editor's guide line is up."""
         client = self.dial()
         client.type("Y")
         client.key("Enter")
         client.expect_text("(" + "-" * 78 + ")")
-        client.type("over a telnet socket", delay=0.02)
+        return client
+
+    def post(self, client):
+        """Enter on the typed line, colour 9, accepted: the board is saved."""
         client.key("Enter")
         client.expect_text("What Color would you like your oneliner to be?")
         client.type("9")
@@ -104,6 +108,11 @@ class TelnetClient(unittest.TestCase):
         client.expect_text("Accepts?")
         client.key("Enter")
         client.expect_text("Press (Enter) to continue...")
+
+    def test_a_whole_post(self):
+        client = self.at_editor()
+        client.type("over a telnet socket", delay=0.02)
+        self.post(client)
         # Only what the caller typed is on the board: no option, no window
         # report, no NUL or LF of a telnet Enter.
         board = self.read(os.path.join(self.node.path, "ZINDO.DAT"))
@@ -112,6 +121,21 @@ class TelnetClient(unittest.TestCase):
         client.expect_text("Please wait while the BBS reloads...")
         self.wait_for_text(self.calls, b"call ended: zindo exit code 0")
         client.expect_text("Connection closed by foreign host.")
+
+    def test_a_typo_put_right_with_the_cursor_keys(self):
+        client = self.at_editor()
+        client.type("call telnet://bbs.exmple.org 12/25", delay=0.02)
+        # Back over "mple.org 12/25", the missing letter typed in between.
+        client.key(*["Left"] * len("mple.org 12/25"))
+        client.type("a")
+        client.expect_text("\n call telnet://bbs.example.org 12/25\n")
+        client.key("End")
+        client.type("!")
+        client.expect_text("\n call telnet://bbs.example.org 12/25!\n")
+        self.post(client)
+        board = self.read(os.path.join(self.node.path, "ZINDO.DAT"))
+        self.assertTrue(board.startswith(b"\x039call telnet://bbs.example.org 12/25!\r\n"),
+                        board[:60])
 
     def test_art_with_byte_255_shows_as_the_same_bytes_shown_straight(self):
         art = os.path.join(self.node.path, "TOP.ANS")
@@ -144,12 +168,11 @@ class TelnetClient(unittest.TestCase):
     def test_quitting_telnet_ends_the_door_within_a_second(self):
         for where in ("question", "editor"):
             with self.subTest(where):
-                client = self.dial()
                 if where == "editor":
-                    client.type("Y")
-                    client.key("Enter")
-                    client.expect_text("(" + "-" * 78 + ")")
+                    client = self.at_editor()
                     client.type("half a li", delay=0.02)
+                else:
+                    client = self.dial()
                 ended_before = self.read(self.calls).count(b"call ended")
                 quit_at = self.quit(client)
                 deadline = time.monotonic() + 5

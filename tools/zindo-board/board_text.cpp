@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "board/line_rules.h"
-#include "door/input/allowed_keys.h"
 #include "door/input/prompt.h"
 #include "door/platform/cp437.h"
 
@@ -97,9 +96,10 @@ std::string Named(std::string_view utf8, char32_t cp) {
 // The marks among the editor's characters, for the sysop who used another.
 std::string Punctuation() {
   std::string marks;
-  for (char c : door::DefaultKeys) {
+  for (char c : board::TextKeys()) {
     const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!letter && !(c >= '0' && c <= '9') && c != ' ') marks += c;
+    const bool ascii = static_cast<unsigned char>(c) < 0x80;
+    if (ascii && !letter && !(c >= '0' && c <= '9') && c != ' ') marks += c;
   }
   return marks;
 }
@@ -222,11 +222,11 @@ std::optional<std::string> TypedLine(std::string_view utf8, std::string& refusal
       refusal = Named(character, cp) + " has no code page 437 form";
       return std::nullopt;
     }
-    if (door::DefaultKeys.find(static_cast<char>(byte)) == std::string::npos) {
+    if (!board::IsTextCharacter(static_cast<char>(byte))) {
       refusal = Named(character, cp) +
                 " is not a character a caller can type at the board (it takes letters, digits, "
-                "the blank and " +
-                Punctuation() + ")";
+                "the blank, " +
+                Punctuation() + " and code page 437's accented letters and signs)";
       return std::nullopt;
     }
     line += static_cast<char>(byte);

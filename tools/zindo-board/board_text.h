@@ -55,7 +55,8 @@ std::string JsonText(const std::vector<std::string>& lines,
                      const std::vector<board::LineAuthor>& authors = {});
 
 // TEXT as the line a caller would have typed: UTF-8 turned into code page
-// 437, only the characters the door's editor takes, at most 78 of them, and
+// 437, only the characters the board's text prompt takes (board::TextKeys),
+// at most 78 of them, and
 // not empty. Nothing, with the reason in `refusal`, when it cannot be.
 std::optional<std::string> TypedLine(std::string_view utf8, std::string& refusal);
 
