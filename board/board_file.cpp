@@ -1,6 +1,8 @@
 #include "board/board_file.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "door/output/text_output.h"
 #include "door/output/time_watch.h"
 #include "door/platform/files.h"
+#include "door/platform/lock_watch.h"
 #include "door/platform/machine.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
@@ -34,31 +37,6 @@ constexpr const char* kNotSaved =
     "0";
 // Time for the caller to read it before the board's art clears the screen.
 constexpr int16_t kReadingSeconds = 2;
-
-// The door's wait for the nodes' lock, never blocking: the caller's
-// hang-up, a signal and the time limit end the door here as anywhere else,
-// and the sysop's status line goes on. ZINDO_LOCK_WAIT bounds it.
-LockWait DoorLockWait() {
-  const double bound = LockWaitSeconds();
-  auto& clock = platform::Time();
-  const double start = clock.SecondsSinceMidnight();
-  return [bound, start, &clock](const std::string& lock_path) -> std::string {
-    if (door::CarrierCheck(DoorSession.TrapErrors) == 0) {
-      return lock_path + ": the caller left while the save waited for the lock";
-    }
-    door::TimeCheck();
-    door::DrawStatusLine();
-    const double waited = clock.SecondsSinceMidnight() - start;
-    if (waited >= bound) return LockHeldTooLong(lock_path, bound);
-    const double nap = std::min(kLockNap, bound - waited);
-    platform::Idle(nap);
-    // Idle comes back at once while a key waits (kept for the next prompt):
-    // the rest of the nap is slept, so the wait does not spin.
-    const double slept = clock.SecondsSinceMidnight() - start - waited;
-    if (slept < nap && !platform::HangupSignalled()) clock.Sleep(nap - slept);
-    return {};
-  };
-}
 
 // Seen at once on the sysop's screen, kept on the status line until the
 // door ends, and recorded in DEBUG.MUL: a lost line must not go unnoticed.
@@ -129,6 +107,35 @@ LockWait TryOnce(bool& busy) {
 }
 
 }  // namespace
+
+LockWait DoorLockWait(LockSlices slices) {
+  const double bound = LockWaitSeconds();
+  auto& clock = platform::Time();
+  const double start = clock.SecondsSinceMidnight();
+  auto watch = std::make_shared<std::optional<platform::LockWatch>>();
+  return [bound, start, &clock, slices = std::move(slices),
+          watch](const std::string& lock_path) -> std::string {
+    if (door::CarrierCheck(DoorSession.TrapErrors) == 0) {
+      return lock_path + ": the caller left while the save waited for the lock";
+    }
+    door::TimeCheck();
+    door::DrawStatusLine();
+    const double waited = clock.SecondsSinceMidnight() - start;
+    if (waited >= bound) return LockHeldTooLong(lock_path, bound);
+    if (!*watch) {
+      watch->emplace(lock_path);
+      return {};
+    }
+    const double slice = std::min(slices(), bound - waited);
+    platform::Idle(slice, (*watch)->WaitFd());
+    if ((*watch)->Rearm()) return {};  // a holder let go
+    // Idle comes back at once while a key waits (kept for the next prompt):
+    // the rest of the slice is slept, so the wait does not spin.
+    const double slept = clock.SecondsSinceMidnight() - start - waited;
+    if (slept < slice && !platform::HangupSignalled()) clock.Sleep(slice - slept);
+    return {};
+  };
+}
 
 bool EnsureBoardFile() {
   // A board that is there needs no lock to be read: a save replaces it by

@@ -17,6 +17,7 @@
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
 #include "testing/foreign_lock.h"
+#include "testing/pipe_keyboard.h"
 #include "testing/remote_caller.h"
 #include "testing/signals.h"
 
@@ -332,6 +333,39 @@ TEST_F(SaveTest, ZindoLockWaitSetsTheBound) {
   EXPECT_FALSE(saved);
   EXPECT_LE(m.clock.now - start, 1.5 + 2 + 0.5);  // the reading time counts from a whole second
   ExpectFailureSeen("ZINDO.LCK: still held by another process after 1.5 s");
+}
+
+TEST_F(SaveTest, AHoldersReleaseWakesTheDoorsWaitLongBeforeItsSlice) {
+  // A slice far longer than the door's whole bound: a save that goes through
+  // was woken by the release.
+  constexpr double kLongSlice = 600.0;
+  door::testing::PipeKeyboard keyboard;
+  for (const bool descriptor : {false, true}) {
+    SCOPED_TRACE(descriptor ? "the sysop's keys on a descriptor" : "every device in memory");
+    door::platform::InstallKeyboard(descriptor ? static_cast<door::platform::Keyboard*>(&keyboard)
+                                               : &m.keyboard);
+    dir.Write("ZINDO.DAT", kBlankBoard);
+    door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+    ASSERT_TRUE(holder.held());
+    const LockWait door_wait = DoorLockWait([] { return kLongSlice; });
+    int calls = 0;
+    // Let go between the second try and the wait after it.
+    const LockWait wait = [&](const std::string& lock_path) {
+      if (++calls == 2) holder.Release();
+      return door_wait(lock_path);
+    };
+    const double start = m.clock.now;
+    EXPECT_EQ(ChangeBoard("ZINDO.DAT", wait,
+                          [](LockedBoard& board) {
+                            board.lines.insert(board.lines.begin(), "woken");
+                            return std::string();
+                          }),
+              "");
+    EXPECT_LT(m.clock.now - start, 1.0);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 7), "woken\r\n");
+  }
+  door::platform::InstallKeyboard(&m.keyboard);
 }
 
 // A clock whose sleeps end the call (the caller hangs up, or a SIGTERM

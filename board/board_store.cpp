@@ -1,13 +1,16 @@
 #include "board/board_store.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <random>
 
 #include "door/platform/clock.h"
 #include "door/platform/files.h"
+#include "door/platform/lock_watch.h"
 #include "door/session/text_lines.h"
 
 namespace board {
@@ -147,13 +150,33 @@ std::string LockHeldTooLong(const std::string& lock_path, double bound) {
   return lock_path + ": still held by another process after " + SecondsText(bound) + " s";
 }
 
-LockWait PlainLockWait(double bound) {
+double LockSlice(double draw) {
+  if (!(draw >= 0.0) || draw >= 1.0) draw = 0.5;
+  return kLockNap * (0.5 + draw);
+}
+
+double RandomLockSlice() {
+  // Only spreads the waiters' tries: any draw will do should the source fail.
+  try {
+    std::random_device source;
+    return LockSlice(std::uniform_real_distribution<double>(0.0, 1.0)(source));
+  } catch (const std::exception&) {
+    return LockSlice(0.5);
+  }
+}
+
+LockWait PlainLockWait(double bound, LockSlices slices) {
   const double start = platform::MonotonicSeconds();
-  return [start, bound](const std::string& lock_path) -> std::string {
+  auto watch = std::make_shared<std::optional<platform::LockWatch>>();
+  return [start, bound, slices = std::move(slices),
+          watch](const std::string& lock_path) -> std::string {
     const double waited = platform::MonotonicSeconds() - start;
     if (waited >= bound) return LockHeldTooLong(lock_path, bound);
-    const double nap = std::min(kLockNap, bound - waited);
-    std::this_thread::sleep_for(std::chrono::duration<double>(nap));
+    if (!*watch) {
+      watch->emplace(lock_path);
+      return {};
+    }
+    (*watch)->Wait(std::min(slices(), bound - waited));
     return {};
   };
 }

@@ -52,11 +52,26 @@ std::string LockHeldTooLong(const std::string& lock_path, double bound);
 
 // Called each time the lock is found held by another process: waits a
 // little and gives "" to try again, or the failure that ends the change.
+// Each wait wakes when a holder lets go (the kernel tells of the lock
+// file's closes, door/platform/lock_watch.h), so a crowd of nodes takes the
+// lock one after another as fast as the saves go. The first call sets the
+// watch and gives "" at once: the try after it is made with the watch in
+// place, and no release after that try is missed.
 using LockWait = std::function<std::string(const std::string& lock_path)>;
-// Between two tries at the lock: a save takes milliseconds.
+// The longest sleep between two tries when no release wakes the wait (a
+// holder that lets go without closing the file, a file system that does not
+// tell): a save takes milliseconds. Each sleep is drawn at random about
+// kLockNap, so waiters that woke together do not try together again.
 inline constexpr double kLockNap = 0.05;
-// Naps until `bound` seconds have passed since it was made, then gives up.
-LockWait PlainLockWait(double bound);
+using LockSlices = std::function<double()>;
+// A slice in [kLockNap / 2, kLockNap * 3 / 2) for `draw` in [0, 1).
+double LockSlice(double draw);
+// LockSlice of a draw from the system's random source.
+double RandomLockSlice();
+// For a program that waits on nothing else (the sysop's tool): sleeps on
+// the watch until `bound` seconds have passed since it was made, then gives
+// up.
+LockWait PlainLockWait(double bound, LockSlices slices = RandomLockSlice);
 
 // The board as a change finds it under the lock.
 struct LockedBoard {

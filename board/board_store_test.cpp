@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <set>
+
 #include "door/platform/clock.h"
 #include "testing/fake_machine.h"
 #include "testing/foreign_lock.h"
@@ -125,6 +128,50 @@ TEST(PlainLockWait, GivesUpAfterItsBoundAndChangesNothing) {
                         }),
             "");
   EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 6), "kept\r\n");
+}
+
+// A slice far longer than the test waits: a wait that ends sooner was
+// woken by the holder's release.
+constexpr double kLongSlice = 600.0;
+
+TEST(PlainLockWait, AHoldersReleaseWakesItLongBeforeItsSlice) {
+  door::testing::TempDir dir;
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  const LockWait plain = PlainLockWait(2 * kLongSlice, [] { return kLongSlice; });
+  int calls = 0;
+  // Let go between the second try and the wait after it.
+  const LockWait wait = [&](const std::string& lock_path) {
+    if (++calls == 2) holder.Release();
+    return plain(lock_path);
+  };
+  const double start = door::platform::MonotonicSeconds();
+  EXPECT_EQ(ChangeBoard("ZINDO.DAT", wait,
+                        [](LockedBoard& board) {
+                          board.lines.insert(board.lines.begin(), "woken");
+                          return std::string();
+                        }),
+            "");
+  EXPECT_LT(door::platform::MonotonicSeconds() - start, kLongSlice / 2);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 7), "woken\r\n");
+}
+
+TEST(LockSlice, EachWaitDrawsItsOwnAboutTheNap) {
+  EXPECT_DOUBLE_EQ(LockSlice(0.0), kLockNap / 2);
+  EXPECT_DOUBLE_EQ(LockSlice(0.5), kLockNap);
+  EXPECT_LT(LockSlice(0.999999), kLockNap * 3 / 2);
+  // A draw out of range (a broken source) is the nap itself.
+  for (double draw : {-1.0, 1.0, std::nan("")}) EXPECT_DOUBLE_EQ(LockSlice(draw), kLockNap);
+  std::set<double> drawn;
+  for (int i = 0; i < 20; ++i) {
+    const double slice = RandomLockSlice();
+    EXPECT_GE(slice, kLockNap / 2);
+    EXPECT_LT(slice, kLockNap * 3 / 2);
+    drawn.insert(slice);
+  }
+  EXPECT_GT(drawn.size(), 1u) << "twenty waits, one slice";
 }
 
 TEST(ChangeBoard, EachLineKeepsItsAuthorInTheSideFileAsLinesMove) {
