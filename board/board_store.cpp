@@ -200,19 +200,27 @@ std::string ChangeBoard(const std::string& path, const LockWait& wait, const Boa
   const std::vector<LineAuthor> authors = MatchAuthors(board.lines, records);
   std::vector<AuthoredLine> now;
   for (size_t i = 0; i < board.lines.size(); ++i) now.push_back({board.lines[i], authors[i]});
-  if (std::string error =
-          platform::ReplaceFile(path, BoardContents(board.lines), kTempPrefix, true);
+  // The directories are flushed once the lock is let go: the next node
+  // reads the new board at once, and the flush of one save runs beside the
+  // next one's.
+  platform::FileHandle board_directory;
+  if (std::string error = platform::ReplaceFile(path, BoardContents(board.lines), kTempPrefix,
+                                                true, &board_directory);
       !error.empty()) {
     return error;
   }
+  platform::FileHandle authors_directory;
   if (board.keep_authors) {
     // The board is written: a side file that cannot follow loses who wrote
     // the lines, never a line, and the caller hears of it apart.
-    std::string error =
-        platform::ReplaceFile(AuthorsPathFor(path), AuthorsContents(now), kAuthorsTempPrefix, true);
+    std::string error = platform::ReplaceFile(AuthorsPathFor(path), AuthorsContents(now),
+                                              kAuthorsTempPrefix, true, &authors_directory);
     if (authors_failure) *authors_failure = std::move(error);
   }
   if (written) written(now);
+  lock.Release();
+  platform::FlushDirectory(board_directory);
+  platform::FlushDirectory(authors_directory);
   return {};
 }
 

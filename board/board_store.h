@@ -105,8 +105,9 @@ using BoardWritten = std::function<void(const std::vector<AuthoredLine>& lines)>
 // The change of the board at its real place `path`: the lock, then the
 // leftovers of a change that was killed removed, the board read, `edit`,
 // and the file replaced whole (its permission bits kept), then ZINDO.WHO
-// where it is kept. Returns the failure, naming the file and the reason, or
-// "" once the board is written.
+// where it is kept, then the lock let go and the directory flushed. Returns
+// the failure, naming the file and the reason, or "" once the board is
+// written.
 // A side file that cannot be written is `authors_failure`: the board is
 // written all the same.
 std::string ChangeBoard(const std::string& path, const LockWait& wait, const BoardEdit& edit,

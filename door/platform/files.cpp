@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "door/platform/clock.h"
 #include "door/platform/global_reset.h"
@@ -309,8 +310,17 @@ FileLock::Result FileLock::TryLock() {
   return Result::kTaken;
 }
 
+void FileLock::Release() {
+  file_ = FileHandle();
+  held_ = false;
+}
+
+void FlushDirectory(const FileHandle& directory) {
+  if (directory) (void)fsync(directory.fd());
+}
+
 std::string ReplaceFile(const std::string& path, std::string_view contents,
-                        const std::string& temp_prefix, bool keep_mode) {
+                        const std::string& temp_prefix, bool keep_mode, FileHandle* flush_later) {
   // Everything below works in this one directory, whatever its path does
   // meanwhile.
   std::string name;
@@ -372,7 +382,11 @@ std::string ReplaceFile(const std::string& path, std::string_view contents,
     // now must be the file just written.
     struct stat now {};
     if (fstatat(dir.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, mine)) {
-      (void)fsync(dir.fd());
+      if (flush_later) {
+        *flush_later = std::move(dir);
+      } else {
+        FlushDirectory(dir);
+      }
       return {};
     }
   }

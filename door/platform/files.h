@@ -90,6 +90,8 @@ class FileLock {
   // the file was replaced under the try), kFailed with error() when the file
   // cannot serve as a lock at all.
   Result TryLock();
+  // Lets go at once (closing the file), as the lock's end does.
+  void Release();
   bool Held() const { return held_; }
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
@@ -109,9 +111,15 @@ class FileLock {
 // nothing) at `path` is ever replaced. With `keep_mode`, the new file takes
 // the old one's permission bits, and its owner and group as far as this
 // process may give them; otherwise (and for a new file) 0666 less the
-// umask. Returns the failure, empty on success.
+// umask. Returns the failure, empty on success. With `flush_later`, the
+// directory is handed over there instead of flushed, for FlushDirectory once
+// the caller has let go of what it holds: the new file is whole on disk and
+// in place, and only its name's outlasting a crash waits on that flush.
 std::string ReplaceFile(const std::string& path, std::string_view contents,
-                        const std::string& temp_prefix, bool keep_mode);
+                        const std::string& temp_prefix, bool keep_mode,
+                        FileHandle* flush_later = nullptr);
+// Flushes a directory that ReplaceFile handed over (none: nothing to do).
+void FlushDirectory(const FileHandle& directory);
 
 // Puts a new file at `path` whole, as ReplaceFile does (a file of our own
 // made exclusively beside it, written and flushed first), but never over

@@ -401,6 +401,10 @@ TEST_F(SharedFilesTest, FileLockTriesWithoutWaiting) {
     // Another try of our own meanwhile is busy: the lock is exclusive.
     FileLock second("ZINDO.LCK");
     EXPECT_EQ(second.TryLock(), FileLock::Result::kBusy);
+    // Let go before the holder's end: the next one takes it.
+    lock.Release();
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(second.TryLock(), FileLock::Result::kTaken);
   }
 }
 
@@ -512,6 +516,25 @@ TEST_F(SharedFilesTest, ReplaceFileWritesANewFileAndRenamesIt) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SharedFilesTest, ReplaceFileMayLeaveTheDirectorysFlushToItsCaller) {
+  FileHandle directory;
+  EXPECT_EQ(ReplaceFile("BOARD", "new\r\n", "BOARD.new.", true, &directory), "");
+  EXPECT_EQ(dir.Read("BOARD"), "new\r\n") << "in place before the flush";
+  ASSERT_TRUE(directory);
+  struct stat held {};
+  struct stat here {};
+  ASSERT_EQ(fstat(directory.fd(), &held), 0);
+  ASSERT_EQ(stat(".", &here), 0);
+  EXPECT_EQ(held.st_ino, here.st_ino) << "the board's own directory";
+  FlushDirectory(directory);
+  FlushDirectory(FileHandle());  // nothing handed over: nothing to do
+  // A failure hands nothing over.
+  FileHandle none;
+  ASSERT_EQ(mkdir("TREE", 0755), 0);
+  EXPECT_NE(ReplaceFile("TREE", "new", "TREE.new.", true, &none), "");
+  EXPECT_FALSE(none);
 }
 
 TEST_F(SharedFilesTest, ReplaceFileKeepsTheOwnerAndGroupWhereItMay) {
