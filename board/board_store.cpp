@@ -204,8 +204,8 @@ std::string ChangeBoard(const std::string& path, const LockWait& wait, const Boa
   // reads the new board at once, and the flush of one save runs beside the
   // next one's.
   platform::FileHandle board_directory;
-  if (std::string error = platform::ReplaceFile(path, BoardContents(board.lines), kTempPrefix,
-                                                true, &board_directory);
+  if (std::string error = platform::ReplaceFile(path, BoardContents(board.lines), kTempPrefix, true,
+                                                &board_directory);
       !error.empty()) {
     return error;
   }
