@@ -1,8 +1,6 @@
 #include "board/board_file.h"
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +15,6 @@
 #include "door/output/text_output.h"
 #include "door/output/time_watch.h"
 #include "door/platform/files.h"
-#include "door/platform/lock_watch.h"
 #include "door/platform/machine.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
@@ -100,9 +97,9 @@ void ReportNetworkFailure(const std::string& what) {
 // One try at the lock, never a wait: the caller would see nothing
 // meanwhile. `busy` says whether another node held it.
 LockWait TryOnce(bool& busy) {
-  return [&busy](const std::string& lock_path) {
+  return [&busy](platform::FileLock& lock) {
     busy = true;
-    return lock_path + ": held by another process";
+    return lock.path() + ": held by another process";
   };
 }
 
@@ -112,29 +109,25 @@ LockWait DoorLockWait(LockSlices slices) {
   const double bound = LockWaitSeconds();
   auto& clock = platform::Time();
   const double start = clock.SecondsSinceMidnight();
-  auto watch = std::make_shared<std::optional<platform::LockWatch>>();
-  return [bound, start, &clock, slices = std::move(slices),
-          watch](const std::string& lock_path) -> std::string {
-    if (door::CarrierCheck(DoorSession.TrapErrors) == 0) {
-      return lock_path + ": the caller left while the save waited for the lock";
-    }
-    door::TimeCheck();
-    door::DrawStatusLine();
-    const double waited = clock.SecondsSinceMidnight() - start;
-    if (waited >= bound) return LockHeldTooLong(lock_path, bound);
-    if (!*watch) {
-      watch->emplace(lock_path);
-      return {};
-    }
-    const double slice = std::min(slices(), bound - waited);
-    platform::Idle(slice, (*watch)->WaitFd());
-    if ((*watch)->Rearm()) return {};  // a holder let go
-    // Idle comes back at once while a key waits (kept for the next prompt):
-    // the rest of the slice is slept, so the wait does not spin.
-    const double slept = clock.SecondsSinceMidnight() - start - waited;
-    if (slept < slice && !platform::HangupSignalled()) clock.Sleep(slice - slept);
-    return {};
-  };
+  return
+      [bound, start, &clock, slices = std::move(slices)](platform::FileLock& lock) -> std::string {
+        if (door::CarrierCheck(DoorSession.TrapErrors) == 0) {
+          return lock.path() + ": the caller left while the save waited for the lock";
+        }
+        door::TimeCheck();
+        door::DrawStatusLine();
+        const double waited = clock.SecondsSinceMidnight() - start;
+        if (waited >= bound) return LockHeldTooLong(lock.path(), bound);
+        const double slice = std::min(slices(), bound - waited);
+        platform::Idle(slice, lock.QueueFd());
+        if (lock.TurnCame()) return {};
+        // Idle comes back early while a key waits (kept for the next prompt) or
+        // a device must be looked at: the rest of the slice is spent on the
+        // queue alone, so the wait neither spins nor sleeps through its turn.
+        const double slept = clock.SecondsSinceMidnight() - start - waited;
+        if (slept < slice && !platform::HangupSignalled()) lock.WaitForTurn(slice - slept);
+        return {};
+      };
 }
 
 bool EnsureBoardFile() {

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "board/board_page.h"
@@ -335,37 +337,32 @@ TEST_F(SaveTest, ZindoLockWaitSetsTheBound) {
   ExpectFailureSeen("ZINDO.LCK: still held by another process after 1.5 s");
 }
 
-TEST_F(SaveTest, AHoldersReleaseWakesTheDoorsWaitLongBeforeItsSlice) {
+TEST_F(SaveTest, ItsTurnInTheQueueWakesTheDoorsWaitLongBeforeItsSlice) {
   // A slice far longer than the door's whole bound: a save that goes through
-  // was woken by the release.
+  // without the clock's moving was woken by its turn.
   constexpr double kLongSlice = 600.0;
+  // The sysop's keys on a descriptor, so the door's wait really sleeps.
   door::testing::PipeKeyboard keyboard;
-  for (const bool descriptor : {false, true}) {
-    SCOPED_TRACE(descriptor ? "the sysop's keys on a descriptor" : "every device in memory");
-    door::platform::InstallKeyboard(descriptor ? static_cast<door::platform::Keyboard*>(&keyboard)
-                                               : &m.keyboard);
-    dir.Write("ZINDO.DAT", kBlankBoard);
-    door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
-    ASSERT_TRUE(holder.held());
-    const LockWait door_wait = DoorLockWait([] { return kLongSlice; });
-    int calls = 0;
-    // Let go between the second try and the wait after it.
-    const LockWait wait = [&](const std::string& lock_path) {
-      if (++calls == 2) holder.Release();
-      return door_wait(lock_path);
-    };
-    const double start = m.clock.now;
-    EXPECT_EQ(ChangeBoard("ZINDO.DAT", wait,
-                          [](LockedBoard& board) {
-                            board.lines.insert(board.lines.begin(), "woken");
-                            return std::string();
-                          }),
-              "");
-    EXPECT_LT(m.clock.now - start, 1.0);
-    EXPECT_EQ(calls, 2);
-    EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 7), "woken\r\n");
-  }
+  door::platform::InstallKeyboard(&keyboard);
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  // Lets go while the save waits (or before: its turn comes at once then).
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    holder.Release();
+  });
+  const double start = m.clock.now;
+  const std::string error =
+      ChangeBoard("ZINDO.DAT", DoorLockWait([] { return kLongSlice; }), [](LockedBoard& board) {
+        board.lines.insert(board.lines.begin(), "woken");
+        return std::string();
+      });
+  release.join();
   door::platform::InstallKeyboard(&m.keyboard);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(m.clock.now, start);
+  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 7), "woken\r\n");
 }
 
 // A clock whose sleeps end the call (the caller hangs up, or a SIGTERM

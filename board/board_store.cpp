@@ -4,13 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <memory>
-#include <optional>
 #include <random>
 
 #include "door/platform/clock.h"
 #include "door/platform/files.h"
-#include "door/platform/lock_watch.h"
 #include "door/session/text_lines.h"
 
 namespace board {
@@ -50,7 +47,7 @@ std::string TakeLock(platform::FileLock& lock, const LockWait& wait) {
       case platform::FileLock::Result::kBusy:
         break;
     }
-    if (std::string error = wait(lock.path()); !error.empty()) return error;
+    if (std::string error = wait(lock); !error.empty()) return error;
   }
 }
 
@@ -167,16 +164,10 @@ double RandomLockSlice() {
 
 LockWait PlainLockWait(double bound, LockSlices slices) {
   const double start = platform::MonotonicSeconds();
-  auto watch = std::make_shared<std::optional<platform::LockWatch>>();
-  return [start, bound, slices = std::move(slices),
-          watch](const std::string& lock_path) -> std::string {
+  return [start, bound, slices = std::move(slices)](platform::FileLock& lock) -> std::string {
     const double waited = platform::MonotonicSeconds() - start;
-    if (waited >= bound) return LockHeldTooLong(lock_path, bound);
-    if (!*watch) {
-      watch->emplace(lock_path);
-      return {};
-    }
-    (*watch)->Wait(std::min(slices(), bound - waited));
+    if (waited >= bound) return LockHeldTooLong(lock.path(), bound);
+    lock.WaitForTurn(std::min(slices(), bound - waited));
     return {};
   };
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/board_authors.h"
+#include "door/platform/files.h"
 
 namespace board {
 
@@ -52,24 +53,22 @@ std::string LockHeldTooLong(const std::string& lock_path, double bound);
 
 // Called each time the lock is found held by another process: waits a
 // little and gives "" to try again, or the failure that ends the change.
-// Each wait wakes when a holder lets go (the kernel tells of the lock
-// file's closes, door/platform/lock_watch.h), so a crowd of nodes takes the
-// lock one after another as fast as the saves go. The first call sets the
-// watch and gives "" at once: the try after it is made with the watch in
-// place, and no release after that try is missed.
-using LockWait = std::function<std::string(const std::string& lock_path)>;
-// The longest sleep between two tries when no release wakes the wait (a
-// holder that lets go without closing the file, a file system that does not
-// tell): a save takes milliseconds. Each sleep is drawn at random about
-// kLockNap, so waiters that woke together do not try together again.
+// Each wait takes a place in the kernel's queue for the lock (FileLock's
+// QueueFd) and wakes when its turn comes, so a crowd of nodes is let in one
+// after another, in the order they came, as fast as the saves go.
+using LockWait = std::function<std::string(door::platform::FileLock& lock)>;
+// The longest sleep between two tries when no turn wakes the wait (no place
+// in the queue could be had): a save takes milliseconds. Each sleep is
+// drawn at random about kLockNap, so waiters that began together do not
+// try together.
 inline constexpr double kLockNap = 0.05;
 using LockSlices = std::function<double()>;
 // A slice in [kLockNap / 2, kLockNap * 3 / 2) for `draw` in [0, 1).
 double LockSlice(double draw);
 // LockSlice of a draw from the system's random source.
 double RandomLockSlice();
-// For a program that waits on nothing else (the sysop's tool): sleeps on
-// the watch until `bound` seconds have passed since it was made, then gives
+// For a program that waits on nothing else (the sysop's tool): sleeps in
+// the queue until `bound` seconds have passed since it was made, then gives
 // up.
 LockWait PlainLockWait(double bound, LockSlices slices = RandomLockSlice);
 

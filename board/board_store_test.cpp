@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "door/platform/clock.h"
 #include "testing/fake_machine.h"
@@ -131,30 +133,29 @@ TEST(PlainLockWait, GivesUpAfterItsBoundAndChangesNothing) {
 }
 
 // A slice far longer than the test waits: a wait that ends sooner was
-// woken by the holder's release.
+// woken by its turn.
 constexpr double kLongSlice = 600.0;
 
-TEST(PlainLockWait, AHoldersReleaseWakesItLongBeforeItsSlice) {
+TEST(PlainLockWait, ItsTurnWakesItLongBeforeItsSlice) {
   door::testing::TempDir dir;
   dir.Write("ZINDO.DAT", kBlankBoard);
   door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
   ASSERT_TRUE(holder.held());
-  const LockWait plain = PlainLockWait(2 * kLongSlice, [] { return kLongSlice; });
-  int calls = 0;
-  // Let go between the second try and the wait after it.
-  const LockWait wait = [&](const std::string& lock_path) {
-    if (++calls == 2) holder.Release();
-    return plain(lock_path);
-  };
+  // Lets go while the change waits (or before: its turn comes at once then).
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    holder.Release();
+  });
   const double start = door::platform::MonotonicSeconds();
-  EXPECT_EQ(ChangeBoard("ZINDO.DAT", wait,
-                        [](LockedBoard& board) {
-                          board.lines.insert(board.lines.begin(), "woken");
-                          return std::string();
-                        }),
-            "");
+  const std::string error =
+      ChangeBoard("ZINDO.DAT", PlainLockWait(2 * kLongSlice, [] { return kLongSlice; }),
+                  [](LockedBoard& board) {
+                    board.lines.insert(board.lines.begin(), "woken");
+                    return std::string();
+                  });
+  release.join();
+  EXPECT_EQ(error, "");
   EXPECT_LT(door::platform::MonotonicSeconds() - start, kLongSlice / 2);
-  EXPECT_EQ(calls, 2);
   EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 7), "woken\r\n");
 }
 

@@ -90,6 +90,26 @@ class FileLock {
   // the file was replaced under the try), kFailed with error() when the file
   // cannot serve as a lock at all.
   Result TryLock();
+
+  // After a busy try, a place in the kernel's queue for the lock: a thread
+  // of its own, every signal held off, blocks on the file, so the waiters
+  // for one lock are let in one at a time in the order they came and each
+  // release wakes only the next. Gives a descriptor that becomes readable
+  // once the turn came, for the waiter to sleep on where it sleeps anyway
+  // (a hang-up or a signal still ends its wait); the next TryLock then
+  // takes the lock. -1 when no place can be had (no file open yet, no
+  // thread): the waiter's own sleeps between tries stand. A blocked thread
+  // cannot be called back: one whose waiter gave up waits on for its turn
+  // and then lets go at once.
+  int QueueFd();
+  // Whether the turn came since the last look (taking the descriptor's
+  // word); the next QueueFd then takes a new place.
+  bool TurnCame();
+  // For a program that waits on nothing else: sleeps until the turn came or
+  // `seconds` have passed, ended early by a signal as process.h's sleep is.
+  // Gives whether the turn came.
+  bool WaitForTurn(double seconds);
+
   // Lets go at once (closing the file), as the lock's end does.
   void Release();
   bool Held() const { return held_; }
@@ -97,8 +117,12 @@ class FileLock {
   const std::string& path() const { return path_; }
 
  private:
+  // The file closed, and with it the lock and any place in the queue.
+  void Forget();
+
   std::string path_;
   FileHandle file_;
+  FileHandle turn_;  // readable once the queue's thread is through
   bool held_ = false;
   std::string error_;
 };

@@ -408,6 +408,45 @@ TEST_F(SharedFilesTest, FileLockTriesWithoutWaiting) {
   }
 }
 
+TEST_F(SharedFilesTest, FileLockQueueGivesTheTurnWhenTheHolderLetsGo) {
+  FileLock lock("ZINDO.LCK");
+  EXPECT_EQ(lock.QueueFd(), -1) << "no file open before a try";
+  EXPECT_FALSE(lock.WaitForTurn(0.01));
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  ASSERT_EQ(lock.TryLock(), FileLock::Result::kBusy);
+  const int place = lock.QueueFd();
+  ASSERT_GE(place, 0);
+  EXPECT_EQ(lock.QueueFd(), place) << "one place in the queue";
+  EXPECT_FALSE(lock.WaitForTurn(0.05)) << "held still";
+  holder.Release();
+  EXPECT_TRUE(lock.WaitForTurn(30.0));
+  EXPECT_FALSE(lock.TurnCame()) << "taken once";
+  EXPECT_EQ(lock.TryLock(), FileLock::Result::kTaken);
+  FileLock other("ZINDO.LCK");
+  EXPECT_EQ(other.TryLock(), FileLock::Result::kBusy) << "the turn's lock is the waiter's";
+  EXPECT_EQ(lock.QueueFd(), -1) << "held: no place needed";
+  lock.Release();
+  EXPECT_EQ(other.TryLock(), FileLock::Result::kTaken);
+}
+
+TEST_F(SharedFilesTest, FileLockQueueOfAWaiterThatGaveUpLetsGoAtItsTurn) {
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  {
+    FileLock gave_up("ZINDO.LCK");
+    ASSERT_EQ(gave_up.TryLock(), FileLock::Result::kBusy);
+    ASSERT_GE(gave_up.QueueFd(), 0);
+  }
+  FileLock next("ZINDO.LCK");
+  ASSERT_EQ(next.TryLock(), FileLock::Result::kBusy);
+  ASSERT_GE(next.QueueFd(), 0);
+  holder.Release();
+  // The place of the one that gave up may come first; it is let go at once.
+  EXPECT_TRUE(next.WaitForTurn(30.0));
+  EXPECT_EQ(next.TryLock(), FileLock::Result::kTaken);
+}
+
 TEST_F(SharedFilesTest, FileLockIsMadeReadOnlyOpenAnd0660LessTheUmask) {
   const mode_t old_umask = umask(022);
   {
