@@ -169,6 +169,10 @@ def main():
     if args.tool_loop:
         return tool_loop(args.tool_loop)
     counts = [int(n) for n in args.nodes.split(",")]
+    for program in (common.ZINDO, BOARD_TOOL):
+        if not os.access(program, os.X_OK):
+            print("scale: %s is not built" % program, file=sys.stderr)
+            return 1
 
     burst(1, False)  # warm: the binary and the node's files in the page cache
     alone = common.median([burst(1, False)[0] for _ in range(max(3 * args.runs, 9))])

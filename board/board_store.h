@@ -55,7 +55,7 @@ std::string LockHeldTooLong(const std::string& lock_path, double bound);
 // little and gives "" to try again, or the failure that ends the change.
 // Each wait takes a place in the kernel's queue for the lock (FileLock's
 // QueueFd) and wakes when its turn comes, so a crowd of nodes is let in one
-// after another, in the order they came, as fast as the saves go.
+// after another, much in the order they came, as fast as the saves go.
 using LockWait = std::function<std::string(door::platform::FileLock& lock)>;
 // The longest sleep between two tries when no turn wakes the wait (no place
 // in the queue could be had): a save takes milliseconds. Each sleep is

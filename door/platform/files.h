@@ -93,8 +93,8 @@ class FileLock {
 
   // After a busy try, a place in the kernel's queue for the lock: a thread
   // of its own, every signal held off, blocks on the file, so the waiters
-  // for one lock are let in one at a time in the order they came and each
-  // release wakes only the next. Gives a descriptor that becomes readable
+  // for one lock are let in one at a time, much in the order they came (the
+  // kernel's queue), and each release wakes only the next. Gives a descriptor that becomes readable
   // once the turn came, for the waiter to sleep on where it sleeps anyway
   // (a hang-up or a signal still ends its wait); the next TryLock then
   // takes the lock. -1 when no place can be had (no file open yet, no
