@@ -6,11 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <utility>
 
 #include "board/board_page.h"
@@ -347,18 +346,14 @@ TEST_F(SaveTest, ItsTurnInTheQueueWakesTheDoorsWaitLongBeforeItsSlice) {
   dir.Write("ZINDO.DAT", kBlankBoard);
   door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
   ASSERT_TRUE(holder.held());
-  // Lets go while the save waits (or before: its turn comes at once then).
-  std::thread release([&holder] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    holder.Release();
-  });
+  std::optional<door::testing::ReleaseSoon> release(holder);
   const double start = m.clock.now;
   const std::string error =
       ChangeBoard("ZINDO.DAT", DoorLockWait([] { return kLongSlice; }), [](LockedBoard& board) {
         board.lines.insert(board.lines.begin(), "woken");
         return std::string();
       });
-  release.join();
+  release.reset();
   door::platform::InstallKeyboard(&m.keyboard);
   EXPECT_EQ(error, "");
   EXPECT_EQ(m.clock.now, start);

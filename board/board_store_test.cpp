@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cmath>
+#include <optional>
 #include <set>
-#include <thread>
 
 #include "door/platform/clock.h"
 #include "testing/fake_machine.h"
@@ -141,11 +140,7 @@ TEST(PlainLockWait, ItsTurnWakesItLongBeforeItsSlice) {
   dir.Write("ZINDO.DAT", kBlankBoard);
   door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
   ASSERT_TRUE(holder.held());
-  // Lets go while the change waits (or before: its turn comes at once then).
-  std::thread release([&holder] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    holder.Release();
-  });
+  std::optional<door::testing::ReleaseSoon> release(holder);
   const double start = door::platform::MonotonicSeconds();
   const std::string error =
       ChangeBoard("ZINDO.DAT", PlainLockWait(2 * kLongSlice, [] { return kLongSlice; }),
@@ -153,7 +148,7 @@ TEST(PlainLockWait, ItsTurnWakesItLongBeforeItsSlice) {
                     board.lines.insert(board.lines.begin(), "woken");
                     return std::string();
                   });
-  release.join();
+  release.reset();
   EXPECT_EQ(error, "");
   EXPECT_LT(door::platform::MonotonicSeconds() - start, kLongSlice / 2);
   EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 7), "woken\r\n");
