@@ -35,31 +35,6 @@ constexpr const char* kNotSaved =
 // Time for the caller to read it before the board's art clears the screen.
 constexpr int16_t kReadingSeconds = 2;
 
-// The door's wait for the nodes' lock, never blocking: the caller's
-// hang-up, a signal and the time limit end the door here as anywhere else,
-// and the sysop's status line goes on. ZINDO_LOCK_WAIT bounds it.
-LockWait DoorLockWait() {
-  const double bound = LockWaitSeconds();
-  auto& clock = platform::Time();
-  const double start = clock.SecondsSinceMidnight();
-  return [bound, start, &clock](const std::string& lock_path) -> std::string {
-    if (door::CarrierCheck(DoorSession.TrapErrors) == 0) {
-      return lock_path + ": the caller left while the save waited for the lock";
-    }
-    door::TimeCheck();
-    door::DrawStatusLine();
-    const double waited = clock.SecondsSinceMidnight() - start;
-    if (waited >= bound) return LockHeldTooLong(lock_path, bound);
-    const double nap = std::min(kLockNap, bound - waited);
-    platform::Idle(nap);
-    // Idle comes back at once while a key waits (kept for the next prompt):
-    // the rest of the nap is slept, so the wait does not spin.
-    const double slept = clock.SecondsSinceMidnight() - start - waited;
-    if (slept < nap && !platform::HangupSignalled()) clock.Sleep(nap - slept);
-    return {};
-  };
-}
-
 // Seen at once on the sysop's screen, kept on the status line until the
 // door ends, and recorded in DEBUG.MUL: a lost line must not go unnoticed.
 void ReportFailure(const std::string& reason) {
@@ -122,13 +97,38 @@ void ReportNetworkFailure(const std::string& what) {
 // One try at the lock, never a wait: the caller would see nothing
 // meanwhile. `busy` says whether another node held it.
 LockWait TryOnce(bool& busy) {
-  return [&busy](const std::string& lock_path) {
+  return [&busy](platform::FileLock& lock) {
     busy = true;
-    return lock_path + ": held by another process";
+    return lock.path() + ": held by another process";
   };
 }
 
 }  // namespace
+
+LockWait DoorLockWait(LockSlices slices) {
+  const double bound = LockWaitSeconds();
+  auto& clock = platform::Time();
+  const double start = clock.SecondsSinceMidnight();
+  return
+      [bound, start, &clock, slices = std::move(slices)](platform::FileLock& lock) -> std::string {
+        if (door::CarrierCheck(DoorSession.TrapErrors) == 0) {
+          return lock.path() + ": the caller left while the save waited for the lock";
+        }
+        door::TimeCheck();
+        door::DrawStatusLine();
+        const double waited = clock.SecondsSinceMidnight() - start;
+        if (waited >= bound) return LockHeldTooLong(lock.path(), bound);
+        const double slice = std::min(slices(), bound - waited);
+        platform::Idle(slice, lock.QueueFd());
+        if (lock.TurnCame()) return {};
+        // Idle comes back early while a key waits (kept for the next prompt) or
+        // a device must be looked at: the rest of the slice is spent on the
+        // queue alone, so the wait neither spins nor sleeps through its turn.
+        const double slept = clock.SecondsSinceMidnight() - start - waited;
+        if (slept < slice && !platform::HangupSignalled()) lock.WaitForTurn(slice - slept);
+        return {};
+      };
+}
 
 bool EnsureBoardFile() {
   // A board that is there needs no lock to be read: a save replaces it by

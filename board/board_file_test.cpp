@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
 #include "testing/foreign_lock.h"
+#include "testing/pipe_keyboard.h"
 #include "testing/remote_caller.h"
 #include "testing/signals.h"
 
@@ -332,6 +334,30 @@ TEST_F(SaveTest, ZindoLockWaitSetsTheBound) {
   EXPECT_FALSE(saved);
   EXPECT_LE(m.clock.now - start, 1.5 + 2 + 0.5);  // the reading time counts from a whole second
   ExpectFailureSeen("ZINDO.LCK: still held by another process after 1.5 s");
+}
+
+TEST_F(SaveTest, ItsTurnInTheQueueWakesTheDoorsWaitLongBeforeItsSlice) {
+  // A slice far longer than the door's whole bound: a save that goes through
+  // without the clock's moving was woken by its turn.
+  constexpr double kLongSlice = 600.0;
+  // The sysop's keys on a descriptor, so the door's wait really sleeps.
+  door::testing::PipeKeyboard keyboard;
+  door::platform::InstallKeyboard(&keyboard);
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  std::optional<door::testing::ReleaseSoon> release(holder);
+  const double start = m.clock.now;
+  const std::string error =
+      ChangeBoard("ZINDO.DAT", DoorLockWait([] { return kLongSlice; }), [](LockedBoard& board) {
+        board.lines.insert(board.lines.begin(), "woken");
+        return std::string();
+      });
+  release.reset();
+  door::platform::InstallKeyboard(&m.keyboard);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(m.clock.now, start);
+  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 7), "woken\r\n");
 }
 
 // A clock whose sleeps end the call (the caller hangs up, or a SIGTERM

@@ -1,10 +1,10 @@
 #include "board/board_store.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <exception>
+#include <random>
 
 #include "door/platform/clock.h"
 #include "door/platform/files.h"
@@ -47,7 +47,7 @@ std::string TakeLock(platform::FileLock& lock, const LockWait& wait) {
       case platform::FileLock::Result::kBusy:
         break;
     }
-    if (std::string error = wait(lock.path()); !error.empty()) return error;
+    if (std::string error = wait(lock); !error.empty()) return error;
   }
 }
 
@@ -147,13 +147,27 @@ std::string LockHeldTooLong(const std::string& lock_path, double bound) {
   return lock_path + ": still held by another process after " + SecondsText(bound) + " s";
 }
 
-LockWait PlainLockWait(double bound) {
+double LockSlice(double draw) {
+  if (!(draw >= 0.0) || draw >= 1.0) draw = 0.5;
+  return kLockNap * (0.5 + draw);
+}
+
+double RandomLockSlice() {
+  // Only spreads the waiters' tries: any draw will do should the source fail.
+  try {
+    std::random_device source;
+    return LockSlice(std::uniform_real_distribution<double>(0.0, 1.0)(source));
+  } catch (const std::exception&) {
+    return LockSlice(0.5);
+  }
+}
+
+LockWait PlainLockWait(double bound, LockSlices slices) {
   const double start = platform::MonotonicSeconds();
-  return [start, bound](const std::string& lock_path) -> std::string {
+  return [start, bound, slices = std::move(slices)](platform::FileLock& lock) -> std::string {
     const double waited = platform::MonotonicSeconds() - start;
-    if (waited >= bound) return LockHeldTooLong(lock_path, bound);
-    const double nap = std::min(kLockNap, bound - waited);
-    std::this_thread::sleep_for(std::chrono::duration<double>(nap));
+    if (waited >= bound) return LockHeldTooLong(lock.path(), bound);
+    lock.WaitForTurn(std::min(slices(), bound - waited));
     return {};
   };
 }
@@ -177,19 +191,27 @@ std::string ChangeBoard(const std::string& path, const LockWait& wait, const Boa
   const std::vector<LineAuthor> authors = MatchAuthors(board.lines, records);
   std::vector<AuthoredLine> now;
   for (size_t i = 0; i < board.lines.size(); ++i) now.push_back({board.lines[i], authors[i]});
-  if (std::string error =
-          platform::ReplaceFile(path, BoardContents(board.lines), kTempPrefix, true);
+  // The directories are flushed once the lock is let go: the next node
+  // reads the new board at once, and the flush of one save runs beside the
+  // next one's.
+  platform::FileHandle board_directory;
+  if (std::string error = platform::ReplaceFile(path, BoardContents(board.lines), kTempPrefix, true,
+                                                &board_directory);
       !error.empty()) {
     return error;
   }
+  platform::FileHandle authors_directory;
   if (board.keep_authors) {
     // The board is written: a side file that cannot follow loses who wrote
     // the lines, never a line, and the caller hears of it apart.
-    std::string error =
-        platform::ReplaceFile(AuthorsPathFor(path), AuthorsContents(now), kAuthorsTempPrefix, true);
+    std::string error = platform::ReplaceFile(AuthorsPathFor(path), AuthorsContents(now),
+                                              kAuthorsTempPrefix, true, &authors_directory);
     if (authors_failure) *authors_failure = std::move(error);
   }
   if (written) written(now);
+  lock.Release();
+  platform::FlushDirectory(board_directory);
+  platform::FlushDirectory(authors_directory);
   return {};
 }
 

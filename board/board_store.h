@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/board_authors.h"
+#include "door/platform/files.h"
 
 namespace board {
 
@@ -52,11 +53,24 @@ std::string LockHeldTooLong(const std::string& lock_path, double bound);
 
 // Called each time the lock is found held by another process: waits a
 // little and gives "" to try again, or the failure that ends the change.
-using LockWait = std::function<std::string(const std::string& lock_path)>;
-// Between two tries at the lock: a save takes milliseconds.
+// Each wait takes a place in the kernel's queue for the lock (FileLock's
+// QueueFd) and wakes when its turn comes, so a crowd of nodes is let in one
+// after another, much in the order they came, as fast as the saves go.
+using LockWait = std::function<std::string(door::platform::FileLock& lock)>;
+// The longest sleep between two tries when no turn wakes the wait (no place
+// in the queue could be had): a save takes milliseconds. Each sleep is
+// drawn at random about kLockNap, so waiters that began together do not
+// try together.
 inline constexpr double kLockNap = 0.05;
-// Naps until `bound` seconds have passed since it was made, then gives up.
-LockWait PlainLockWait(double bound);
+using LockSlices = std::function<double()>;
+// A slice in [kLockNap / 2, kLockNap * 3 / 2) for `draw` in [0, 1).
+double LockSlice(double draw);
+// LockSlice of a draw from the system's random source.
+double RandomLockSlice();
+// For a program that waits on nothing else (the sysop's tool): sleeps in
+// the queue until `bound` seconds have passed since it was made, then gives
+// up.
+LockWait PlainLockWait(double bound, LockSlices slices = RandomLockSlice);
 
 // The board as a change finds it under the lock.
 struct LockedBoard {
@@ -90,8 +104,9 @@ using BoardWritten = std::function<void(const std::vector<AuthoredLine>& lines)>
 // The change of the board at its real place `path`: the lock, then the
 // leftovers of a change that was killed removed, the board read, `edit`,
 // and the file replaced whole (its permission bits kept), then ZINDO.WHO
-// where it is kept. Returns the failure, naming the file and the reason, or
-// "" once the board is written.
+// where it is kept, then the lock let go and the directory flushed. Returns
+// the failure, naming the file and the reason, or "" once the board is
+// written.
 // A side file that cannot be written is `authors_failure`: the board is
 // written all the same.
 std::string ChangeBoard(const std::string& path, const LockWait& wait, const BoardEdit& edit,

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <optional>
+#include <set>
+
 #include "door/platform/clock.h"
 #include "testing/fake_machine.h"
 #include "testing/foreign_lock.h"
@@ -125,6 +129,45 @@ TEST(PlainLockWait, GivesUpAfterItsBoundAndChangesNothing) {
                         }),
             "");
   EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 6), "kept\r\n");
+}
+
+// A slice far longer than the test waits: a wait that ends sooner was
+// woken by its turn.
+constexpr double kLongSlice = 600.0;
+
+TEST(PlainLockWait, ItsTurnWakesItLongBeforeItsSlice) {
+  door::testing::TempDir dir;
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  std::optional<door::testing::ReleaseSoon> release(holder);
+  const double start = door::platform::MonotonicSeconds();
+  const std::string error =
+      ChangeBoard("ZINDO.DAT", PlainLockWait(2 * kLongSlice, [] { return kLongSlice; }),
+                  [](LockedBoard& board) {
+                    board.lines.insert(board.lines.begin(), "woken");
+                    return std::string();
+                  });
+  release.reset();
+  EXPECT_EQ(error, "");
+  EXPECT_LT(door::platform::MonotonicSeconds() - start, kLongSlice / 2);
+  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 7), "woken\r\n");
+}
+
+TEST(LockSlice, EachWaitDrawsItsOwnAboutTheNap) {
+  EXPECT_DOUBLE_EQ(LockSlice(0.0), kLockNap / 2);
+  EXPECT_DOUBLE_EQ(LockSlice(0.5), kLockNap);
+  EXPECT_LT(LockSlice(0.999999), kLockNap * 3 / 2);
+  // A draw out of range (a broken source) is the nap itself.
+  for (double draw : {-1.0, 1.0, std::nan("")}) EXPECT_DOUBLE_EQ(LockSlice(draw), kLockNap);
+  std::set<double> drawn;
+  for (int i = 0; i < 20; ++i) {
+    const double slice = RandomLockSlice();
+    EXPECT_GE(slice, kLockNap / 2);
+    EXPECT_LT(slice, kLockNap * 3 / 2);
+    drawn.insert(slice);
+  }
+  EXPECT_GT(drawn.size(), 1u) << "twenty waits, one slice";
 }
 
 TEST(ChangeBoard, EachLineKeepsItsAuthorInTheSideFileAsLinesMove) {

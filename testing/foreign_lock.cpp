@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace door::testing {
 
 ForeignLock::ForeignLock(const std::string& path, int open_flags) {
@@ -43,6 +45,16 @@ void ForeignLock::Release() {
   if (pid_ > 0) waitpid(pid_, nullptr, 0);
   pid_ = -1;
   held_ = false;
+}
+
+ReleaseSoon::ReleaseSoon(ForeignLock& lock)
+    : thread_([&lock] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        lock.Release();
+      }) {}
+
+ReleaseSoon::~ReleaseSoon() {
+  thread_.join();
 }
 
 }  // namespace door::testing

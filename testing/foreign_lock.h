@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <thread>
 
 namespace door::testing {
 
@@ -24,6 +25,20 @@ class ForeignLock {
   pid_t pid_ = -1;
   int go_ = -1;
   bool held_ = false;
+};
+
+// Lets go of `lock` from a thread of its own a moment after its making,
+// while the test's own thread waits for the lock (or before the wait has
+// begun, should that thread be slow); joined when it goes.
+class ReleaseSoon {
+ public:
+  explicit ReleaseSoon(ForeignLock& lock);
+  ~ReleaseSoon();
+  ReleaseSoon(const ReleaseSoon&) = delete;
+  ReleaseSoon& operator=(const ReleaseSoon&) = delete;
+
+ private:
+  std::thread thread_;
 };
 
 }  // namespace door::testing

@@ -2,6 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -9,9 +13,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "door/platform/clock.h"
 #include "door/platform/global_reset.h"
+#include "door/platform/process.h"
 #include "door/platform/write_all.h"
 
 namespace door::platform {
@@ -288,7 +294,7 @@ FileLock::Result FileLock::TryLock() {
   struct stat named {};
   if (file_ && (fstat(file_.fd(), &mine) != 0 || lstat(path_.c_str(), &named) != 0 ||
                 !SameFile(mine, named))) {
-    file_ = FileHandle();
+    Forget();
   }
   if (!file_) {
     file_ = OpenPlainFile(path_, OpenFor::kRead, true, 0660, error_);
@@ -302,15 +308,112 @@ FileLock::Result FileLock::TryLock() {
   // Looked at again once taken, for the same reason.
   if (fstat(file_.fd(), &mine) != 0 || lstat(path_.c_str(), &named) != 0 ||
       !SameFile(mine, named)) {
-    file_ = FileHandle();
+    Forget();
     return Result::kBusy;
   }
   held_ = true;
+  turn_ = FileHandle();
   return Result::kTaken;
 }
 
+namespace {
+
+// What the queue's thread owns: descriptors of its own for the lock's open
+// file and for the turn, so whatever the waiter closes meanwhile, the
+// thread never touches a descriptor that has come to mean something else.
+struct QueuePlace {
+  int lock;
+  int turn;
+};
+
+void* WaitInQueue(void* arg) {
+  QueuePlace* place = static_cast<QueuePlace*>(arg);
+  // The lock goes to the open file, which the waiter shares: its next try
+  // finds it taken by itself. Every signal is held off in this thread, so
+  // nothing ends the wait but the turn.
+  (void)flock(place->lock, LOCK_EX);
+  const uint64_t one = 1;
+  (void)!write(place->turn, &one, sizeof one);
+  // A waiter that gave up has closed its own descriptor: this close is the
+  // last, and lets go.
+  close(place->lock);
+  close(place->turn);
+  delete place;
+  return nullptr;
+}
+
+// Room enough for the few calls the thread makes, under a sanitizer too.
+constexpr size_t kQueueStack = 256 * 1024;
+
+}  // namespace
+
+int FileLock::QueueFd() {
+  if (turn_) return turn_.fd();
+  if (held_ || !file_) return -1;
+  FileHandle turn(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!turn) return -1;
+  auto* place =
+      new QueuePlace{fcntl(file_.fd(), F_DUPFD_CLOEXEC, 0), fcntl(turn.fd(), F_DUPFD_CLOEXEC, 0)};
+  bool started = false;
+  pthread_attr_t attributes;
+  if (place->lock >= 0 && place->turn >= 0 && pthread_attr_init(&attributes) == 0) {
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attributes, kQueueStack);
+    // The thread starts with every signal held off: they are the door's
+    // main thread's to take.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    pthread_t thread;
+    started = pthread_create(&thread, &attributes, WaitInQueue, place) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pthread_attr_destroy(&attributes);
+  }
+  if (!started) {
+    if (place->lock >= 0) close(place->lock);
+    if (place->turn >= 0) close(place->turn);
+    delete place;
+    return -1;
+  }
+  turn_ = std::move(turn);
+  return turn_.fd();
+}
+
+bool FileLock::TurnCame() {
+  if (!turn_) return false;
+  uint64_t count = 0;
+  ssize_t got;
+  do {
+    got = read(turn_.fd(), &count, sizeof count);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(sizeof count)) return false;
+  turn_ = FileHandle();
+  return true;
+}
+
+bool FileLock::WaitForTurn(double seconds) {
+  pollfd ready{QueueFd(), POLLIN, 0};
+  (void)SleepUntilReady(&ready, ready.fd >= 0 ? 1 : 0, seconds);
+  return TurnCame();
+}
+
+void FileLock::Forget() {
+  file_ = FileHandle();
+  turn_ = FileHandle();
+  held_ = false;
+}
+
+void FileLock::Release() {
+  Forget();
+}
+
+void FlushDirectory(const FileHandle& directory) {
+  if (directory) (void)fsync(directory.fd());
+}
+
 std::string ReplaceFile(const std::string& path, std::string_view contents,
-                        const std::string& temp_prefix, bool keep_mode) {
+                        const std::string& temp_prefix, bool keep_mode, FileHandle* flush_later) {
   // Everything below works in this one directory, whatever its path does
   // meanwhile.
   std::string name;
@@ -372,7 +475,11 @@ std::string ReplaceFile(const std::string& path, std::string_view contents,
     // now must be the file just written.
     struct stat now {};
     if (fstatat(dir.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, mine)) {
-      (void)fsync(dir.fd());
+      if (flush_later) {
+        *flush_later = std::move(dir);
+      } else {
+        FlushDirectory(dir);
+      }
       return {};
     }
   }

@@ -90,13 +90,39 @@ class FileLock {
   // the file was replaced under the try), kFailed with error() when the file
   // cannot serve as a lock at all.
   Result TryLock();
+
+  // After a busy try, a place in the kernel's queue for the lock: a thread
+  // of its own, every signal held off, blocks on the file, so the waiters
+  // for one lock are let in one at a time, much in the order they came (the
+  // kernel's queue), and each release wakes only the next. Gives a descriptor that becomes readable
+  // once the turn came, for the waiter to sleep on where it sleeps anyway
+  // (a hang-up or a signal still ends its wait); the next TryLock then
+  // takes the lock. -1 when no place can be had (no file open yet, no
+  // thread): the waiter's own sleeps between tries stand. A blocked thread
+  // cannot be called back: one whose waiter gave up waits on for its turn
+  // and then lets go at once.
+  int QueueFd();
+  // Whether the turn came since the last look (taking the descriptor's
+  // word); the next QueueFd then takes a new place.
+  bool TurnCame();
+  // For a program that waits on nothing else: sleeps until the turn came or
+  // `seconds` have passed, ended early by a signal as process.h's sleep is.
+  // Gives whether the turn came.
+  bool WaitForTurn(double seconds);
+
+  // Lets go at once (closing the file), as the lock's end does.
+  void Release();
   bool Held() const { return held_; }
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
 
  private:
+  // The file closed, and with it the lock and any place in the queue.
+  void Forget();
+
   std::string path_;
   FileHandle file_;
+  FileHandle turn_;  // readable once the queue's thread is through
   bool held_ = false;
   std::string error_;
 };
@@ -109,9 +135,15 @@ class FileLock {
 // nothing) at `path` is ever replaced. With `keep_mode`, the new file takes
 // the old one's permission bits, and its owner and group as far as this
 // process may give them; otherwise (and for a new file) 0666 less the
-// umask. Returns the failure, empty on success.
+// umask. Returns the failure, empty on success. With `flush_later`, the
+// directory is handed over there instead of flushed, for FlushDirectory once
+// the caller has let go of what it holds: the new file is whole on disk and
+// in place, and only its name's outlasting a crash waits on that flush.
 std::string ReplaceFile(const std::string& path, std::string_view contents,
-                        const std::string& temp_prefix, bool keep_mode);
+                        const std::string& temp_prefix, bool keep_mode,
+                        FileHandle* flush_later = nullptr);
+// Flushes a directory that ReplaceFile handed over (none: nothing to do).
+void FlushDirectory(const FileHandle& directory);
 
 // Puts a new file at `path` whole, as ReplaceFile does (a file of our own
 // made exclusively beside it, written and flushed first), but never over

@@ -401,7 +401,50 @@ TEST_F(SharedFilesTest, FileLockTriesWithoutWaiting) {
     // Another try of our own meanwhile is busy: the lock is exclusive.
     FileLock second("ZINDO.LCK");
     EXPECT_EQ(second.TryLock(), FileLock::Result::kBusy);
+    // Let go before the holder's end: the next one takes it.
+    lock.Release();
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(second.TryLock(), FileLock::Result::kTaken);
   }
+}
+
+TEST_F(SharedFilesTest, FileLockQueueGivesTheTurnWhenTheHolderLetsGo) {
+  FileLock lock("ZINDO.LCK");
+  EXPECT_EQ(lock.QueueFd(), -1) << "no file open before a try";
+  EXPECT_FALSE(lock.WaitForTurn(0.01));
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  ASSERT_EQ(lock.TryLock(), FileLock::Result::kBusy);
+  const int place = lock.QueueFd();
+  ASSERT_GE(place, 0);
+  EXPECT_EQ(lock.QueueFd(), place) << "one place in the queue";
+  EXPECT_FALSE(lock.WaitForTurn(0.05)) << "held still";
+  holder.Release();
+  EXPECT_TRUE(lock.WaitForTurn(30.0));
+  EXPECT_FALSE(lock.TurnCame()) << "taken once";
+  EXPECT_EQ(lock.TryLock(), FileLock::Result::kTaken);
+  FileLock other("ZINDO.LCK");
+  EXPECT_EQ(other.TryLock(), FileLock::Result::kBusy) << "the turn's lock is the waiter's";
+  EXPECT_EQ(lock.QueueFd(), -1) << "held: no place needed";
+  lock.Release();
+  EXPECT_EQ(other.TryLock(), FileLock::Result::kTaken);
+}
+
+TEST_F(SharedFilesTest, FileLockQueueOfAWaiterThatGaveUpLetsGoAtItsTurn) {
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  {
+    FileLock gave_up("ZINDO.LCK");
+    ASSERT_EQ(gave_up.TryLock(), FileLock::Result::kBusy);
+    ASSERT_GE(gave_up.QueueFd(), 0);
+  }
+  FileLock next("ZINDO.LCK");
+  ASSERT_EQ(next.TryLock(), FileLock::Result::kBusy);
+  ASSERT_GE(next.QueueFd(), 0);
+  holder.Release();
+  // The place of the one that gave up may come first; it is let go at once.
+  EXPECT_TRUE(next.WaitForTurn(30.0));
+  EXPECT_EQ(next.TryLock(), FileLock::Result::kTaken);
 }
 
 TEST_F(SharedFilesTest, FileLockIsMadeReadOnlyOpenAnd0660LessTheUmask) {
@@ -512,6 +555,25 @@ TEST_F(SharedFilesTest, ReplaceFileWritesANewFileAndRenamesIt) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SharedFilesTest, ReplaceFileMayLeaveTheDirectorysFlushToItsCaller) {
+  FileHandle directory;
+  EXPECT_EQ(ReplaceFile("BOARD", "new\r\n", "BOARD.new.", true, &directory), "");
+  EXPECT_EQ(dir.Read("BOARD"), "new\r\n") << "in place before the flush";
+  ASSERT_TRUE(directory);
+  struct stat held {};
+  struct stat here {};
+  ASSERT_EQ(fstat(directory.fd(), &held), 0);
+  ASSERT_EQ(stat(".", &here), 0);
+  EXPECT_EQ(held.st_ino, here.st_ino) << "the board's own directory";
+  FlushDirectory(directory);
+  FlushDirectory(FileHandle());  // nothing handed over: nothing to do
+  // A failure hands nothing over.
+  FileHandle none;
+  ASSERT_EQ(mkdir("TREE", 0755), 0);
+  EXPECT_NE(ReplaceFile("TREE", "new", "TREE.new.", true, &none), "");
+  EXPECT_FALSE(none);
 }
 
 TEST_F(SharedFilesTest, ReplaceFileKeepsTheOwnerAndGroupWhereItMay) {

@@ -158,13 +158,13 @@ void Present() {
   if (devices.display) devices.display->Present(devices.screen.frame());
 }
 
-void Idle(double seconds) {
+void Idle(double seconds, int wake_fd) {
   Serial().Flush();
   Present();
   const double moment =
       std::min({SecondsToNextDeadline(), Keys().SecondsUntilLook(), Serial().SecondsUntilLook()});
   seconds = std::min(seconds, std::max(moment, kShortestNap));
-  pollfd fds[3];
+  pollfd fds[4];
   nfds_t n = 0;
   for (int fd : {Keys().WaitFd(), Serial().WaitFd()}) {
     if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
@@ -175,6 +175,7 @@ void Idle(double seconds) {
     Time().Sleep(std::min(seconds, 86400.0));
     return;
   }
+  if (wake_fd >= 0) fds[n++] = pollfd{wake_fd, POLLIN, 0};
   // A signal just ends the wait early: the caller's loop checks the carrier
   // next, which is where a SIGHUP is acted on.
   (void)SleepUntilReady(fds, n, seconds);

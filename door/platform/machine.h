@@ -73,7 +73,11 @@ void Present();
 // or the line has something, the display has room for a drawing it could
 // not finish, a signal comes, a device must be looked at, or the earliest
 // moment of wake_deadlines.h has come; at most `seconds` (kNoDeadline: no
-// bound of the caller's own).
-void Idle(double seconds);
+// bound of the caller's own). `wake_fd`, when not -1, is one more
+// descriptor of the caller's that ends the sleep once readable. A machine
+// whose devices have no descriptor (in memory) sleeps on its clock, which
+// may not be the kernel's, and watches no descriptor of the caller's
+// either: the caller's bound stands.
+void Idle(double seconds, int wake_fd = -1);
 
 }  // namespace door::platform

@@ -1,6 +1,7 @@
 #include "door/platform/machine.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -47,6 +48,22 @@ TEST_F(IdleTest, ACallersBoundOrAKeyEndsItSooner) {
   EXPECT_LT(Slept(0.03), 1.0);
   keyboard.Press("k");
   EXPECT_LT(Slept(kNoDeadline), 1.0);
+}
+
+TEST_F(IdleTest, ADescriptorOfTheCallersEndsItToo) {
+  const WakeDeadline later([] { return 30.0; });
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const auto before = Steady::now();
+  Idle(0.03, fds[0]);
+  EXPECT_GE(std::chrono::duration<double>(Steady::now() - before).count(), 0.03)
+      << "nothing to read yet";
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  const auto woken = Steady::now();
+  Idle(kNoDeadline, fds[0]);
+  EXPECT_LT(std::chrono::duration<double>(Steady::now() - woken).count(), 10.0);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST_F(IdleTest, ALineThatCannotWakeTheWaitIsLookedAtEveryTenth) {

@@ -10,6 +10,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import types
 
@@ -181,6 +182,61 @@ class TemporaryName(NodeTest):
                 door.close()
         print("%d saved, %d refused and told" % (saved, refused))
         self.assertEqual(wins, [])
+
+
+class Crowd(NodeTest):
+    """More nodes than the board has lines, all accepting at the same moment:
+    they wait in the lock's queue one behind another."""
+
+    NODES = 32
+
+    def test_a_crowd_posting_at_once_is_told_the_truth_and_leaves_the_lock_free(self):
+        board_tool = os.path.join(os.path.dirname(ZINDO), "zindo-board")
+        if not os.access(board_tool, os.X_OK):
+            raise AssertionError("%s is not built" % board_tool)
+        doors = [self.open_door() for _ in range(self.NODES)]
+        texts = [b"crowd %d" % n for n in range(self.NODES)]
+        ats = [reach(door, "choice", text=text) for door, text in zip(doors, texts)]
+        # Every board a reader sees meanwhile: a save made on a board another
+        # node had replaced would put a second line on top of the same one.
+        seen = set()
+        stop = threading.Event()
+
+        def reader():
+            while not stop.is_set():
+                seen.add(self.node.read("ZINDO.DAT"))
+
+        watcher = threading.Thread(target=reader)
+        watcher.start()
+        try:
+            for door in doors:
+                door.caller.type(b"\r")
+            for door, at in zip(doors, ats):
+                self.assertFalse(self.after_save(door, at, timeout=30),
+                                 "told the line was not saved")
+        finally:
+            stop.set()
+            watcher.join()
+        above = {}
+        for snapshot in seen:
+            lines = snapshot.split(b"\r\n")[:10]
+            for newer, older in zip(lines, lines[1:]):
+                if older.startswith(b"\x033crowd"):
+                    self.assertEqual(above.setdefault(older, newer), newer,
+                                     "two lines were put on top of %r" % older)
+        for door in doors:
+            door.caller.type(b"\r")
+            self.assertEqual(door.wait(), 0)
+        board = self.node.read("ZINDO.DAT").split(b"\r\n")
+        self.assertEqual(len(board), 11)
+        self.assertEqual(len(set(board[:10])), 10, board)
+        self.assertTrue(set(board[:10]) <= set(b"\x033" + t for t in texts), board)
+        self.assertFalse(self.node.exists("DEBUG.MUL"))
+        self.assertEqual(self.no_leftovers(self.node.path), [])
+        # Nobody holds the lock once they have gone: one try is enough.
+        done = subprocess.run([board_tool, "add", "after the crowd"], cwd=self.node.path,
+                              env=dict(os.environ, ZINDO_LOCK_WAIT="0"), capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
 
 
 class TwoUsers(NodeTest):
