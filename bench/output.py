@@ -12,8 +12,6 @@ line per KiB of art. Also prints the door's CPU seconds per MiB."""
 import argparse
 import os
 import pty
-import random
-import re
 import shutil
 import subprocess
 import sys
@@ -24,26 +22,6 @@ import tty
 import common
 
 PROMPT = b"Would you like to enter a one-liner"
-
-
-def make_art(size):
-    """ANSI art as drawing programs save it: 79-column lines of shade and
-    block glyphs in colour runs, CR LF line ends, cut at a line end."""
-    rng = random.Random(1995)
-    glyphs = bytes(range(0xB0, 0xB3)) + bytes(range(0xDB, 0xE0)) + b" .:"
-    out = bytearray()
-    while True:
-        line = bytearray()
-        col = 0
-        while col < 79:
-            run = min(rng.randint(1, 8), 79 - col)
-            line += b"\x1b[%d;%d;%dm" % (rng.choice((0, 1)), rng.randint(30, 37), rng.randint(40, 47))
-            line += bytes(rng.choice(glyphs) for _ in range(run))
-            col += run
-        line += b"\x1b[0m\r\n"
-        if len(out) + len(line) > size:
-            return bytes(out)
-        out += line
 
 
 def time_door(art_path, size):
@@ -92,52 +70,8 @@ def time_cat(art_path, size):
 def count_line_writes(art_path):
     """The door's write calls on the line while it shows the art, from an
     strace of a whole showing: (calls, of them refused with EAGAIN)."""
-    strace = shutil.which("strace")
-    if not strace:
-        return None
-    node = common.node_with()
-    shutil.copy(art_path, os.path.join(node.path, "TOP.ANS"))
-    trace = node.path + ".strace"
-    door = common.Door(node, wrapper=(strace, "-f", "-qq", "-o", trace,
-                                      "-e", "trace=openat,open,close,dup,dup2,dup3,fcntl,write,writev"))
-    line_path = os.ttyname(door._line_slave)
-    try:
-        door.caller.expect(PROMPT, timeout=300.0)
-    finally:
-        door.close()
-        node.cleanup()
-    calls = refused = 0
-    line_fds = {}
-    opened = re.compile(r'^(\d+)\s+open(?:at)?\(.*"([^"]+)".*\)\s+=\s+(\d+)')
-    closed = re.compile(r'^(\d+)\s+close\((\d+)\)')
-    duped = re.compile(r'^(\d+)\s+(?:dup[23]?\((\d+)(?:,\s*(\d+))?.*|fcntl\((\d+), F_DUPFD\S*.*)\)\s+=\s+(\d+)')
-    written = re.compile(r'^(\d+)\s+(?:write|writev)\((\d+),.*=\s+(-?\d+)(.*)$')
-    with open(trace, errors="replace") as f:
-        for line in f:
-            m = opened.match(line)
-            if m:
-                if m.group(2) == line_path:
-                    line_fds[int(m.group(3))] = True
-                else:
-                    line_fds.pop(int(m.group(3)), None)
-                continue
-            m = closed.match(line)
-            if m:
-                line_fds.pop(int(m.group(2)), None)
-                continue
-            m = duped.match(line)
-            if m:
-                src = int(m.group(2) or m.group(4))
-                if src in line_fds:
-                    line_fds[int(m.group(5))] = True
-                continue
-            m = written.match(line)
-            if m and int(m.group(2)) in line_fds:
-                calls += 1
-                if "EAGAIN" in m.group(4):
-                    refused += 1
-    os.remove(trace)
-    return calls, refused
+    counted = common.count_line_writes(art_path, "TOP.ANS", PROMPT)
+    return None if counted is None else (counted.calls, counted.refused)
 
 
 def main():
@@ -148,7 +82,7 @@ def main():
     size_goal = int(args.mib * 1024 * 1024)
     work = tempfile.mkdtemp(prefix="zindo-bench-art-")
     try:
-        art = make_art(size_goal)
+        art = common.make_art(size_goal)
         art_path = os.path.join(work, "ART.ANS")
         with open(art_path, "wb") as f:
             f.write(art)
