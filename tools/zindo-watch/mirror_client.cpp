@@ -53,10 +53,19 @@ MirrorClient::Got MirrorClient::Read(door::platform::Frame& frame) {
         end_ = Got::kEvicted;
         return end_;
       }
-      if (door::platform::DecodeMirrorFrame(body, frame)) got_frame = true;
+      if (door::platform::DecodeMirrorFrame(body, screen_)) {
+        have_screen_ = true;
+        got_frame = true;
+      } else if (have_screen_ && door::platform::ApplyMirrorChanges(body, screen_)) {
+        // Changes need the screen they change: none come before a frame.
+        got_frame = true;
+      }
     }
   }
-  if (got_frame) return Got::kFrame;
+  if (got_frame) {
+    frame = screen_;
+    return Got::kFrame;
+  }
   return ended_ ? HungUp() : Got::kNothing;
 }
 
