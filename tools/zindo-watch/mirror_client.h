@@ -34,8 +34,9 @@ class MirrorClient {
   // then says why.
   bool SendKey(const std::string& key);
   // Sleeps until the door sends something, `other_fd` (or -1) is readable,
-  // or `seconds` have passed.
-  void Wait(int other_fd, double seconds) const;
+  // `room_fd` (or -1) is writable, a signal of process.h's comes, or
+  // `seconds` have passed.
+  void Wait(int other_fd, double seconds, int room_fd = -1) const;
 
  private:
   MirrorClient(int fd, std::string directory, int pid)

@@ -470,6 +470,25 @@ TEST_F(MirrorServerTest, AtTheDoorsEndEveryViewerGetsTheLastScreen) {
   ExpectSameFrame(newest, Sample(2));
 }
 
+// An idle viewer sleeps without a bound of its own: only the door, a key,
+// room on its terminal or a signal end the wait (a wait that did not end
+// here would hang the test).
+TEST_F(MirrorServerTest, AViewersWaitEndsForRoomOnItsTerminalWithoutATimeOfItsOwn) {
+  auto client = View();
+  ASSERT_NE(client, nullptr);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  client->Wait(-1, kNoDeadline, pipe_fds[1]);  // the pipe has room
+  ASSERT_EQ(write(pipe_fds[1], "k", 1), 1);
+  client->Wait(pipe_fds[0], kNoDeadline);  // a key waits
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  server->Present(Sample(1));
+  client->Wait(-1, kNoDeadline);  // the door sent a screen
+  Frame got;
+  EXPECT_EQ(client->Read(got), MirrorClient::Got::kFrame);
+}
+
 TEST_F(MirrorServerTest, RestoreAllHangsUpAndRemovesTheSocket) {
   auto client = View();
   ASSERT_NE(client, nullptr);
