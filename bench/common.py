@@ -20,6 +20,7 @@ import tty
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
+from dialogue import tcp_pair  # noqa: E402,F401  (both ends of a TCP connection)
 
 ZINDO = harness.ZINDO
 
@@ -121,16 +122,6 @@ class Caller:
 # socket pair (socket), or an inherited TCP connection with the telnet layer
 # on it (telnet), as a telnet BBS hands its caller over.
 LINE_KINDS = ("pty", "socket", "telnet", "utf8")
-
-
-def tcp_pair():
-    """Both ends of a TCP connection on 127.0.0.1: (the caller's, the door's)."""
-    with socket.socket() as listener:
-        listener.bind(("127.0.0.1", 0))
-        listener.listen(1)
-        client = socket.create_connection(listener.getsockname())
-        accepted, _ = listener.accept()
-        return client, accepted
 
 
 class Door:
@@ -339,3 +330,61 @@ def count_line_writes(art_path, art_name, prompt, line="pty", env=None):
                     found.sizes.append(int(m.group(3)))
     os.remove(trace)
     return found
+
+
+# What the door asks once its top art and the board are shown.
+PROMPT = b"Would you like to enter a one-liner"
+
+
+def time_door(art_path, size, line="pty"):
+    """Seconds from the exec of the door to the prompt after its top art,
+    and the door's CPU seconds until then, start-up included: a socket's
+    buffers take much of the art before a reader could see the first byte,
+    so the door is timed from its start, as cat is."""
+    node = node_with()
+    shutil.copy(art_path, os.path.join(node.path, "TOP.ANS"))
+    door = Door(node, line=line)
+    try:
+        door.caller.expect(PROMPT, timeout=300.0)
+        seconds = (time.monotonic_ns() - door.exec_ns) / 1e9
+        cpu = cpu_seconds(door.proc.pid)
+        got = len(door.caller.data)
+        if got < size:
+            raise AssertionError("the caller got %d bytes of %d" % (got, size))
+        return seconds, cpu
+    finally:
+        door.close()
+        node.cleanup()
+
+
+def time_cat(path, size, line="pty"):
+    """Seconds from the exec of cat writing `path` to a line of the kind
+    given (a raw pseudo-terminal, a socket pair, or a TCP connection on
+    127.0.0.1) to the last byte read."""
+    if line in ("pty", "utf8"):
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        ours, theirs = master, slave
+    else:
+        a, b = socket.socketpair() if line == "socket" else tcp_pair()
+        ours, theirs = a.detach(), b.detach()
+    stamp_read, stamp_write = os.pipe()
+
+    def mark_exec():
+        os.write(stamp_write, str(time.monotonic_ns()).encode())
+        os.close(stamp_write)
+
+    proc = subprocess.Popen(["cat", path], stdout=theirs, close_fds=True, pass_fds=(stamp_write,),
+                            preexec_fn=mark_exec)
+    os.close(stamp_write)
+    os.close(theirs)
+    exec_ns = int(os.read(stamp_read, 64).decode())
+    os.close(stamp_read)
+    caller = Caller(ours)
+    try:
+        while len(caller.data) < size:
+            caller.read_some(10.0)
+        return (time.monotonic_ns() - exec_ns) / 1e9
+    finally:
+        proc.wait()
+        os.close(ours)

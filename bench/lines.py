@@ -9,6 +9,10 @@ how many bytes each took.
 
     python3 bench/lines.py [--mib 1 10] [--runs 3] [--line pty socket telnet utf8]
 
+Door and cat are both timed from their exec to the last byte (the door's
+to the prompt after the art). The door's CPU for the art is its CPU at the
+prompt less that of the same call with one line of art, in the same run.
+
 Goals: door CPU at most 4 ms per MiB of art on every line; on a socket and
 a telnet line at least 16 KiB per write call on average (the socket takes
 more than that at once); the telnet line within 10x cat at 10 MiB; the
@@ -16,18 +20,11 @@ UTF-8 caller within 1.1x cat of the converted art."""
 
 import argparse
 import os
-import pty
 import shutil
-import socket
-import subprocess
 import sys
 import tempfile
-import time
-import tty
 
 import common
-
-PROMPT = b"Would you like to enter a one-liner"
 
 # What each line is held to: door time over cat's at most this (None: no
 # goal, the figure is shown), and whether its writes must average 16 KiB.
@@ -45,55 +42,6 @@ def as_utf8(art):
                     for b in art)
 
 
-def time_door(art_path, size, line):
-    """Seconds from the first byte of the call to the prompt after the art,
-    and the door's CPU seconds in that time."""
-    node = common.node_with()
-    shutil.copy(art_path, os.path.join(node.path, "TOP.ANS"))
-    door = common.Door(node, line=line)
-    try:
-        while not door.caller.data:
-            door.caller.read_some(10.0)
-        start = time.perf_counter()
-        cpu_start = common.cpu_seconds(door.proc.pid)
-        door.caller.expect(PROMPT, timeout=300.0)
-        seconds = time.perf_counter() - start
-        cpu = common.cpu_seconds(door.proc.pid) - cpu_start
-        got = len(door.caller.data)
-        if got < size:
-            raise AssertionError("the caller got %d bytes of %d" % (got, size))
-        return seconds, cpu
-    finally:
-        door.close()
-        node.cleanup()
-
-
-def time_cat(path, size, line):
-    """Seconds from the first byte to the last of cat writing `path` to a
-    line of the kind given: a raw pseudo-terminal, a socket pair, or a TCP
-    connection on 127.0.0.1."""
-    if line in ("pty", "utf8"):
-        master, slave = pty.openpty()
-        tty.setraw(slave)
-        ours, theirs = master, slave
-    else:
-        a, b = socket.socketpair() if line == "socket" else common.tcp_pair()
-        ours, theirs = a.detach(), b.detach()
-    proc = subprocess.Popen(["cat", path], stdout=theirs, close_fds=True)
-    os.close(theirs)
-    caller = common.Caller(ours)
-    try:
-        while not caller.data:
-            caller.read_some(10.0)
-        start = time.perf_counter()
-        while len(caller.data) < size:
-            caller.read_some(10.0)
-        return time.perf_counter() - start
-    finally:
-        proc.wait()
-        os.close(ours)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mib", type=float, nargs="+", default=[1.0, 10.0])
@@ -104,6 +52,13 @@ def main():
     ok = True
     work = tempfile.mkdtemp(prefix="zindo-bench-lines-")
     try:
+        # The call with one line of art: what the door's CPU costs without it.
+        small = common.make_art(300)
+        small_path = os.path.join(work, "SMALL.ANS")
+        with open(small_path, "wb") as f:
+            f.write(small)
+        bare_cpu = {line: common.median([common.time_door(small_path, len(small), line)[1]
+                                         for _ in range(args.runs)]) for line in args.line}
         for mib_goal in args.mib:
             art = common.make_art(int(mib_goal * 1024 * 1024))
             art_path = os.path.join(work, "ART.ANS")
@@ -119,12 +74,12 @@ def main():
                                       else (art_path, len(art)))
                 doors, cats, cpus = [], [], []
                 for _ in range(args.runs):
-                    seconds, cpu = time_door(art_path, len(art), line)
+                    seconds, cpu = common.time_door(art_path, len(art), line)
                     doors.append(seconds)
                     cpus.append(cpu)
-                    cats.append(time_cat(cat_path, cat_size, line))
+                    cats.append(common.time_cat(cat_path, cat_size, line))
                 door_s, cat_s = common.median(doors), common.median(cats)
-                cpu_ms = 1000.0 * common.median(cpus) / mib
+                cpu_ms = 1000.0 * max(0.0, common.median(cpus) - bare_cpu[line]) / mib
                 ratio = door_s / cat_s
                 goal = TIME_GOALS[line]
                 print("art on a %s line, %.2f MiB (median of %d): door %.3f s, cat %.3f s: "
@@ -132,7 +87,7 @@ def main():
                       % (line, mib, args.runs, door_s, cat_s, ratio,
                          " (goal <= %gx)" % goal if goal else "", cpu_ms, CPU_GOAL_MS_PER_MIB))
                 ok = ok and cpu_ms <= CPU_GOAL_MS_PER_MIB and (goal is None or ratio <= goal)
-                counted = common.count_line_writes(art_path, "TOP.ANS", PROMPT, line=line)
+                counted = common.count_line_writes(art_path, "TOP.ANS", common.PROMPT, line=line)
                 if counted is None:
                     print("  writes: strace is not installed (apt-get install strace)")
                     continue

@@ -11,60 +11,13 @@ line per KiB of art. Also prints the door's CPU seconds per MiB."""
 
 import argparse
 import os
-import pty
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
-import tty
 
 import common
 
-PROMPT = b"Would you like to enter a one-liner"
-
-
-def time_door(art_path, size):
-    """Seconds from the first byte of the call to the prompt after the art,
-    the door's CPU seconds in that time, and the bytes the caller got."""
-    node = common.node_with()
-    shutil.copy(art_path, os.path.join(node.path, "TOP.ANS"))
-    door = common.Door(node)
-    try:
-        while not door.caller.data:
-            door.caller.read_some(10.0)
-        start = time.perf_counter()
-        cpu_start = common.cpu_seconds(door.proc.pid)
-        door.caller.expect(PROMPT, timeout=120.0)
-        seconds = time.perf_counter() - start
-        cpu = common.cpu_seconds(door.proc.pid) - cpu_start
-        got = len(door.caller.data)
-        if got < size:
-            raise AssertionError("the caller got %d bytes of %d" % (got, size))
-        return seconds, cpu
-    finally:
-        door.close()
-        node.cleanup()
-
-
-def time_cat(art_path, size):
-    """Seconds from the first byte to the last of cat through a raw
-    pseudo-terminal."""
-    master, slave = pty.openpty()
-    tty.setraw(slave)
-    proc = subprocess.Popen(["cat", art_path], stdout=slave, close_fds=True)
-    os.close(slave)
-    caller = common.Caller(master)
-    try:
-        while not caller.data:
-            caller.read_some(10.0)
-        start = time.perf_counter()
-        while len(caller.data) < size:
-            caller.read_some(10.0)
-        return time.perf_counter() - start
-    finally:
-        proc.wait()
-        os.close(master)
+PROMPT = common.PROMPT
 
 
 def count_line_writes(art_path):
@@ -89,10 +42,10 @@ def main():
         mib = len(art) / (1024 * 1024)
         doors, cats, cpus = [], [], []
         for _ in range(args.runs):
-            seconds, cpu = time_door(art_path, len(art))
+            seconds, cpu = common.time_door(art_path, len(art))
             doors.append(seconds)
             cpus.append(cpu)
-            cats.append(time_cat(art_path, len(art)))
+            cats.append(common.time_cat(art_path, len(art)))
         door_s, cat_s, cpu_s = common.median(doors), common.median(cats), common.median(cpus)
         ratio = cat_s / door_s
         print("output of %.2f MiB art (median of %d): door %.3f s (%.1f MiB/s), cat %.3f s "
