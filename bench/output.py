@@ -11,133 +11,20 @@ line per KiB of art. Also prints the door's CPU seconds per MiB."""
 
 import argparse
 import os
-import pty
-import random
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
-import tty
 
 import common
 
-PROMPT = b"Would you like to enter a one-liner"
-
-
-def make_art(size):
-    """ANSI art as drawing programs save it: 79-column lines of shade and
-    block glyphs in colour runs, CR LF line ends, cut at a line end."""
-    rng = random.Random(1995)
-    glyphs = bytes(range(0xB0, 0xB3)) + bytes(range(0xDB, 0xE0)) + b" .:"
-    out = bytearray()
-    while True:
-        line = bytearray()
-        col = 0
-        while col < 79:
-            run = min(rng.randint(1, 8), 79 - col)
-            line += b"\x1b[%d;%d;%dm" % (rng.choice((0, 1)), rng.randint(30, 37), rng.randint(40, 47))
-            line += bytes(rng.choice(glyphs) for _ in range(run))
-            col += run
-        line += b"\x1b[0m\r\n"
-        if len(out) + len(line) > size:
-            return bytes(out)
-        out += line
-
-
-def time_door(art_path, size):
-    """Seconds from the first byte of the call to the prompt after the art,
-    the door's CPU seconds in that time, and the bytes the caller got."""
-    node = common.node_with()
-    shutil.copy(art_path, os.path.join(node.path, "TOP.ANS"))
-    door = common.Door(node)
-    try:
-        while not door.caller.data:
-            door.caller.read_some(10.0)
-        start = time.perf_counter()
-        cpu_start = common.cpu_seconds(door.proc.pid)
-        door.caller.expect(PROMPT, timeout=120.0)
-        seconds = time.perf_counter() - start
-        cpu = common.cpu_seconds(door.proc.pid) - cpu_start
-        got = len(door.caller.data)
-        if got < size:
-            raise AssertionError("the caller got %d bytes of %d" % (got, size))
-        return seconds, cpu
-    finally:
-        door.close()
-        node.cleanup()
-
-
-def time_cat(art_path, size):
-    """Seconds from the first byte to the last of cat through a raw
-    pseudo-terminal."""
-    master, slave = pty.openpty()
-    tty.setraw(slave)
-    proc = subprocess.Popen(["cat", art_path], stdout=slave, close_fds=True)
-    os.close(slave)
-    caller = common.Caller(master)
-    try:
-        while not caller.data:
-            caller.read_some(10.0)
-        start = time.perf_counter()
-        while len(caller.data) < size:
-            caller.read_some(10.0)
-        return time.perf_counter() - start
-    finally:
-        proc.wait()
-        os.close(master)
+PROMPT = common.PROMPT
 
 
 def count_line_writes(art_path):
     """The door's write calls on the line while it shows the art, from an
     strace of a whole showing: (calls, of them refused with EAGAIN)."""
-    strace = shutil.which("strace")
-    if not strace:
-        return None
-    node = common.node_with()
-    shutil.copy(art_path, os.path.join(node.path, "TOP.ANS"))
-    trace = node.path + ".strace"
-    door = common.Door(node, wrapper=(strace, "-f", "-qq", "-o", trace,
-                                      "-e", "trace=openat,open,close,dup,dup2,dup3,fcntl,write,writev"))
-    line_path = os.ttyname(door._line_slave)
-    try:
-        door.caller.expect(PROMPT, timeout=300.0)
-    finally:
-        door.close()
-        node.cleanup()
-    calls = refused = 0
-    line_fds = {}
-    opened = re.compile(r'^(\d+)\s+open(?:at)?\(.*"([^"]+)".*\)\s+=\s+(\d+)')
-    closed = re.compile(r'^(\d+)\s+close\((\d+)\)')
-    duped = re.compile(r'^(\d+)\s+(?:dup[23]?\((\d+)(?:,\s*(\d+))?.*|fcntl\((\d+), F_DUPFD\S*.*)\)\s+=\s+(\d+)')
-    written = re.compile(r'^(\d+)\s+(?:write|writev)\((\d+),.*=\s+(-?\d+)(.*)$')
-    with open(trace, errors="replace") as f:
-        for line in f:
-            m = opened.match(line)
-            if m:
-                if m.group(2) == line_path:
-                    line_fds[int(m.group(3))] = True
-                else:
-                    line_fds.pop(int(m.group(3)), None)
-                continue
-            m = closed.match(line)
-            if m:
-                line_fds.pop(int(m.group(2)), None)
-                continue
-            m = duped.match(line)
-            if m:
-                src = int(m.group(2) or m.group(4))
-                if src in line_fds:
-                    line_fds[int(m.group(5))] = True
-                continue
-            m = written.match(line)
-            if m and int(m.group(2)) in line_fds:
-                calls += 1
-                if "EAGAIN" in m.group(4):
-                    refused += 1
-    os.remove(trace)
-    return calls, refused
+    counted = common.count_line_writes(art_path, "TOP.ANS", PROMPT)
+    return None if counted is None else (counted.calls, counted.refused)
 
 
 def main():
@@ -148,17 +35,17 @@ def main():
     size_goal = int(args.mib * 1024 * 1024)
     work = tempfile.mkdtemp(prefix="zindo-bench-art-")
     try:
-        art = make_art(size_goal)
+        art = common.make_art(size_goal)
         art_path = os.path.join(work, "ART.ANS")
         with open(art_path, "wb") as f:
             f.write(art)
         mib = len(art) / (1024 * 1024)
         doors, cats, cpus = [], [], []
         for _ in range(args.runs):
-            seconds, cpu = time_door(art_path, len(art))
+            seconds, cpu = common.time_door(art_path, len(art))
             doors.append(seconds)
             cpus.append(cpu)
-            cats.append(time_cat(art_path, len(art)))
+            cats.append(common.time_cat(art_path, len(art)))
         door_s, cat_s, cpu_s = common.median(doors), common.median(cats), common.median(cpus)
         ratio = cat_s / door_s
         print("output of %.2f MiB art (median of %d): door %.3f s (%.1f MiB/s), cat %.3f s "

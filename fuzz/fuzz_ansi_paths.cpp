@@ -1,8 +1,10 @@
 // The interpreter's shortcuts against its long way: art fed in pieces of any
-// size through AnsiText and AnsiChar, which draw plain text and collect
-// parameter digits without the full state machine, must leave the screen
-// and the state exactly as feeding every byte through AnsiStep does. Checked
-// after every piece, so a difference that later bytes would hide is caught.
+// size through AnsiText and AnsiChar, which draw plain text, whole runs of
+// glyphs and whole colour sequences at once and collect parameter digits
+// without the full state machine, must leave the screen and the state
+// exactly as feeding every byte through AnsiStep does. Checked after every
+// piece, so a difference that later bytes would hide is caught; the long
+// pieces hold whole colour sequences and runs, the short ones cut them.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -3,8 +3,8 @@
 // are those a plain reading of the stream gives, each 1 to the reader's
 // bound long, a broken stream stays broken and holds nothing, and the
 // reader never holds more than one unfinished message once drained. Each
-// body decodes to a well-formed key or frame, or to nothing, and what
-// decodes encodes back to the same body.
+// body decodes to a well-formed key, frame or changes, or to nothing, and
+// what decodes encodes back to the same screen.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,6 +58,24 @@ void CheckBody(const std::string& body) {
     const std::string again = door::platform::EncodeMirrorFrame(frame).substr(4);
     FUZZ_CHECK(again.size() == body.size());
     FUZZ_CHECK(again.compare(0, body.size() - 3, body, 0, body.size() - 3) == 0);
+  }
+  // Changes applied to a screen: the cursor stays on it, and what the door
+  // would send for that same change brings the screen there too.
+  const door::platform::Frame base;
+  door::platform::Frame changed = base;
+  if (door::platform::ApplyMirrorChanges(body, changed)) {
+    FUZZ_CHECK(changed.row >= 1 && changed.row <= door::platform::kScreenRows);
+    FUZZ_CHECK(changed.col >= 1 && changed.col <= door::platform::kScreenCols);
+    const std::string update = door::platform::EncodeMirrorUpdate(&base, changed);
+    FUZZ_CHECK(update.size() <= 4 + door::platform::kMirrorFrameBody);
+    const std::string_view sent = std::string_view(update).substr(4);
+    door::platform::Frame again = base;
+    FUZZ_CHECK(sent[0] == door::platform::kMirrorChanges
+                   ? door::platform::ApplyMirrorChanges(sent, again)
+                   : door::platform::DecodeMirrorFrame(sent, again));
+    FUZZ_CHECK(again == changed);
+  } else {
+    FUZZ_CHECK(changed == base);  // a body refused changes nothing
   }
 }
 

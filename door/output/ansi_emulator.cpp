@@ -1,5 +1,6 @@
 #include "door/output/ansi_emulator.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -77,39 +78,57 @@ void Place(platform::LocalScreen& local, int row, int col) {
   local.ShowCursor(true);
 }
 
-// Select graphic rendition. Each parameter is matched as exact text, so "01"
-// or "1 " do nothing. Bold and blink stay until a "0": an SGR without a
-// matching parameter ("\x1b[m") re-applies the colour instead of resetting.
-void SelectRendition(AnsiState& s, platform::LocalScreen& local) {
-  for (const std::string& p : s.ParamText) {
-    if (p.empty()) continue;
-    if (p == "0") {
-      s.BaseFore = 7;
-      s.CurBack = 0;
-      s.BoldAdd = 0;
-      s.BlinkAdd = 0;
-    } else if (p == "1") {
-      s.BoldAdd = 8;
-    } else if (p == "5") {
-      s.BlinkAdd = 16;
-    } else if (p == "7") {
-      s.BaseFore = 0;
-      s.CurBack = 7;
-    } else if (p == "8") {
-      s.BaseFore = 0;
-      s.CurBack = 0;
-    } else if (p.size() == 2 && (p[0] == '3' || p[0] == '4') && p[1] >= '0' && p[1] <= '7') {
-      // ANSI's colour order back to the PC's.
-      const int16_t pc = platform::kPcOfAnsi[static_cast<size_t>(p[1] - '0')];
-      if (p[0] == '3') {
-        s.BaseFore = pc;
-      } else {
-        s.CurBack = pc;
-      }
+// One parameter of a select graphic rendition, matched as exact text, so
+// "01" or "1 " do nothing.
+void ApplyRendition(AnsiState& s, std::string_view p) {
+  if (p.size() == 1) {
+    switch (p[0]) {
+      case '0':
+        s.BaseFore = 7;
+        s.CurBack = 0;
+        s.BoldAdd = 0;
+        s.BlinkAdd = 0;
+        return;
+      case '1':
+        s.BoldAdd = 8;
+        return;
+      case '5':
+        s.BlinkAdd = 16;
+        return;
+      case '7':
+        s.BaseFore = 0;
+        s.CurBack = 7;
+        return;
+      case '8':
+        s.BaseFore = 0;
+        s.CurBack = 0;
+        return;
+      default:
+        return;
     }
   }
+  if (p.size() == 2 && (p[0] == '3' || p[0] == '4') && p[1] >= '0' && p[1] <= '7') {
+    // ANSI's colour order back to the PC's.
+    const int16_t pc = platform::kPcOfAnsi[static_cast<size_t>(p[1] - '0')];
+    if (p[0] == '3') {
+      s.BaseFore = pc;
+    } else {
+      s.CurBack = pc;
+    }
+  }
+}
+
+// The colour that the renditions applied make, on the screen.
+void EndRendition(AnsiState& s, platform::LocalScreen& local) {
   s.CurFore = static_cast<int16_t>(s.BoldAdd + s.BaseFore + s.BlinkAdd);
   local.SetColor(s.CurFore, s.CurBack);
+}
+
+// Select graphic rendition. Bold and blink stay until a "0": an SGR without
+// a matching parameter ("\x1b[m") re-applies the colour instead of resetting.
+void SelectRendition(AnsiState& s, platform::LocalScreen& local) {
+  for (const std::string& p : s.ParamText) ApplyRendition(s, p);
+  EndRendition(s, local);
 }
 
 // A final character ends the sequence after its action; false for every other
@@ -312,6 +331,68 @@ inline void Interpret(const Target& t, char c) {
   Step(t, c);
 }
 
+// A whole colour sequence at the front of `text` ("ESC [", parameters of
+// at most two digits, "m") taken at once, as the byte-at-a-time path would
+// leave the state and the screen; how many bytes it took, or 0 when the
+// front is no such sequence (or not all of it is here), for the long way.
+// Art is mostly such sequences between its glyphs. Only from a clean start:
+// no text left over from a cut sequence, no music.
+size_t WholeColorSequence(const Target& t, std::string_view text) {
+  AnsiState& s = t.s;
+  if (s.MusicMode || text.size() < 3 || text[0] != kEscape || text[1] != '[') return 0;
+  for (const std::string& p : s.ParamText) {
+    if (!p.empty()) return 0;
+  }
+  // Where each parameter's text lies in `text`; past the fifth they are
+  // dropped, as TakeParamText drops them.
+  std::array<std::string_view, kParamCount> params{};
+  int index = 0;
+  size_t start = 2;
+  for (size_t at = 2; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c >= '0' && c <= '9') {
+      if (at - start >= 2) return 0;  // longer numbers go the long way
+      continue;
+    }
+    if (c != ';' && c != 'm') return 0;
+    if (index < kParamCount) params[static_cast<size_t>(index)] = text.substr(start, at - start);
+    if (c == 'm') {
+      for (std::string_view p : params) ApplyRendition(s, p);
+      EndRendition(s, t.local);
+      s.GotEscape = false;
+      s.InSequence = false;
+      s.ParamIndex = static_cast<int16_t>(index);
+      return at + 1;
+    }
+    if (index < kParamCount) ++index;
+    start = at + 1;
+  }
+  return 0;
+}
+
+// Text through the interpreter, as Interpret for each byte: outside a
+// sequence a run of glyphs is drawn at once and a whole colour sequence
+// taken at once; every other byte goes one at a time.
+void InterpretText(const Target& t, std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (!t.s.InSequence && !t.s.GotEscape) {
+      size_t end = at;
+      while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20) ++end;
+      if (end > at) {
+        t.local.PutGlyphs(text.substr(at, end - at));
+        at = end;
+        continue;
+      }
+      if (const size_t taken = WholeColorSequence(t, text.substr(at))) {
+        at += taken;
+        continue;
+      }
+    }
+    Interpret(t, text[at++]);
+  }
+}
+
 // The door's own interpreter: its state for the whole run, on the sysop's
 // screen.
 Target DoorTarget() {
@@ -326,8 +407,7 @@ void AnsiChar(AnsiState& state, platform::LocalScreen& screen, bool status_line_
 
 void AnsiText(AnsiState& state, platform::LocalScreen& screen, bool status_line_on,
               std::string_view text) {
-  const Target t{state, screen, status_line_on};
-  for (char c : text) Interpret(t, c);
+  InterpretText(Target{state, screen, status_line_on}, text);
 }
 
 void AnsiLine(AnsiState& state, platform::LocalScreen& screen, bool status_line_on,
@@ -346,13 +426,12 @@ void AnsiChar(const std::string& c) {
 }
 
 void AnsiText(std::string_view text) {
-  const Target t = DoorTarget();
-  for (char c : text) Interpret(t, c);
+  InterpretText(DoorTarget(), text);
 }
 
 void AnsiLine(const std::string& line) {
   const Target t = DoorTarget();
-  for (char c : line) Interpret(t, c);
+  InterpretText(t, line);
   t.local.NewLine();
 }
 

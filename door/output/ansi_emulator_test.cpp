@@ -5,6 +5,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
@@ -507,6 +508,63 @@ TEST(AnsiOnItsOwnScreen, LeavesTheDoorsStateAndScreenAlone) {
   // Without the status line a form feed clears all 25 rows.
   AnsiChar(state, screen, false, '\x0c');
   EXPECT_EQ(screen.RowText(25), std::string(80, ' '));
+}
+
+// Whole pieces of art, as ShowArt hands them over: glyph runs and whole
+// colour sequences are taken at once, and must leave the screen and the
+// state exactly as the long way, one byte at a time, does; and the colours
+// are those the rules give.
+TEST(AnsiText, PiecesDrawAsTheLongWayDoes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;  // handed over in turn
+    int fore;                         // the cell at (row, col) afterwards
+    int back;
+    int row = 1;
+    int col = 1;
+  };
+  const std::vector<Case> cases = {
+      {"colours", {"\x1b[1;33;44mAB"}, 14, 1},
+      {"no parameter re-applies", {"\x1b[1;31m", "\x1b[mX"}, 12, 0},
+      {"empty parameters", {"\x1b[1;;;34mX"}, 9, 0},
+      {"past the fifth dropped", {"\x1b[0;1;5;32;41;37mX"}, 26, 4},
+      {"exact text only", {"\x1b[1;31m\x1b[01;031;5mX"}, 28, 0},
+      {"three digits the long way", {"\x1b[1;031m\x1b[100;34mX"}, 9, 0},
+      {"cut between pieces", {"\x1b[1;3", "1mX"}, 12, 0},
+      {"left over from a cut line", {"\x1b[1;3\r\n", "\x1b[mX"}, 8, 0, 2, 1},
+      {"music swallows", {"\x1b[MT120 C\x1b[31m", "\x0eX\x1b[0;34mY"}, 1, 0, 1, 2},
+      {"a glyph run wraps", {"\x1b[79C", "\x1b[32mabcd"}, 2, 0, 2, 3},
+      {"a full row then its line end", {std::string(80, 'x') + "\r\n", "\x1b[35mX"}, 5, 0, 2, 1},
+      {"controls between",
+       {"\x1b[33mA\x08"
+        "B\x07\x1b[44mC"},
+       6,
+       1,
+       1,
+       2},
+  };
+  for (const Case& c : cases) {
+    for (bool status_line : {false, true}) {
+      AnsiState fast_state;
+      AnsiState slow_state;
+      platform::LocalScreen fast;
+      platform::LocalScreen slow;
+      for (platform::LocalScreen* screen : {&fast, &slow}) {
+        if (status_line) screen->SetTextArea(1, 24);
+      }
+      for (const std::string& piece : c.pieces) {
+        AnsiText(fast_state, fast, status_line, piece);
+        for (char ch : piece) AnsiStep(slow_state, slow, status_line, ch);
+      }
+      EXPECT_EQ(fast.frame(), slow.frame()) << c.what;
+      EXPECT_EQ(fast_state, slow_state) << c.what;
+      EXPECT_EQ(fast.Fore(), slow.Fore()) << c.what;
+      EXPECT_EQ(fast.Back(), slow.Back()) << c.what;
+      const platform::Cell& cell = fast.frame().at(c.row, c.col);
+      EXPECT_EQ(cell.fore, c.fore) << c.what;
+      EXPECT_EQ(cell.back, c.back) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
@@ -46,23 +47,25 @@ std::string_view ArtFile::NextPiece(bool& line_ended) {
     return {};
   }
   const size_t start = pos_;
-  while (pos_ < length_) {
-    const char c = block_[pos_];
-    if (c == kCarriageReturn) {
-      std::string_view piece(block_.data() + start, pos_ - start);
-      ++pos_;
-      drop_line_feed_ = true;
-      line_ended = true;
-      return piece;
-    }
-    if (c == kCtrlZ) {
-      ended_ = true;
-      line_ended = true;
-      return std::string_view(block_.data() + start, pos_ - start);
-    }
-    ++pos_;
+  // The line's end, or the file's, whichever comes first in what is read.
+  const char* const from = block_.data() + start;
+  const size_t left = length_ - start;
+  const auto* cr = static_cast<const char*>(std::memchr(from, kCarriageReturn, left));
+  const size_t before_cr = cr ? static_cast<size_t>(cr - from) : left;
+  if (const auto* eof = static_cast<const char*>(std::memchr(from, kCtrlZ, before_cr))) {
+    pos_ = start + static_cast<size_t>(eof - from);
+    ended_ = true;
+    line_ended = true;
+    return std::string_view(from, pos_ - start);
   }
-  return std::string_view(block_.data() + start, length_ - start);
+  if (cr) {
+    pos_ = start + before_cr + 1;
+    drop_line_feed_ = true;
+    line_ended = true;
+    return std::string_view(from, before_cr);
+  }
+  pos_ = length_;
+  return std::string_view(from, left);
 }
 
 bool ArtFile::Fill() {

@@ -19,6 +19,10 @@ namespace {
 // bytes come; what is left waits in the line for the next poll.
 constexpr int kMostBytesPerPoll = 1024;
 
+// The door's bytes are encoded this many at a time on their way out, so the
+// encoded copy of a large piece of art stays small (three bytes a glyph).
+constexpr size_t kEncodePiece = 16 * 1024;
+
 bool& DropFileSaysUtf8() {
   static bool utf8 = false;
   return utf8;
@@ -44,8 +48,9 @@ class Utf8Line : public LineLayer {
 
   utf8::Encoder encoder_;
   utf8::Decoder decoder_;
-  std::string glyph_;  // the UTF-8 of one glyph on its way out
-  int ready_ = -1;     // a decoded byte not yet read, or -1
+  std::string glyph_;    // the UTF-8 of one glyph on its way out
+  std::string encoded_;  // a piece of the door's bytes as the caller gets them
+  int ready_ = -1;       // a decoded byte not yet read, or -1
 };
 
 bool Utf8Line::SendByte(uint8_t byte) {
@@ -72,42 +77,33 @@ bool Utf8Line::SendByte(uint8_t byte) {
 size_t Utf8Line::SendBytes(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    // A run of bytes that go out as they are (text, sequences, controls)
-    // goes to the wrapped line in one piece, straight from the door's bytes.
-    const utf8::Encoder run_start = encoder_;
-    size_t run_end = done;
-    utf8::Encoder before_glyph = encoder_;
-    bool glyph = false;
-    while (run_end < bytes.size()) {
-      before_glyph = encoder_;
-      if (!encoder_.PassesUnchanged(static_cast<uint8_t>(bytes[run_end]))) {
-        glyph = true;
-        break;
-      }
-      ++run_end;
-    }
-    if (run_end > done) {
-      const size_t run = run_end - done;
-      const size_t taken = line().SendBytes(bytes.substr(done, run));
-      if (taken < run) {
-        // Where the caller's terminal stands is where the bytes it got left it.
-        encoder_ = run_start;
-        for (size_t i = done; i < done + taken; ++i) {
-          (void)encoder_.PassesUnchanged(static_cast<uint8_t>(bytes[i]));
+    // A piece of the door's bytes goes to the wrapped line in one call,
+    // glyphs and sequences encoded together, not a call per glyph.
+    const utf8::Encoder start = encoder_;
+    const std::string_view piece = bytes.substr(done, kEncodePiece);
+    encoded_.clear();
+    encoder_.Encode(piece, encoded_);
+    const size_t taken = line().SendBytes(encoded_);
+    if (taken < encoded_.size()) {
+      // Where the caller's terminal stands is where the bytes it got whole
+      // left it: a glyph cut short is sent again, whole, one byte at a time.
+      encoder_ = start;
+      size_t sent = 0;
+      size_t whole = 0;
+      for (char c : piece) {
+        const utf8::Encoder before = encoder_;
+        glyph_.clear();
+        encoder_.Encode(std::string_view(&c, 1), glyph_);
+        if (sent + glyph_.size() > taken) {
+          encoder_ = before;
+          break;
         }
-        return done + taken;
+        sent += glyph_.size();
+        ++whole;
       }
+      return done + whole;
     }
-    if (!glyph) break;
-    glyph_.clear();
-    utf8::Encoder::AppendGlyph(static_cast<uint8_t>(bytes[run_end]), glyph_);
-    if (line().SendBytes(glyph_) < glyph_.size()) {
-      // Refused, or cut short by a carrier lost on the way: the door sends
-      // this byte again one at a time, the whole glyph with it.
-      encoder_ = before_glyph;
-      return run_end;
-    }
-    done = run_end + 1;
+    done += piece.size();
   }
   return bytes.size();
 }

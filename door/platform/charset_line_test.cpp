@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "door/platform/cp437.h"
 #include "testing/memory_line.h"
@@ -135,6 +138,75 @@ TEST(Utf8Line, AnsiSequencesPassUnchangedAndTextAfterThemIsTranslated) {
     Utf8Fixture f;
     f.Send(c.door_sends);
     EXPECT_EQ(f.memory->sent, c.caller_gets) << "sent " << ::testing::PrintToString(c.door_sends);
+    // The same bytes as one run: the same for the caller.
+    Utf8Fixture run;
+    EXPECT_EQ(run.line->SendBytes(c.door_sends), c.door_sends.size());
+    EXPECT_EQ(run.memory->sent, c.caller_gets)
+        << "sent as a run " << ::testing::PrintToString(c.door_sends);
+  }
+}
+
+// A memory line that takes `budget` more bytes and then none, and counts
+// the runs it is handed.
+class BudgetLine : public MemoryLine {
+ public:
+  size_t SendBytes(std::string_view bytes) override {
+    ++runs;
+    return MemoryLine::SendBytes(bytes);
+  }
+  bool SendByte(uint8_t byte) override {
+    if (budget == 0) return false;
+    --budget;
+    return MemoryLine::SendByte(byte);
+  }
+  size_t budget = SIZE_MAX;
+  int runs = 0;
+};
+
+struct BudgetFixture {
+  BudgetFixture() {
+    auto owned = std::make_unique<BudgetLine>();
+    memory = owned.get();
+    line = MakeUtf8Line(std::move(owned));
+  }
+  BudgetLine* memory = nullptr;
+  std::unique_ptr<SerialDriver> line;
+};
+
+TEST(Utf8Line, ALineOfArtGoesToTheLineInOneRun) {
+  BudgetFixture f;
+  const std::string art = "\x1b[1;33m\xdb\xdb\xb1 ok\x1b[0m\r\n";
+  EXPECT_EQ(f.line->SendBytes(art), art.size());
+  EXPECT_EQ(f.memory->runs, 1);
+  EXPECT_EQ(f.memory->sent, "\x1b[1;33m\u2588\u2588\u2592 ok\x1b[0m\r\n");
+}
+
+TEST(Utf8Line, ARunCutShortResumesWhereTheCallersTerminalStands) {
+  struct Case {
+    const char* what;
+    std::string first;  // sent as a run with `budget` bytes of room
+    size_t budget;
+    size_t taken;        // what the run says went
+    std::string then;    // sent as a run afterwards, room enough
+    std::string caller;  // everything the caller got
+  };
+  const std::vector<Case> cases = {
+      // Half a glyph went: the glyph goes again whole, and after it the
+      // sequence and the glyph as ever.
+      {"in a glyph", "ab\xdb\x1b[5m\xdb", 3, 2, "\xdb\x1b[5m\xdb", "ab\xe2\u2588\x1b[5m\u2588"},
+      // The terminal is inside a sequence: a control there stays a control,
+      // where in text it would be its glyph.
+      {"in a sequence", "\x1b[\x03m", 2, 2, "\x03m\x03", "\x1b[\x03m\u2665"},
+      {"in text", "ab\x03", 2, 2, "\x03", "ab\u2665"},
+      {"nothing taken", "\xdb", 0, 0, "\xdb", "\u2588"},
+  };
+  for (const Case& c : cases) {
+    BudgetFixture f;
+    f.memory->budget = c.budget;
+    EXPECT_EQ(f.line->SendBytes(c.first), c.taken) << c.what;
+    f.memory->budget = SIZE_MAX;
+    EXPECT_EQ(f.line->SendBytes(c.then), c.then.size()) << c.what;
+    EXPECT_EQ(f.memory->sent, c.caller) << c.what;
   }
 }
 

@@ -52,6 +52,131 @@ TEST(MirrorMessages, CursorOffTheScreenIsClamped) {
   EXPECT_EQ(frame.col, 1);
 }
 
+// The changes that bring a viewer from one screen to another, byte for
+// byte: runs of cells by index and count, one equal cell taken along, two
+// ending a run, the cursor last.
+TEST(MirrorMessages, ChangesCarryOnlyTheCellsThatDiffer) {
+  const Frame blank;  // blanks grey on black, cursor home and shown
+  auto with = [&](std::vector<std::pair<int, char>> cells, int col = 1) {
+    Frame frame = blank;
+    for (const auto& [index, ch] : cells) {
+      frame.cells[static_cast<size_t>(index)] = Cell{static_cast<uint8_t>(ch), 14, 1};
+    }
+    frame.col = col;
+    return frame;
+  };
+  struct Case {
+    const char* what;
+    Frame to;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", blank, std::string("C\x01\x01\x01", 4)},
+      {"the cursor alone", with({}, 40), std::string("C\x01\x28\x01", 4)},
+      {"one cell", with({{81, 'A'}}),
+       std::string("C\x00\x51\x00\x01"
+                   "A\x0e\x01"
+                   "\x01\x01\x01",
+                   11)},
+      {"the last cell", with({{1999, 'Z'}}),
+       std::string("C\x07\xcf\x00\x01"
+                   "Z\x0e\x01"
+                   "\x01\x01\x01",
+                   11)},
+      {"one equal cell between: one run", with({{0, 'a'}, {2, 'b'}}),
+       std::string("C\x00\x00\x00\x03"
+                   "a\x0e\x01"
+                   " \x07\x00"
+                   "b\x0e\x01"
+                   "\x01\x01\x01",
+                   17)},
+      {"two equal cells between: two runs", with({{0, 'a'}, {3, 'b'}}),
+       std::string("C\x00\x00\x00\x01"
+                   "a\x0e\x01"
+                   "\x00\x03\x00\x01"
+                   "b\x0e\x01"
+                   "\x01\x01\x01",
+                   18)},
+  };
+  for (const Case& c : cases) {
+    const std::string message = EncodeMirrorUpdate(&blank, c.to);
+    EXPECT_EQ(message.substr(4), c.body) << c.what;
+    const auto size = static_cast<uint32_t>(message.size() - 4);
+    EXPECT_EQ(message.substr(0, 4),
+              std::string({0, 0, static_cast<char>(size >> 8), static_cast<char>(size & 0xff)}))
+        << c.what;
+    Frame got = blank;
+    ASSERT_TRUE(ApplyMirrorChanges(c.body, got)) << c.what;
+    ExpectSameFrame(got, c.to);
+  }
+}
+
+TEST(MirrorMessages, AnUpdateIsTheWholeFrameWhereChangesWouldNotBeShorter) {
+  // No screen sent before, or every cell changed (art scrolling by).
+  EXPECT_EQ(EncodeMirrorUpdate(nullptr, Sample(1)), EncodeMirrorFrame(Sample(1)));
+  EXPECT_EQ(EncodeMirrorUpdate(&static_cast<const Frame&>(Sample(1)), Sample(2)),
+            EncodeMirrorFrame(Sample(2)));
+}
+
+TEST(MirrorMessages, ChangesBringAnyScreenToAnyOther) {
+  for (int from_seed : {0, 3}) {
+    for (int to_seed : {0, 1, 5}) {
+      const Frame from = Sample(from_seed);
+      Frame to = Sample(to_seed);
+      // Every other row as it was: changes and the whole frame both count.
+      for (int r = 1; r <= kScreenRows; r += 2) {
+        for (int c = 1; c <= kScreenCols; ++c) to.at(r, c) = from.at(r, c);
+      }
+      Frame got = from;
+      const std::string message = EncodeMirrorUpdate(&from, to);
+      const std::string_view body = std::string_view(message).substr(4);
+      ASSERT_TRUE(body[0] == 'C' ? ApplyMirrorChanges(body, got) : DecodeMirrorFrame(body, got));
+      ExpectSameFrame(got, to);
+    }
+  }
+}
+
+TEST(MirrorMessages, ChangesThatAreNoWholeBodyLeaveTheScreenAlone) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"empty", ""},
+      {"no cursor", std::string("C\x01\x01", 3)},
+      {"a frame's kind", std::string("F\x01\x01\x01", 4)},
+      {"a head cut short", std::string("C\x00\x00\x01\x01\x01", 6)},
+      {"a run without its cells", std::string("C\x00\x00\x00\x02"
+                                              "A\x07\x00"
+                                              "\x01\x01\x01",
+                                              11)},
+      {"a run of no cells", std::string("C\x00\x00\x00\x00"
+                                        "\x01\x01\x01",
+                                        8)},
+      {"a run off the screen", std::string("C\x07\xcf\x00\x02"
+                                           "A\x07\x00"
+                                           "B\x07\x00"
+                                           "\x01\x01\x01",
+                                           14)},
+      {"a first cell off the screen", std::string("C\x07\xd0\x00\x01"
+                                                  "A\x07\x00"
+                                                  "\x01\x01\x01",
+                                                  11)},
+      {"a good run, then a cut one", std::string("C\x00\x00\x00\x01"
+                                                 "A\x07\x00"
+                                                 "\x00\x05\x00"
+                                                 "\x01\x01\x01",
+                                                 14)},
+  };
+  for (const auto& [what, body] : cases) {
+    Frame frame = Sample(4);
+    EXPECT_FALSE(ApplyMirrorChanges(body, frame)) << what;
+    ExpectSameFrame(frame, Sample(4));
+  }
+  // The cursor is clamped as in a frame.
+  Frame frame;
+  ASSERT_TRUE(ApplyMirrorChanges(std::string("C\xc8\x00\x00", 4), frame));
+  EXPECT_EQ(frame.row, 25);
+  EXPECT_EQ(frame.col, 1);
+  EXPECT_FALSE(frame.cursor_visible);
+}
+
 TEST(MirrorMessages, KeyBodiesHoldOnePcKey) {
   struct Case {
     std::string body;

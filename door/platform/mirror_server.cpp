@@ -1,7 +1,10 @@
 #include "door/platform/mirror_server.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <poll.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,8 +34,14 @@ void CloseFd(int& fd) {
 struct Viewer {
   int fd = -1;
   MirrorReader reader{kMirrorMaxKeyBody};
-  std::string out;                // what its socket has not taken yet
-  uint64_t sent_generation = 0;   // the newest frame it has been given (0: none)
+  std::string out;               // what its socket has not taken yet
+  uint64_t sent_generation = 0;  // the newest frame it has been given (0: none)
+  std::optional<Frame> sent;     // that frame: what it shows once it has read all
+  double next_frame = 0;         // no newer frame goes before this moment
+  // While a newer frame waits for it to read the last one: since when it
+  // has read none of it, and how much of it its socket still held then.
+  double unread_since = -1;
+  int last_unread = 0;
   double stalled_since = -1;      // when its socket stopped taking bytes
   double last_heard = 0;          // when it came, or last sent anything
   bool waiting_to_write = false;  // EPOLLOUT is in the wait set
@@ -54,15 +63,25 @@ struct MirrorServer::State {
   pid_t owner = 0;
   std::string name;
   double stall_seconds = kStallSeconds;
+  double frame_gap = kFrameGap;
   std::vector<Viewer> viewers;
   std::deque<std::string> keys;
   std::optional<Frame> frame;
   uint64_t generation = 0;
   bool stopped = false;
+  bool ending = false;  // the last frames go whatever the gap and the one in flight
 
   void Accept();
   void ReadFrom(Viewer& viewer);
   void Flush(Viewer& viewer, double now);
+  // Whether the viewer has read all it was sent, so the next frame may go:
+  // one frame in flight at most. One that reads none of it for the stall
+  // limit is dropped.
+  bool CaughtUp(Viewer& viewer, double now);
+  bool FrameWaits(const Viewer& viewer) const {
+    return !viewer.dropped && frame && viewer.sent_generation != generation;
+  }
+  void SendLastFrames();
   void Drop(Viewer& viewer);
   void EvictSilentLongest();
   void Sweep();
@@ -132,6 +151,23 @@ void MirrorServer::State::ReadFrom(Viewer& viewer) {
   }
 }
 
+bool MirrorServer::State::CaughtUp(Viewer& viewer, double now) {
+  int unread = 0;
+  if (ioctl(viewer.fd, SIOCOUTQ, &unread) != 0 || unread <= 0) {
+    viewer.unread_since = -1;
+    return true;
+  }
+  // Reading, however slowly, is not stalling: the clock starts again.
+  if (viewer.unread_since < 0 || unread < viewer.last_unread) {
+    viewer.unread_since = now;
+  } else if (now - viewer.unread_since >= stall_seconds) {
+    Drop(viewer);  // it stopped reading
+    return false;
+  }
+  viewer.last_unread = unread;
+  return false;
+}
+
 void MirrorServer::State::Flush(Viewer& viewer, double now) {
   if (viewer.dropped) return;
   size_t written = 0;       // of viewer.out
@@ -140,10 +176,14 @@ void MirrorServer::State::Flush(Viewer& viewer, double now) {
     if (written == viewer.out.size()) {
       viewer.out.clear();
       written = 0;
-      // The newest screen only: the ones drawn while it was busy are past.
-      if (!frame || viewer.sent_generation == generation) break;
-      viewer.out = EncodeMirrorFrame(*frame);
+      // The newest screen only: the ones drawn while it was busy, or
+      // within the gap, are past.
+      if (!FrameWaits(viewer) || (!ending && (now < viewer.next_frame || !CaughtUp(viewer, now))))
+        break;
+      viewer.out = EncodeMirrorUpdate(viewer.sent ? &*viewer.sent : nullptr, *frame);
+      viewer.sent = *frame;
       viewer.sent_generation = generation;
+      viewer.next_frame = now + frame_gap;
     }
     const ssize_t n = send(viewer.fd, viewer.out.data() + written, viewer.out.size() - written,
                            MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -157,6 +197,7 @@ void MirrorServer::State::Flush(Viewer& viewer, double now) {
     Drop(viewer);
     return;
   }
+  if (viewer.dropped) return;  // it read nothing of its last frame for too long
   viewer.out.erase(0, written);
   if (viewer.out.empty()) {
     viewer.stalled_since = -1;
@@ -199,9 +240,28 @@ void MirrorServer::State::Sweep() {
   std::erase_if(viewers, [](const Viewer& v) { return v.dropped; });
 }
 
+// The door is ending: the screen it ends on reaches every viewer that
+// takes it in time, gap or no gap, so none is left on an older one.
+void MirrorServer::State::SendLastFrames() {
+  const double give_up = MonotonicSeconds() + kLastFrameSeconds;
+  ending = true;
+  for (;;) {
+    const double now = MonotonicSeconds();
+    std::vector<pollfd> waiting;
+    for (Viewer& viewer : viewers) {
+      Flush(viewer, now);
+      if (!viewer.dropped && !viewer.out.empty()) waiting.push_back({viewer.fd, POLLOUT, 0});
+    }
+    if (waiting.empty() || now >= give_up) return;
+    const int ms = std::max(1, static_cast<int>((give_up - now) * 1000.0));
+    if (poll(waiting.data(), waiting.size(), ms) < 0 && errno != EINTR) return;
+  }
+}
+
 void MirrorServer::State::Stop() {
   if (stopped) return;
   stopped = true;
+  if (getpid() == owner) SendLastFrames();
   // The name goes before the viewers are hung up on: a viewer that finds
   // it gone knows the door has ended, not dropped it. Only the door that
   // made the socket removes it (not a child it forked).
@@ -214,11 +274,13 @@ void MirrorServer::State::Stop() {
 }
 
 std::unique_ptr<MirrorServer> MirrorServer::Start(const std::string& directory,
-                                                  double stall_seconds, std::string* notice) {
+                                                  double stall_seconds, std::string* notice,
+                                                  double frame_gap) {
   auto state = std::make_shared<State>();
   state->owner = getpid();
   state->name = MirrorSocketName(static_cast<int>(state->owner));
   state->stall_seconds = stall_seconds;
+  state->frame_gap = frame_gap;
   state->dir_fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (state->dir_fd < 0) return nullptr;
   auto fail = [&]() -> std::unique_ptr<MirrorServer> {
@@ -293,9 +355,10 @@ void MirrorServer::Poll() {
       if (events[i].events & EPOLLOUT) s.Flush(viewer, now);
     }
   }
-  // A viewer that stalled is found out even while the screen is still.
+  // A viewer that stalled is found out even while the screen is still, and
+  // the newest screen goes on once the gap is over.
   for (Viewer& viewer : s.viewers) {
-    if (!viewer.out.empty()) s.Flush(viewer, now);
+    if (!viewer.out.empty() || s.FrameWaits(viewer)) s.Flush(viewer, now);
   }
   s.Sweep();
 }
@@ -332,7 +395,17 @@ double MirrorServer::SecondsUntilLook() const {
   double earliest = kNoDeadline;
   const double now = MonotonicSeconds();
   for (const Viewer& viewer : s.viewers) {
-    if (viewer.dropped || viewer.out.empty() || viewer.stalled_since < 0) continue;
+    if (viewer.dropped) continue;
+    if (viewer.out.empty()) {
+      if (!s.FrameWaits(viewer)) continue;
+      // A frame held back by the gap goes when it is over; one that waits
+      // for the viewer to read the last is looked at again a gap later
+      // (its reading wakes no wait), until it has or has stalled.
+      const double gap_over = viewer.unread_since >= 0 ? s.frame_gap : viewer.next_frame - now;
+      earliest = std::min(earliest, std::max(gap_over, 0.0));
+      continue;
+    }
+    if (viewer.stalled_since < 0) continue;
     const double until = viewer.stalled_since + s.stall_seconds - now;
     if (until > 0) earliest = std::min(earliest, until);
   }

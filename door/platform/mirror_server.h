@@ -29,6 +29,14 @@ class MirrorServer : public Display, public Keyboard {
   static constexpr double kStallSeconds = 5.0;
   // Keys typed by viewers and not yet read by the door; later ones are lost.
   static constexpr size_t kMaxQueuedKeys = 256;
+  // While the screen keeps changing (art scrolling by), a viewer is sent a
+  // screen at most this often: the sysop sees no more, and a screen sent
+  // for every change would cost the caller's output its speed. The newest
+  // screen always follows once the gap is over.
+  static constexpr double kFrameGap = 0.02;
+  // At the door's end, the newest screen waits this long at most for
+  // viewers that have not taken it yet.
+  static constexpr double kLastFrameSeconds = 0.5;
 
   // Listens in `directory` as zindo-<pid>.watch (mode 0600), first removing
   // the sockets that doors no longer alive left there. Whatever else is at
@@ -37,29 +45,34 @@ class MirrorServer : public Display, public Keyboard {
   // said in `notice` (when given) for the sysop's screen. The socket goes
   // away at Stop and on every way out of the process. nullptr when the
   // socket cannot be made.
+  // `frame_gap` is kFrameGap but in tests.
   static std::unique_ptr<MirrorServer> Start(const std::string& directory = ".",
                                              double stall_seconds = kStallSeconds,
-                                             std::string* notice = nullptr);
+                                             std::string* notice = nullptr,
+                                             double frame_gap = kFrameGap);
   ~MirrorServer() override;
   MirrorServer(const MirrorServer&) = delete;
   MirrorServer& operator=(const MirrorServer&) = delete;
 
   // Sends every viewer that has not got it the frame, as far as its socket
-  // takes it now; a viewer still busy with an earlier frame gets only the
-  // newest one when it is done.
+  // takes it now, as the changes from the one it was sent before. A viewer
+  // still busy with an earlier frame, or sent one less than kFrameGap ago,
+  // gets only the newest one when it is done (one frame in flight at most).
   void Present(const Frame& frame) override;
   // The next key a viewer typed, or empty.
   std::string ReadKey() override;
   // Readable when a viewer comes, types or goes, or can take more of a
   // waiting frame.
   int WaitFd() const override;
-  // The moment a viewer that is taking no byte of its frame is dropped.
+  // The moment a viewer that is taking no byte of its frame is dropped, or
+  // the newest frame that waits for the gap goes out.
   double SecondsUntilLook() const override;
   // Takes in new viewers and what they typed, and sends waiting frames on.
   void Poll();
   int Viewers() const;
   const std::string& SocketName() const;
-  // Hangs up on every viewer and removes the socket; safe to call again.
+  // Gives every viewer the newest screen (within kLastFrameSeconds), hangs
+  // up on them and removes the socket; safe to call again.
   void Stop();
 
  private:

@@ -61,6 +61,29 @@ void LocalScreen::PutGlyph(uint8_t byte) {
   Advance();
 }
 
+void LocalScreen::PutGlyphs(std::string_view bytes) {
+  const auto fore = static_cast<uint8_t>(fore_);
+  const auto back = static_cast<uint8_t>(back_);
+  size_t at = 0;
+  while (at < bytes.size()) {
+    if (pending_wrap_) NewLine();
+    const size_t room = static_cast<size_t>(kScreenCols - frame_.col + 1);
+    const size_t take = std::min(room, bytes.size() - at);
+    Cell* cell = &frame_.at(frame_.row, frame_.col);
+    for (size_t i = 0; i < take; ++i) {
+      cell[i] = Cell{static_cast<uint8_t>(bytes[at + i]), fore, back};
+    }
+    at += take;
+    // As Advance after each: the last column written waits to wrap.
+    if (take == room) {
+      frame_.col = kScreenCols;
+      pending_wrap_ = true;
+    } else {
+      frame_.col += static_cast<int>(take);
+    }
+  }
+}
+
 void LocalScreen::Advance() {
   if (frame_.col < kScreenCols) {
     ++frame_.col;

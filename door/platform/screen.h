@@ -70,6 +70,8 @@ class LocalScreen {
   void Put(uint8_t byte);
   // Draws the byte's glyph even where it is a control character.
   void PutGlyph(uint8_t byte);
+  // PutGlyph for each byte in turn, a row's worth of cells at a time.
+  void PutGlyphs(std::string_view bytes);
 
   // Cursor to column 1 of the next row, scrolling the text area at its bottom.
   void NewLine();

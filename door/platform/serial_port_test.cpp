@@ -697,6 +697,28 @@ TEST_F(SocketLineTest, CarriesEveryByteBothWays) {
   EXPECT_EQ(driver->ModemStatus(), 0x80);
 }
 
+// A socket takes far more than a tty at once: art goes out in 64 KiB
+// writes, not a tty's 4 KiB ones, and what is gathered still waits for the
+// flush.
+TEST_F(SocketLineTest, GathersOutputInBlocksOfSixtyFourKibibytes) {
+  ASSERT_EQ(Open(*driver, 1), "");
+  driver->SetCarrierMode(1);
+  const std::string bytes = Pattern(64 * 1024 * 2 + 100);
+  auto peer_has_nothing = [&] {
+    char byte;
+    return recv(fds[1], &byte, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == EAGAIN;
+  };
+  EXPECT_EQ(driver->SendBytes(std::string_view(bytes).substr(0, 64 * 1024 - 1)), 64u * 1024 - 1);
+  EXPECT_TRUE(peer_has_nothing());  // a tty's block (4 KiB) went long ago
+  EXPECT_EQ(driver->SendBytes(std::string_view(bytes).substr(64 * 1024 - 1, 1)), 1u);
+  EXPECT_EQ(PeerRead(64 * 1024), bytes.substr(0, 64 * 1024));
+  EXPECT_EQ(Send(*driver, bytes.substr(64 * 1024)), 0);
+  EXPECT_EQ(PeerRead(64 * 1024), bytes.substr(64 * 1024, 64 * 1024));
+  EXPECT_TRUE(peer_has_nothing());
+  driver->Flush();
+  EXPECT_EQ(PeerRead(100), bytes.substr(64 * 1024 * 2));
+}
+
 TEST_F(SocketLineTest, PeerClosingIsCarrierLossAfterItsLastBytes) {
   ASSERT_EQ(Open(*driver, 0), "");
   ASSERT_EQ(write(fds[1], "k", 1), 1);

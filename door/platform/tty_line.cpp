@@ -27,7 +27,13 @@ using Steady = std::chrono::steady_clock;
 constexpr size_t kReceiveSize = 4096;
 // Output is gathered and written in blocks of this size, as a UART's transmit
 // buffer would, so a large art file costs one write per block, not per byte.
+// A tty's block stays small: what is gathered goes out at the line's speed,
+// and a caller who stops the art waits for it.
 constexpr size_t kSendBlock = 4096;
+// A socket (or a pipe) takes far more at once than a tty, and sends it at
+// the network's speed: its blocks are as large as its kernel buffer takes
+// in one call, so art costs a write per block of this size.
+constexpr size_t kSocketSendBlock = 64 * 1024;
 // After a read that found nothing the kernel is asked again only once this
 // long has passed: the door asks for a key before every line of art it
 // shows, and a system call per line costs more than sending the line. On a
@@ -103,8 +109,10 @@ class TtyLine final : public SerialDriver {
   uint8_t in_[kReceiveSize] = {};
   size_t in_head_ = 0;
   size_t in_tail_ = 0;
-  char out_[kSendBlock] = {};  // gathered output, written when full and at every flush
+  // Gathered output, written when a block is full and at every flush.
+  char out_[kSocketSendBlock] = {};
   size_t out_size_ = 0;
+  size_t block_ = kSendBlock;  // kSocketSendBlock on a line that is no tty
   // When the line last stopped taking output, while it takes none.
   std::optional<Steady::time_point> stalled_since_;
   // The door gave up waiting for this line: output is dropped until the
@@ -129,6 +137,7 @@ std::string TtyLine::OpenPort(int port, int16_t& irq, int data_bits, int parity,
 
 std::string TtyLine::SetUp(int data_bits, int parity, int32_t speed, int flow_control) {
   const int tty = device_.tty_fd;
+  block_ = tty < 0 ? kSocketSendBlock : kSendBlock;
   if (tty < 0) {
     // A socket or a pipe: no settings, the far end is the carrier.
     carrier_.Start(-1, device_.read_fd, device_.write_fd, false);
@@ -333,7 +342,7 @@ bool TtyLine::SendByte(uint8_t byte) {
   if (device_.read_fd < 0) return true;  // no line: the byte goes nowhere
   if (carrier_mode_ != 0 && CarrierLostCached()) return false;
   out_[out_size_++] = static_cast<char>(byte);
-  if (out_size_ == kSendBlock) WriteOut(std::nullopt);
+  if (out_size_ == block_) WriteOut(std::nullopt);
   return true;
 }
 
@@ -345,11 +354,11 @@ size_t TtyLine::SendBytes(std::string_view bytes) {
     // question itself does now and then, or when a block is written: one
     // question per piece answers for every byte in it.
     if (carrier_mode_ != 0 && CarrierLostCached()) break;
-    const size_t piece = std::min(kSendBlock - out_size_, bytes.size() - done);
+    const size_t piece = std::min(block_ - out_size_, bytes.size() - done);
     std::memcpy(out_ + out_size_, bytes.data() + done, piece);
     out_size_ += piece;
     done += piece;
-    if (out_size_ == kSendBlock) WriteOut(std::nullopt);
+    if (out_size_ == block_) WriteOut(std::nullopt);
   }
   return done;
 }

@@ -103,6 +103,7 @@ void Encoder::AppendGlyph(uint8_t byte, std::string& out) {
 }
 
 void Encoder::Encode(std::string_view bytes, std::string& out) {
+  out.reserve(out.size() + bytes.size());
   for (char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
     if (PassesUnchanged(byte)) {

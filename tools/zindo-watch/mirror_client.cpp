@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <string_view>
 
 #include "door/platform/mirror_socket.h"
+#include "door/platform/process.h"
 #include "door/platform/write_all.h"
 
 namespace zindo_watch {
@@ -53,10 +53,19 @@ MirrorClient::Got MirrorClient::Read(door::platform::Frame& frame) {
         end_ = Got::kEvicted;
         return end_;
       }
-      if (door::platform::DecodeMirrorFrame(body, frame)) got_frame = true;
+      if (door::platform::DecodeMirrorFrame(body, screen_)) {
+        have_screen_ = true;
+        got_frame = true;
+      } else if (have_screen_ && door::platform::ApplyMirrorChanges(body, screen_)) {
+        // Changes need the screen they change: none come before a frame.
+        got_frame = true;
+      }
     }
   }
-  if (got_frame) return Got::kFrame;
+  if (got_frame) {
+    frame = screen_;
+    return Got::kFrame;
+  }
   return ended_ ? HungUp() : Got::kNothing;
 }
 
@@ -77,12 +86,12 @@ bool MirrorClient::SendKey(const std::string& key) {
   return false;
 }
 
-void MirrorClient::Wait(int other_fd, double seconds) const {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {other_fd, POLLIN, 0}};
-  const nfds_t n = other_fd >= 0 ? 2 : 1;
-  int ms = static_cast<int>(std::ceil(seconds * 1000.0));
-  if (ms < 0) ms = 0;
-  (void)poll(fds, n, ms);
+void MirrorClient::Wait(int other_fd, double seconds, int room_fd) const {
+  pollfd fds[3] = {{fd_, POLLIN, 0}};
+  unsigned long n = 1;
+  if (other_fd >= 0) fds[n++] = pollfd{other_fd, POLLIN, 0};
+  if (room_fd >= 0) fds[n++] = pollfd{room_fd, POLLOUT, 0};
+  (void)door::platform::SleepUntilReady(fds, n, seconds);
 }
 
 }  // namespace zindo_watch

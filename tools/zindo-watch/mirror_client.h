@@ -25,17 +25,18 @@ class MirrorClient {
 
   enum class Got { kNothing, kFrame, kEvicted, kDropped, kEnded };
   // Reads what the door sent, without blocking. kFrame puts the newest frame
-  // in `frame`. Once the door has hung up and every frame before that has
-  // been taken: kEvicted when it said a newer viewer took this one's place,
-  // kDropped when it still runs (it hung up on a viewer that stopped
-  // reading), kEnded when it has ended (or sent garbage).
+  // in `frame` (whole frames and the changes to them, applied in order). Once the door has hung up
+  // and every frame before that has been taken: kEvicted when it said a newer viewer took this
+  // one's place, kDropped when it still runs (it hung up on a viewer that stopped reading), kEnded
+  // when it has ended (or sent garbage).
   Got Read(door::platform::Frame& frame);
   // false when the door has hung up (or takes no key for 2 seconds); Read
   // then says why.
   bool SendKey(const std::string& key);
   // Sleeps until the door sends something, `other_fd` (or -1) is readable,
-  // or `seconds` have passed.
-  void Wait(int other_fd, double seconds) const;
+  // `room_fd` (or -1) is writable, a signal of process.h's comes, or
+  // `seconds` have passed.
+  void Wait(int other_fd, double seconds, int room_fd = -1) const;
 
  private:
   MirrorClient(int fd, std::string directory, int pid)
@@ -46,6 +47,8 @@ class MirrorClient {
   std::string directory_;
   int pid_;
   door::platform::MirrorReader reader_{door::platform::kMirrorMaxBody};
+  door::platform::Frame screen_;  // the door's screen as sent so far
+  bool have_screen_ = false;
   bool ended_ = false;
   Got end_ = Got::kNothing;  // kEvicted, kDropped or kEnded once known
 };

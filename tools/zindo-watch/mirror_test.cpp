@@ -374,10 +374,9 @@ TEST_F(MirrorServerTest, ALaggingViewerGetsTheNewestScreenNotEveryOne) {
     last = Sample(i);
     server->Present(last);
   }
-  // Its socket, full, wakes no wait while it takes nothing: the end of the
-  // stall it may come to does.
-  EXPECT_GT(server->SecondsUntilLook(), 50.0);
-  EXPECT_LE(server->SecondsUntilLook(), 60.0);
+  // One frame is in flight, unread, and the newest waits behind it: its
+  // reading wakes no wait, so the door looks again a gap later.
+  EXPECT_LE(server->SecondsUntilLook(), MirrorServer::kFrameGap);
   int frames = 0;
   Frame got;
   Frame newest;
@@ -388,6 +387,106 @@ TEST_F(MirrorServerTest, ALaggingViewerGetsTheNewestScreenNotEveryOne) {
   ExpectSameFrame(newest, last);
   EXPECT_LT(frames, 300);
   EXPECT_EQ(server->Viewers(), 1);
+}
+
+// Reads one whole message from a raw socket to the door: its body.
+std::string RawMessage(int fd) {
+  MirrorReader reader(kMirrorMaxBody);
+  std::string body;
+  char buffer[65536];
+  for (int pass = 0; pass < 200; ++pass) {
+    if (reader.Take(body) == MirrorReader::Next::kMessage) return body;
+    if (!Readable(fd, 10)) continue;
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n <= 0) break;
+    reader.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+  return {};
+}
+
+TEST_F(MirrorServerTest, AViewerIsSentTheWholeScreenFirstThenOnlyWhatChanged) {
+  const int fd = RawConnect(server->SocketName());
+  ASSERT_GE(fd, 0);
+  const Frame first = Sample(2);
+  server->Present(first);
+  const std::string whole = RawMessage(fd);
+  ASSERT_EQ(whole.size(), kMirrorFrameBody);
+  EXPECT_EQ(whole[0], kMirrorFrame);
+  Frame typed = first;
+  typed.at(10, 5) = Cell{'k', 7, 0};
+  typed.col = 6;
+  // Whatever the gap holds back comes with the door's next looks.
+  std::string change;
+  for (int pass = 0; pass < 100 && change.empty(); ++pass) {
+    server->Present(typed);
+    if (Readable(fd, 10)) change = RawMessage(fd);
+  }
+  Frame shown = first;
+  ASSERT_TRUE(ApplyMirrorChanges(change, shown));
+  EXPECT_EQ(change.size(), 1u + 4 + 3 + 3);  // one run of one cell, the cursor
+  ExpectSameFrame(shown, typed);
+  close(fd);
+}
+
+TEST_F(MirrorServerTest, ScreensDrawnFasterThanTheGapEndOnTheNewest) {
+  auto client = View();
+  ASSERT_NE(client, nullptr);
+  Frame got;
+  server->Present(Sample(1));
+  ASSERT_TRUE(NextFrame(*client, got));
+  for (int i = 2; i < 50; ++i) server->Present(Sample(i));
+  // Fewer screens than were drawn, the last of them the newest, with no
+  // Present after it: the door's looks send it.
+  int frames = 0;
+  Frame newest;
+  while (NextFrame(*client, got, 20)) {
+    newest = got;
+    ++frames;
+  }
+  ExpectSameFrame(newest, Sample(49));
+  EXPECT_LT(frames, 48);
+  EXPECT_EQ(server->SecondsUntilLook(), kNoDeadline);  // nothing more waits
+}
+
+TEST_F(MirrorServerTest, AtTheDoorsEndEveryViewerGetsTheLastScreen) {
+  server.reset();
+  server = MirrorServer::Start(".", 5.0, nullptr, 60.0);  // a gap that never ends here
+  ASSERT_NE(server, nullptr);
+  auto client = View();
+  ASSERT_NE(client, nullptr);
+  Frame got;
+  server->Present(Sample(1));
+  ASSERT_TRUE(NextFrame(*client, got));
+  server->Present(Sample(2));  // held back by the gap
+  server->Stop();
+  Frame newest;
+  MirrorClient::Got result = MirrorClient::Got::kNothing;
+  for (int pass = 0; pass < 200 && result != MirrorClient::Got::kEnded; ++pass) {
+    client->Wait(-1, 0.01);
+    result = client->Read(got);
+    if (result == MirrorClient::Got::kFrame) newest = got;
+  }
+  EXPECT_EQ(result, MirrorClient::Got::kEnded);
+  ExpectSameFrame(newest, Sample(2));
+}
+
+// An idle viewer sleeps without a bound of its own: only the door, a key,
+// room on its terminal or a signal end the wait (a wait that did not end
+// here would hang the test).
+TEST_F(MirrorServerTest, AViewersWaitEndsForRoomOnItsTerminalWithoutATimeOfItsOwn) {
+  auto client = View();
+  ASSERT_NE(client, nullptr);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  client->Wait(-1, kNoDeadline, pipe_fds[1]);  // the pipe has room
+  ASSERT_EQ(write(pipe_fds[1], "k", 1), 1);
+  client->Wait(pipe_fds[0], kNoDeadline);  // a key waits
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  server->Present(Sample(1));
+  client->Wait(-1, kNoDeadline);  // the door sent a screen
+  Frame got;
+  EXPECT_EQ(client->Read(got), MirrorClient::Got::kFrame);
 }
 
 TEST_F(MirrorServerTest, RestoreAllHangsUpAndRemovesTheSocket) {

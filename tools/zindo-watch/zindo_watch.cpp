@@ -97,9 +97,10 @@ End ShowDoor(MirrorClient& client, door::platform::SysopTerminal& terminal) {
       if (key.size() == 1 && key[0] == kDetachKey) return End::kDetached;
       if (!client.SendKey(key)) return EndOf(client.Read(frame));
     }
-    // Woken by the door, a key or SIGWINCH; the short wait lets a lone ESC
-    // become a key.
-    client.Wait(terminal.WaitFd(), 0.05);
+    // Woken by the door, a key, room for the rest of a drawing, SIGWINCH or
+    // a hang-up; a lone ESC held back becomes a key at its moment. Nothing
+    // else wakes an idle viewer.
+    client.Wait(terminal.WaitFd(), terminal.SecondsUntilLook(), terminal.RoomWaitFd());
   }
 }
 
