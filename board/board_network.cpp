@@ -28,7 +28,9 @@ namespace platform = door::platform;
 
 constexpr const char* kStateTempPrefix = "ZINDO.NET.new.";
 // Messages asked of the echo at a time; the walk goes on until it is read.
-constexpr size_t kMessagesAtATime = 200;
+// Each ask reads the base's files whole (each bounded by its reader), so
+// asks are few: an echo of years is a few of them.
+constexpr size_t kMessagesAtATime = 5000;
 // A board shows ten lines: an echo read from its start after years of
 // traffic is walked whole (each file bounded by its reader), but no more
 // than this many messages in one taking-in; the rest come next time.
