@@ -14,6 +14,7 @@
 #include "door/ftn/ftn_packet.h"
 #include "door/ftn/ftn_packet_file.h"
 #include "door/platform/ascii.h"
+#include "door/platform/civil_date.h"
 #include "door/platform/decimal.h"
 #include "door/platform/files.h"
 #include "door/session/coded_text.h"
@@ -42,16 +43,6 @@ constexpr const char* kPlainColor =
 // A one-liner's text as the sysop's status reads it.
 constexpr size_t kStatusTextChars = 60;
 
-// Days since 1970-01-01 of a civil date (the proleptic Gregorian calendar).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 std::string Two(int n) {
   return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
 }
@@ -66,8 +57,8 @@ std::string IsoText(const ftn::FtnTime& t) {
 std::string MessageDate(const ftn::FtnMessage& message) {
   if (!message.date) return {};
   const ftn::FtnTime& t = *message.date;
-  int64_t seconds =
-      DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  int64_t seconds = platform::DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 +
+                    t.minute * 60 + t.second;
   if (std::optional<std::string> zone = ftn::KludgeValue(message, "TZUTC")) {
     std::string digits = *zone;
     int sign = 1;

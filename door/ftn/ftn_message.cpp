@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "door/platform/civil_date.h"
 #include "door/platform/decimal.h"
 
 namespace door::ftn {
@@ -94,18 +95,10 @@ FtnTime FtnTimeFromSeconds(uint32_t seconds) {
   time.hour = static_cast<int>(of_day / 3600);
   time.minute = static_cast<int>(of_day / 60 % 60);
   time.second = static_cast<int>(of_day % 60);
-  // Days to a civil date, counted in 400-year eras from 0000-03-01.
-  const int64_t days = seconds / 86400 + 719468;
-  const int64_t era = days / 146097;
-  const int64_t day_of_era = days - era * 146097;
-  const int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t shifted_month = (5 * day_of_year + 2) / 153;
-  time.day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
-  time.month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
-  time.year = static_cast<int>(year_of_era + era * 400 + (time.month <= 2 ? 1 : 0));
+  const platform::CivilDate date = platform::CivilFromDays(seconds / 86400);
+  time.year = static_cast<int>(date.year);
+  time.month = date.month;
+  time.day = date.day;
   return time;
 }
 

@@ -7,6 +7,7 @@
 
 #include "door/platform/ascii.h"
 #include "door/platform/charset_line.h"
+#include "door/platform/civil_date.h"
 #include "door/platform/decimal.h"
 #include "door/platform/machine.h"
 #include "door/platform/rounding.h"
@@ -144,16 +145,6 @@ int DaysInMonth(int64_t year, int64_t month) {
   return month == 2 && LeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
 // "YYYY-MM-DDTHH:MM:SSZ" in seconds since 1970 UTC, or none for any other
 // text or a date that is not in the calendar. Second 60 is a leap second.
 std::optional<int64_t> UtcSeconds(std::string_view text) {
@@ -176,7 +167,7 @@ std::optional<int64_t> UtcSeconds(std::string_view text) {
   const int64_t second = number(17, 2);
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
   if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  return platform::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 // A charset name as the IANA registry writes them: 1-40 of the characters
