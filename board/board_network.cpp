@@ -90,13 +90,11 @@ uint32_t HexSerial(const std::string& text) {
   return value;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return platform::EqualIgnoringAsciiCase(a, b);
-}
-
 bool Ignored(const NetworkSettings& net, const IbolPost& post) {
   for (const std::string& who : net.ignore) {
-    if (SameName(who, post.author) || SameName(who, post.source)) return true;
+    if (platform::EqualIgnoringAsciiCase(who, post.author) ||
+        platform::EqualIgnoringAsciiCase(who, post.source))
+      return true;
   }
   return false;
 }
@@ -106,7 +104,8 @@ bool Ignored(const NetworkSettings& net, const IbolPost& post) {
 bool OnTheBoard(const LockedBoard& board, const std::string& line, const LineAuthor& by) {
   auto same = [&](const std::string& text, const LineAuthor& other) {
     if (!by.msgid.empty() && other.msgid == by.msgid) return true;
-    return text == line && SameName(other.author, by.author) && SameName(other.system, by.system);
+    return text == line && platform::EqualIgnoringAsciiCase(other.author, by.author) &&
+           platform::EqualIgnoringAsciiCase(other.system, by.system);
   };
   for (size_t i = 0; i < board.lines.size() && i < board.authors.size(); ++i) {
     if (same(board.lines[i], board.authors[i])) return true;
@@ -129,27 +128,49 @@ std::string StatusLine(const std::string& date, const std::string& author,
 std::string ReadEcho(const std::string& echo, uint32_t after, size_t most,
                      std::vector<ftn::FtnMessage>& messages, std::vector<std::string>& skipped) {
   messages.clear();
-  std::string place;
-  if (std::string error = platform::FollowLinks(echo, place); !error.empty()) return error;
-  if (platform::LookAt(place).kind == platform::FileInfo::kOther) {
-    // Not a file: a folder of stored *.MSG files (its reader says so if not).
-    ftn::MsgFolderReading reading;
-    std::string error = ftn::ReadMsgFolder(place, after, most, reading);
-    messages = std::move(reading.messages);
-    skipped = std::move(reading.skipped);
-    return error;
+  const EchoPlace place = FindEcho(echo);
+  switch (place.kind) {
+    case EchoPlace::Kind::kNothing:
+      return place.error;
+    case EchoPlace::Kind::kMsgFolder: {
+      ftn::MsgFolderReading reading;
+      std::string error = ftn::ReadMsgFolder(place.path, after, most, reading);
+      messages = std::move(reading.messages);
+      skipped = std::move(reading.skipped);
+      return error;
+    }
+    case EchoPlace::Kind::kJamBase: {
+      ftn::JamReading reading;
+      std::string error = ftn::ReadJamBase(place.path, after, most, reading);
+      messages = std::move(reading.messages);
+      skipped = std::move(reading.skipped);
+      return error;
+    }
   }
-  // A JAM base is named without its endings.
-  const std::string header = platform::FindFile(place + ".jhr");
-  if (platform::LookAt(header).kind == platform::FileInfo::kMissing) return {};
-  ftn::JamReading reading;
-  std::string error = ftn::ReadJamBase(header.substr(0, header.size() - 4), after, most, reading);
-  messages = std::move(reading.messages);
-  skipped = std::move(reading.skipped);
-  return error;
+  return {};
 }
 
 }  // namespace
+
+EchoPlace FindEcho(const std::string& echo) {
+  EchoPlace place;
+  std::string end;
+  place.error = platform::FollowLinks(echo, end);
+  if (!place.error.empty()) return place;
+  if (platform::LookAt(end).kind == platform::FileInfo::kOther) {
+    // Not a file: a folder of stored messages (its reader says so if not).
+    place.kind = EchoPlace::Kind::kMsgFolder;
+    place.path = end;
+    return place;
+  }
+  // A JAM base is named without its endings.
+  const std::string header = platform::FindFile(end + ".jhr");
+  if (platform::LookAt(header).kind != platform::FileInfo::kMissing) {
+    place.kind = EchoPlace::Kind::kJamBase;
+    place.path = header.substr(0, header.size() - 4);
+  }
+  return place;
+}
 
 std::string UtcText(int64_t seconds) {
   if (seconds < 0) seconds = 0;

@@ -34,6 +34,17 @@ std::string NetworkStatePathFor(const std::string& board);
 NetworkState ReadNetworkState(const std::string& board, const std::string& echo);
 std::string WriteNetworkState(const std::string& board, const NetworkState& state);
 
+// What the tosser keeps at the echo's path, at the end of its links: a
+// folder of stored *.MSG files, a JAM base (`path` then its name without
+// the endings, as found), or nothing yet; `error` when the links there
+// cannot be followed.
+struct EchoPlace {
+  enum class Kind { kNothing, kMsgFolder, kJamBase } kind = Kind::kNothing;
+  std::string path;
+  std::string error;
+};
+EchoPlace FindEcho(const std::string& echo);
+
 // What one taking-in found.
 struct NetworkIntake {
   int taken = 0;

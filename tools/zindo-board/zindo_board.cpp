@@ -352,13 +352,16 @@ std::string NetStatus(const Board& b, const board::BoardSettings& settings) {
   line("link", net.link.empty() ? std::string("(our own address)") : net.link);
   line("password", net.password.empty() ? std::string("none") : std::string("set"));
   std::string kind = "nothing there yet";
-  std::string place;
-  if (!net.echo.empty() && platform::FollowLinks(net.echo, place).empty()) {
-    if (platform::LookAt(place).kind == platform::FileInfo::kOther) {
-      kind = "a *.MSG folder";
-    } else if (platform::LookAt(platform::FindFile(place + ".jhr")).kind ==
-               platform::FileInfo::kRegular) {
-      kind = "a JAM base";
+  if (!net.echo.empty()) {
+    switch (board::FindEcho(net.echo).kind) {
+      case board::EchoPlace::Kind::kMsgFolder:
+        kind = "a *.MSG folder";
+        break;
+      case board::EchoPlace::Kind::kJamBase:
+        kind = "a JAM base";
+        break;
+      case board::EchoPlace::Kind::kNothing:
+        break;
     }
   }
   line("echo", net.echo.empty() ? std::string() : net.echo + " (" + kind + ")");
