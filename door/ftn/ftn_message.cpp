@@ -28,12 +28,6 @@ std::optional<int> Digits(std::string_view text, size_t at, size_t width, uint32
   return static_cast<int>(*value);
 }
 
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 // The address in the last parentheses of an origin line.
 std::optional<FtnAddress> OriginLineAddress(std::string_view line) {
   const size_t open = line.rfind('(');
@@ -81,7 +75,7 @@ std::optional<FtnTime> ParseFtnDateText(std::string_view text) {
   const auto second = Digits(text, 17, 2, 59);
   if (!day || !year || !hour || !minute || !second) return std::nullopt;
   time.year = *year >= 80 ? 1900 + *year : 2000 + *year;
-  if (*day < 1 || *day > DaysInMonth(time.year, time.month)) return std::nullopt;
+  if (*day < 1 || *day > platform::DaysInMonth(time.year, time.month)) return std::nullopt;
   time.day = *day;
   time.hour = *hour;
   time.minute = *minute;

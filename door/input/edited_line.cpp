@@ -136,6 +136,11 @@ bool EditedLine::InPlace() const {
 }
 
 void EditedLine::Type(char c) {
+  // No control byte goes into a line, even when a prompt's set lists one:
+  // each would break the line on one screen or both (a bell takes no column,
+  // a line feed leaves the row, Tab and Esc act on the caller's terminal),
+  // and the cursor moves in the line one column a character.
+  if (static_cast<unsigned char>(c) < 0x20) return;
   if (text_.size() >= limit_) return;
   if (cursor_ == text_.size()) {
     text_ += c;

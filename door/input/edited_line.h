@@ -30,8 +30,8 @@ class EditedLine {
 
   // Acts on one key: a character is typed at the cursor, Backspace rubs out
   // the one before it, an editing key edits; anything that cannot act
-  // (a full line, the cursor at an end) does nothing and shows nothing.
-  // Enter and keys that never go into a line are the caller's to keep out.
+  // (a full line, the cursor at an end, a control byte, which never goes
+  // into a line) does nothing and shows nothing. Enter is the caller's.
   void Take(const std::string& key);
 
   const std::string& text() const { return text_; }

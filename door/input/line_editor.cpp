@@ -46,14 +46,6 @@ bool NeverTyped(char key) {
   return key == kCtrlC || key == kEsc || key == kTab;
 }
 
-// No control byte goes into a prompt's line, even when its set lists one:
-// each would break the line on one screen or both (a bell takes no column,
-// a line feed leaves the row, Tab and Esc act on the caller's terminal), and
-// the cursor moves in the line one column a character.
-bool NeverInALine(char key) {
-  return static_cast<unsigned char>(key) < 0x20;
-}
-
 // The screens' cursor is shown only while the sysop's side draws it itself.
 void ShowLocalCursor(bool visible) {
   if (DoorSession.DirectVideo != 0) platform::Screen().ShowCursor(visible);
@@ -115,9 +107,6 @@ void EditLine(const std::string& mask, const std::string& prompt, std::string& r
       result = line.text();
       ShowLocalCursor(false);
       return;
-    }
-    if (key.size() == 1 && key[0] != kBackspace && !IsEditingKey(key) && NeverInALine(key[0])) {
-      continue;
     }
     line.Take(key);
   }

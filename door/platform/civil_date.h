@@ -18,6 +18,9 @@ struct CivilDate {
 // 1-12; a day past the month's end counts on into the next.
 int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
 
+// The days of `month` (1-12) in `year`: February has 29 in a leap year.
+int DaysInMonth(int64_t year, int64_t month);
+
 // The date `days` after 1970-01-01.
 CivilDate CivilFromDays(int64_t days);
 

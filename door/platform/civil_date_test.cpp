@@ -24,6 +24,15 @@ TEST(CivilDate, KnownDaysBothWays) {
   }
 }
 
+TEST(CivilDate, DaysInMonthKeepsTheLeapYears) {
+  EXPECT_EQ(DaysInMonth(2027, 1), 31);
+  EXPECT_EQ(DaysInMonth(2027, 4), 30);
+  EXPECT_EQ(DaysInMonth(2027, 2), 28);
+  EXPECT_EQ(DaysInMonth(2028, 2), 29);
+  EXPECT_EQ(DaysInMonth(1900, 2), 28);
+  EXPECT_EQ(DaysInMonth(2000, 2), 29);
+}
+
 TEST(CivilDate, EveryDayOfFourCenturiesGoesBackToItself) {
   for (int64_t days = -146097; days <= 2 * 146097; ++days) {
     const CivilDate date = CivilFromDays(days);

@@ -1,6 +1,5 @@
 #include "door/session/bbsdev_drp.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <utility>
@@ -136,15 +135,6 @@ bool VersionOne(std::string_view text) {
   return Digits(text.substr(2), UINT32_MAX).has_value();
 }
 
-bool LeapYear(int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int64_t year, int64_t month) {
-  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && LeapYear(year) ? 29 : kDays[month - 1];
-}
-
 // "YYYY-MM-DDTHH:MM:SSZ" in seconds since 1970 UTC, or none for any other
 // text or a date that is not in the calendar. Second 60 is a leap second.
 std::optional<int64_t> UtcSeconds(std::string_view text) {
@@ -165,7 +155,8 @@ std::optional<int64_t> UtcSeconds(std::string_view text) {
   const int64_t hour = number(11, 2);
   const int64_t minute = number(14, 2);
   const int64_t second = number(17, 2);
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 || day > platform::DaysInMonth(year, month))
+    return std::nullopt;
   if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
   return platform::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
@@ -391,10 +382,8 @@ std::string BbsdevPath() {
 
 }  // namespace
 
-BbsdevDrp ParseBbsdevLines(const std::vector<std::string>& given) {
+BbsdevDrp ParseBbsdevLines(std::vector<std::string> lines) {
   BbsdevDrp drp;
-  std::vector<std::string> lines(given.begin(),
-                                 given.begin() + std::min(given.size(), kBbsdevLines));
   if (!lines.empty() && lines[0].starts_with(kByteOrderMark)) {
     lines[0].erase(0, kByteOrderMark.size());
   }
@@ -462,8 +451,9 @@ void ReadBbsdevDrp() {
 
   const bool local = drp.comm == BbsdevComm::kLocal;
   // The file names nobody's real name: the alias is all there is.
-  DoorSession.UserName = Cp437Text(drp.alias);
-  DoorSession.RealName = Cp437Text(drp.alias);
+  const std::string alias = Cp437Text(drp.alias);
+  DoorSession.UserName = alias;
+  DoorSession.RealName = alias;
   DoorSession.BbsName = Cp437Text(drp.board_name);
   DoorSession.SysopName = Cp437Text(drp.sysop_alias);
   DoorSession.Luseransi = drp.ansi ? -1 : 0;

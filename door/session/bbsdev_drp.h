@@ -57,7 +57,7 @@ struct BbsdevDrp {
 };
 
 // The lines of a BBSDEV.DRP (as text_lines.h splits them), checked.
-BbsdevDrp ParseBbsdevLines(const std::vector<std::string>& lines);
+BbsdevDrp ParseBbsdevLines(std::vector<std::string> lines);
 // The same from the file's bytes: CR LF or LF ends, a byte-order mark
 // skipped, long lines cut, lines after the 19th never looked at.
 BbsdevDrp ParseBbsdevDrp(std::string_view bytes);
