@@ -20,9 +20,8 @@ namespace door::ftn {
 // base of junk this size is refused instead of filling the door's memory.
 inline constexpr size_t kMaxJamFileBytes = 64u << 20;
 
-// Message attribute bits the reader looks at.
+// The message attribute bit the reader looks at.
 inline constexpr uint32_t kJamDeleted = 0x80000000;
-inline constexpr uint32_t kJamTypeEcho = 0x01000000;
 
 // The base header at the start of .jhr.
 struct JamBaseHeader {

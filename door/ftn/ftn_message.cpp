@@ -16,8 +16,9 @@ constexpr std::string_view kOrigin = " * Origin: ";
 constexpr std::string_view kSeenBy = "SEEN-BY:";
 constexpr std::string_view kArea = "AREA:";
 
-bool StartsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
 }
 
 // Exactly `width` digits at `at`, as a number no bigger than `most`.
@@ -99,10 +100,8 @@ FtnTime FtnTimeFromSeconds(uint32_t seconds) {
 std::optional<std::string> KludgeValue(const FtnMessage& message, std::string_view name) {
   for (const std::string& line : message.kludges) {
     const std::string_view kludge = line;
-    if (kludge.size() > name.size() && StartsWith(kludge, name) && kludge[name.size()] == ':') {
-      std::string_view value = kludge.substr(name.size() + 1);
-      while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-      return std::string(value);
+    if (kludge.size() > name.size() && kludge.starts_with(name) && kludge[name.size()] == ':') {
+      return std::string(WithoutLeadingBlanks(kludge.substr(name.size() + 1)));
     }
   }
   return std::nullopt;
@@ -122,23 +121,20 @@ void SplitFtnText(std::string_view text, bool area_line, FtnMessage& message) {
 
     const bool was_first = first;
     first = false;
-    if (was_first && area_line && StartsWith(line, kArea)) {
-      std::string_view tag = line.substr(kArea.size());
-      while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
+    if (was_first && area_line && line.starts_with(kArea)) {
+      std::string_view tag = WithoutLeadingBlanks(line.substr(kArea.size()));
       while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
       message.area = std::string(tag);
     } else if (!line.empty() && line.front() == '\x01') {
       const std::string_view kludge = line.substr(1);
-      if (message.msgid.empty() && StartsWith(kludge, "MSGID:")) {
-        std::string_view value = kludge.substr(6);
-        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-        message.msgid = std::string(value);
+      if (message.msgid.empty() && kludge.starts_with("MSGID:")) {
+        message.msgid = std::string(WithoutLeadingBlanks(kludge.substr(6)));
       }
       message.kludges.emplace_back(kludge);
-    } else if (StartsWith(line, kSeenBy)) {
+    } else if (line.starts_with(kSeenBy)) {
       message.kludges.emplace_back(line);
     } else {
-      if (StartsWith(line, kOrigin)) {
+      if (line.starts_with(kOrigin)) {
         if (auto address = OriginLineAddress(line)) from_origin_line = address;
       }
       message.body.emplace_back(line);

@@ -39,18 +39,19 @@ std::string ReadWholeFile(const std::string& path, size_t max_bytes, std::string
   size_t have = 0;
   for (;;) {
     if (have == bytes.size()) {
-      if (bytes.size() >= max_bytes) {
-        // One byte more than allowed tells a grown file from a full one.
-        char extra;
-        ssize_t got;
-        do {
-          got = read(file.fd(), &extra, 1);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) return Failure(path, errno);
-        if (got > 0) return TooBig(path, max_bytes);
-        break;
-      }
+      // Full to the size it had: one byte more tells the end of the file
+      // from a file that grew, before the buffer grows for nothing.
+      char extra;
+      ssize_t got;
+      do {
+        got = read(file.fd(), &extra, 1);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) return Failure(path, errno);
+      if (got == 0) break;
+      if (have >= max_bytes) return TooBig(path, max_bytes);
       bytes.resize(std::min(max_bytes, std::max<size_t>(bytes.size() * 2, 4096)));
+      bytes[have++] = extra;
+      continue;
     }
     ssize_t got;
     do {

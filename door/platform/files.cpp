@@ -294,7 +294,7 @@ FileLock::Result FileLock::TryLock() {
   struct stat named {};
   if (file_ && (fstat(file_.fd(), &mine) != 0 || lstat(path_.c_str(), &named) != 0 ||
                 !SameFile(mine, named))) {
-    Forget();
+    Release();
   }
   if (!file_) {
     file_ = OpenPlainFile(path_, OpenFor::kRead, true, 0660, error_);
@@ -308,7 +308,7 @@ FileLock::Result FileLock::TryLock() {
   // Looked at again once taken, for the same reason.
   if (fstat(file_.fd(), &mine) != 0 || lstat(path_.c_str(), &named) != 0 ||
       !SameFile(mine, named)) {
-    Forget();
+    Release();
     return Result::kBusy;
   }
   held_ = true;
@@ -398,14 +398,10 @@ bool FileLock::WaitForTurn(double seconds) {
   return TurnCame();
 }
 
-void FileLock::Forget() {
+void FileLock::Release() {
   file_ = FileHandle();
   turn_ = FileHandle();
   held_ = false;
-}
-
-void FileLock::Release() {
-  Forget();
 }
 
 void FlushDirectory(const FileHandle& directory) {
@@ -509,7 +505,7 @@ NewFile MakeNewFile(const std::string& path, std::string_view contents,
     if (result == NewFile::kFailed) error = Failure(path, errno);
   }
   (void)unlinkat(dir.fd(), temp.c_str(), 0);
-  if (result == NewFile::kMade) (void)fsync(dir.fd());
+  if (result == NewFile::kMade) FlushDirectory(dir);
   return result;
 }
 

@@ -117,9 +117,6 @@ class FileLock {
   const std::string& path() const { return path_; }
 
  private:
-  // The file closed, and with it the lock and any place in the queue.
-  void Forget();
-
   std::string path_;
   FileHandle file_;
   FileHandle turn_;  // readable once the queue's thread is through

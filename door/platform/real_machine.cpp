@@ -69,17 +69,16 @@ std::vector<struct stat> CallerLines() {
         return;
     }
   };
-  const char* door_line = std::getenv("DOOR_LINE");
-  if (!door_line || !*door_line) {
-    // The line BBSDEV.DRP names is every port's. Until its reader has named
-    // it, standard input and output may be it (type stdio).
-    if (const std::optional<LineName> given = GivenBbsdevLine()) {
-      add_name(*given);
-      return files;
-    }
-    const char* bbsdev = std::getenv("BBSDEV_DRP");
-    if (bbsdev && *bbsdev) add_name(ParseLineName("stdio"));
+  // The line BBSDEV.DRP names is every port's.
+  if (const std::optional<LineName> given = DropFileLineForEveryPort()) {
+    add_name(*given);
+    return files;
   }
+  // Until its reader has named it, standard input and output may be it
+  // (type stdio), unless the sysop's DOOR_LINE names the line.
+  const char* door_line = std::getenv("DOOR_LINE");
+  const char* bbsdev = std::getenv("BBSDEV_DRP");
+  if ((!door_line || !*door_line) && bbsdev && *bbsdev) add_name(ParseLineName("stdio"));
   for (int port = 0; port <= 4; ++port) {
     const LineName line = ParseLineName(PortDevice(port));
     if (line.kind != LineName::Kind::kDoor32) {

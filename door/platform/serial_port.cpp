@@ -40,11 +40,18 @@ bool DoorLineSet() {
   return line && *line;
 }
 
+}  // namespace
+
+std::optional<LineName> DropFileLineForEveryPort() {
+  if (DoorLineSet()) return std::nullopt;
+  return GivenBbsdevLine();
+}
+
+namespace {
+
 // The line that a port number names, resolved to what is opened.
 LineName PortLine(int port) {
-  if (!DoorLineSet()) {
-    if (std::optional<LineName> given = GivenBbsdevLine()) return *given;
-  }
+  if (std::optional<LineName> given = DropFileLineForEveryPort()) return *given;
   LineName name = ParseLineName(PortDevice(port));
   if (name.kind == LineName::Kind::kDoor32) {
     const std::optional<Door32Line> given = GivenDoor32Line();
@@ -118,7 +125,7 @@ class CallerLine final : public SerialDriver {
 std::string PortDevice(int port) {
   if (DoorLineSet()) return std::getenv("DOOR_LINE");
   // A door that read BBSDEV.DRP or DOOR32.SYS takes its line from there.
-  if (GivenBbsdevLine()) return kBbsdevLine;
+  if (DropFileLineForEveryPort()) return kBbsdevLine;
   if (GivenDoor32Line()) return "door32";
   const int com = ComNumber(port);
   if (com == 0) return {};

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "door/platform/line_name.h"
 #include "door/platform/serial_driver.h"
 
 namespace door::platform {
@@ -22,6 +24,10 @@ namespace door::platform {
 // forms a line name takes are in line_name.h. Empty for a port that names
 // no line.
 std::string PortDevice(int port);
+
+// The line BBSDEV.DRP gave, which is every port's unless the sysop's
+// DOOR_LINE names another; nothing before its reader has run.
+std::optional<LineName> DropFileLineForEveryPort();
 
 // Whether the line that `port` names sets a speed: a terminal device (a
 // serial port, a pseudo-terminal, a descriptor or standard input that is
