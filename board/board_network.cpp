@@ -126,7 +126,7 @@ std::string StatusLine(const std::string& date, const std::string& author,
 // The messages of the echo after `after`, at most `most`, whatever kind of
 // base the tosser keeps; none while the tosser has made none.
 std::string ReadEcho(const std::string& echo, uint32_t after, size_t most,
-                     std::vector<ftn::FtnMessage>& messages, std::vector<std::string>& skipped) {
+                     std::vector<ftn::FtnMessage>& messages) {
   messages.clear();
   const EchoPlace place = FindEcho(echo);
   switch (place.kind) {
@@ -136,14 +136,12 @@ std::string ReadEcho(const std::string& echo, uint32_t after, size_t most,
       ftn::MsgFolderReading reading;
       std::string error = ftn::ReadMsgFolder(place.path, after, most, reading);
       messages = std::move(reading.messages);
-      skipped = std::move(reading.skipped);
       return error;
     }
     case EchoPlace::Kind::kJamBase: {
       ftn::JamReading reading;
       std::string error = ftn::ReadJamBase(place.path, after, most, reading);
       messages = std::move(reading.messages);
-      skipped = std::move(reading.skipped);
       return error;
     }
   }
@@ -267,9 +265,8 @@ NetworkIntake TakeInPosts(const NetworkSettings& net, LockedBoard& board, Networ
   (void)ftn::ParseFtnAddress(net.address, ours);
   size_t read = 0;
   std::vector<ftn::FtnMessage> messages;
-  std::vector<std::string> skipped;
   while (read < kMostMessagesRead) {
-    intake.error = ReadEcho(net.echo, state.last_read, kMessagesAtATime, messages, skipped);
+    intake.error = ReadEcho(net.echo, state.last_read, kMessagesAtATime, messages);
     for (const ftn::FtnMessage& message : messages) {
       state.last_read = std::max(state.last_read, message.number);
       ++read;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "board/line_rules.h"
 #include "door/output/colors.h"
 #include "door/platform/ascii.h"
+#include "door/platform/decimal.h"
 #include "door/session/trim_text.h"
 
 namespace board {
@@ -63,13 +65,11 @@ char CodeCharacter(int16_t number) {
   return static_cast<char>(number < 10 ? '0' + number : 'A' + (number - 10));
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The pipe code at the start of `text` (0-23), or -1 when it holds none.
 int PipeCodeAt(std::string_view text) {
-  if (text.size() < 3 || text[0] != '|' || !IsDigit(text[1]) || !IsDigit(text[2])) return -1;
+  if (text.size() < 3 || text[0] != '|' || !door::platform::IsDecimalDigit(text[1]) ||
+      !door::platform::IsDecimalDigit(text[2]))
+    return -1;
   const int value = (text[1] - '0') * 10 + (text[2] - '0');
   return value <= 23 ? value : -1;
 }
@@ -138,20 +138,8 @@ std::string RemoveControls(std::string_view text) {
 // Colour-coded text cut after `chars` characters that show, with the
 // blanks that end it removed, and the codes in front of those blanks, which
 // would colour nothing then.
-std::string CutShown(const std::string& coded, size_t chars) {
-  std::string cut;
-  size_t shown = 0;
-  for (size_t i = 0; i < coded.size(); ++i) {
-    if (coded[i] == kColorCode) {
-      if (shown == chars) break;
-      if (i + 1 < coded.size()) cut.append(coded, i, 2);
-      ++i;
-      continue;
-    }
-    if (shown == chars) break;
-    cut += coded[i];
-    ++shown;
-  }
+std::string CutShownTrimmed(const std::string& coded, size_t chars) {
+  std::string cut = CutShown(coded, chars);
   for (;;) {
     if (!cut.empty() && cut.back() == ' ') {
       cut.pop_back();
@@ -370,7 +358,7 @@ IbolRead ReadIbolPost(const IbolMessage& message) {
   const std::string source = door::TrimText(RemoveControls(fields.source.value_or("")));
   post.source = PlainField(source, kIbolSourceChars);
   if (post.source.empty()) return skipped(IbolSkip::kNoSource);
-  post.coded_source = CutShown(PipeToColorCodes(source), kIbolSourceChars);
+  post.coded_source = CutShownTrimmed(PipeToColorCodes(source), kIbolSourceChars);
 
   std::string joined;
   for (const std::string& value : fields.oneliners) {
@@ -380,7 +368,7 @@ IbolRead ReadIbolPost(const IbolMessage& message) {
     joined += piece;
   }
   if (door::TrimText(PipePlain(joined)).empty()) return skipped(IbolSkip::kNoText);
-  post.text = CutShown(PipeToColorCodes(joined), kIbolTextChars);
+  post.text = CutShownTrimmed(PipeToColorCodes(joined), kIbolTextChars);
   return read;
 }
 

@@ -129,15 +129,16 @@ int Change(const Board& b, const board::BoardEdit& edit) {
   }
   std::string page_error;
   std::string authors_error;
+  // Read before the lock: the nodes' saves wait behind whatever runs under it.
+  const bool authors = board::ReadBoardSettings(b.beside).authors;
   const std::string error = board::ChangeBoard(
       b.place.path, board::PlainLockWait(board::LockWaitSeconds()),
       [&b, &edit](board::LockedBoard& locked) {
         if (locked.found == board::LockedBoard::Found::kMissing) return Missing(b.place.path);
         return edit(locked);
       },
-      [&page_error, &b](const std::vector<board::AuthoredLine>& lines) {
-        page_error = board::PublishBoardPage(
-            board::ShownTexts(lines, board::ReadBoardSettings(b.beside).authors));
+      [&page_error, authors](const std::vector<board::AuthoredLine>& lines) {
+        page_error = board::PublishBoardPage(board::ShownTexts(lines, authors));
       },
       &authors_error);
   if (!error.empty()) return Unusable(error);
