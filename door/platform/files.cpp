@@ -332,11 +332,12 @@ void* WaitInQueue(void* arg) {
   // finds it taken by itself. Every signal is held off in this thread, so
   // nothing ends the wait but the turn.
   (void)flock(place->lock, LOCK_EX);
+  // Closed before the waiter hears of its turn, so that once it lets go the
+  // lock is free at once. A waiter that gave up has closed its own
+  // descriptor: this close is the last, and lets go.
+  close(place->lock);
   const uint64_t one = 1;
   (void)!write(place->turn, &one, sizeof one);
-  // A waiter that gave up has closed its own descriptor: this close is the
-  // last, and lets go.
-  close(place->lock);
   close(place->turn);
   delete place;
   return nullptr;
