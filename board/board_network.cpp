@@ -282,7 +282,15 @@ NetworkIntake TakeInPosts(const NetworkSettings& net, LockedBoard& board, Networ
         ++intake.skipped;
         continue;
       }
+      // Lines and their authors move down together, so the next post is
+      // held against the board as it now stands; the oldest drops off.
+      board.authors.resize(board.lines.size());
       board.lines.insert(board.lines.begin(), line);
+      board.authors.insert(board.authors.begin(), by);
+      if (board.lines.size() > static_cast<size_t>(kBoardLines)) {
+        board.lines.pop_back();
+        board.authors.pop_back();
+      }
       board.added.push_back({line, by});
       board.keep_authors = true;
       state.last_in = StatusLine(by.date, by.author, by.system, line);
@@ -290,7 +298,6 @@ NetworkIntake TakeInPosts(const NetworkSettings& net, LockedBoard& board, Networ
     }
     if (!intake.error.empty() || messages.size() < kMessagesAtATime) break;
   }
-  if (board.lines.size() > static_cast<size_t>(kBoardLines)) board.lines.resize(kBoardLines);
   return intake;
 }
 

@@ -97,6 +97,45 @@ TEST_F(NetworkTest, TheEchosOneLinersComeOnTopNewestFirstWithWhoWroteThem) {
   EXPECT_EQ(ReadNetworkState("ZINDO.DAT", net.echo).last_read, 2u);
 }
 
+// A stored message as a tosser keeps it: the 190-byte header (from, to,
+// subject, date, then the numbers, all 0) and the text.
+std::string StoredMessage(const std::string& from, const std::string& text) {
+  auto field = [](const std::string& value, size_t width) {
+    std::string out = value;
+    out.resize(width, '\0');
+    return out;
+  };
+  return field(from, 36) + field("IBBS1LINE", 36) + field("InterBBS Oneliner", 72) +
+         field("01 Jan 27  13:31:34", 20) + std::string(26, '\0') + text + std::string(1, '\0');
+}
+
+TEST_F(NetworkTest, APostAlreadyOnTheBoardIsKnownAfterAnotherCameOnTop) {
+  // Zed's line is on the board already, without a MSGID; the echo brings a
+  // new post, then Zed's again.
+  dir.Write("ZINDO.DAT",
+            "\x03"
+            "0again\r\n");
+  dir.Write("ZINDO.WHO",
+            "# who\r\n\x03"
+            "0again\tZed\tFar BBS\t2027-01-01T00:00:00Z\t\r\n");
+  mkdir("stored", 0755);
+  dir.Write("stored/2.msg", StoredMessage("Ann", "Author: Ann\rSource: Near\rOneliner: first\r"));
+  dir.Write("stored/3.msg",
+            StoredMessage("Zed", "Author: Zed\rSource: Far BBS\rOneliner: again\r"));
+  net.echo = "stored";
+  const NetworkImport done = Import();
+  EXPECT_EQ(done.intake.error, "");
+  EXPECT_EQ(done.intake.taken, 1);
+  EXPECT_EQ(done.intake.skipped, 1);
+  EXPECT_EQ(lines[0],
+            "\x03"
+            "0first");
+  EXPECT_EQ(lines[1],
+            "\x03"
+            "0again");
+  EXPECT_EQ(lines[2], " ");
+}
+
 TEST_F(NetworkTest, OurOwnPostsAndIgnoredOnesStayOff) {
   struct Case {
     std::string address;
