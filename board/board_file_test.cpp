@@ -93,9 +93,11 @@ TEST(SaveBoard, ReplacesTheSharedBoardBehindALink) {
 TEST(SaveBoard, LeftoversOfAKilledSaveAreRemoved) {
   door::testing::FakeMachine m;
   door::testing::TempDir dir;
-  dir.Write("ZINDO.DAT.new.99999", "half a bo");
+  // The board's, and those of the files kept beside it under the lock.
+  const char* leftovers[] = {"ZINDO.DAT.new.99999", "ZINDO.WHO.new.99999", "ZINDO.NET.new.99999"};
+  for (const char* name : leftovers) dir.Write(name, "half a fi");
   SaveBoard("x");
-  EXPECT_FALSE(dir.Exists("ZINDO.DAT.new.99999"));
+  for (const char* name : leftovers) EXPECT_FALSE(dir.Exists(name)) << name;
 }
 
 TEST(SaveBoard, NodesSavingAtOnceLoseNoLine) {

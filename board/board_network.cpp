@@ -27,7 +27,6 @@ namespace {
 namespace ftn = door::ftn;
 namespace platform = door::platform;
 
-constexpr const char* kStateTempPrefix = "ZINDO.NET.new.";
 // Messages asked of the echo at a time; the walk goes on until it is read.
 // Each ask reads the base's files whole (each bounded by its reader), so
 // asks are few: an echo of years is a few of them.
@@ -177,8 +176,7 @@ std::string UtcText(int64_t seconds) {
 }
 
 std::string NetworkStatePathFor(const std::string& board) {
-  const std::string dir = platform::DirectoryOf(board);
-  return dir.empty() ? platform::FindFile(kNetworkStateName) : dir + kNetworkStateName;
+  return PathBeside(board, kNetworkStateName);
 }
 
 NetworkState ReadNetworkState(const std::string& board, const std::string& echo) {
@@ -225,7 +223,7 @@ std::string WriteNetworkState(const std::string& board, const NetworkState& stat
       plain(state.echo) + "\r\n" + "last_read = " + std::to_string(state.last_read) + "\r\n" +
       "last_serial = " + serial + "\r\n" + "last_in = " + plain(state.last_in) + "\r\n" +
       "last_out = " + plain(state.last_out) + "\r\n";
-  return platform::ReplaceFile(NetworkStatePathFor(board), contents, kStateTempPrefix, true);
+  return platform::ReplaceFile(NetworkStatePathFor(board), contents, kNetworkStateTempPrefix, true);
 }
 
 NetworkImport ImportPosts(const std::string& board_path, const NetworkSettings& net,

@@ -54,8 +54,8 @@ std::string TakeLock(platform::FileLock& lock, const LockWait& wait) {
 // Under the lock. Only the lock holder writes temporary boards, so any of
 // ours found now were left by a process killed in the middle of a change.
 void RemoveLeftovers(const std::string& board) {
-  platform::RemoveOwnFiles(platform::DirectoryOf(board), kTempPrefix);
-  platform::RemoveOwnFiles(platform::DirectoryOf(board), kAuthorsTempPrefix);
+  platform::RemoveOwnFiles(platform::DirectoryOf(board),
+                           {kTempPrefix, kAuthorsTempPrefix, kNetworkStateTempPrefix});
 }
 
 // The side file's records, read whole; none when it is missing or cannot
@@ -118,9 +118,13 @@ std::vector<std::string> ReadBoardLines(const std::string& path, std::string& er
   return lines;
 }
 
-std::string AuthorsPathFor(const std::string& board) {
+std::string PathBeside(const std::string& board, const std::string& name) {
   const std::string dir = platform::DirectoryOf(board);
-  return dir.empty() ? platform::FindFile(kAuthorsName) : dir + kAuthorsName;
+  return dir.empty() ? platform::FindFile(name) : dir + name;
+}
+
+std::string AuthorsPathFor(const std::string& board) {
+  return PathBeside(board, kAuthorsName);
 }
 
 std::vector<LineAuthor> ReadLineAuthors(const std::string& board,
@@ -130,8 +134,7 @@ std::vector<LineAuthor> ReadLineAuthors(const std::string& board,
 }
 
 std::string LockPathFor(const std::string& board) {
-  const std::string dir = platform::DirectoryOf(board);
-  return dir.empty() ? platform::FindFile(kLockName) : dir + kLockName;
+  return PathBeside(board, kLockName);
 }
 
 double LockWaitSeconds() {

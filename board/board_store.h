@@ -43,8 +43,17 @@ std::vector<std::string> ReadShownLines(const std::string& path, std::string& er
 // is missing is the failure in `error`, an empty one ten single blanks.
 std::vector<std::string> ReadBoardLines(const std::string& path, std::string& error);
 
+// A file of the board's beside its real place (found without regard to
+// case when the board is in the current directory).
+std::string PathBeside(const std::string& board, const std::string& name);
+
 // ZINDO.LCK beside the board's real place, where every node that shares it meets.
 std::string LockPathFor(const std::string& board);
+
+// The first part of the names under which the files kept beside the board
+// under its lock are written before they are renamed; what a killed change
+// leaves of them goes at the next change.
+inline constexpr const char* kNetworkStateTempPrefix = "ZINDO.NET.new.";
 
 // How long a change waits for another holder of the lock: ZINDO_LOCK_WAIT
 // seconds, 30 by default; and the failure once that has passed.

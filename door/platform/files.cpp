@@ -511,13 +511,20 @@ NewFile MakeNewFile(const std::string& path, std::string_view contents,
 }
 
 int RemoveOwnFiles(const std::string& directory, const std::string& prefix) {
+  return RemoveOwnFiles(directory, {std::string_view(prefix)});
+}
+
+int RemoveOwnFiles(const std::string& directory, std::initializer_list<std::string_view> prefixes) {
   DIR* d = opendir(directory.empty() ? "." : directory.c_str());
   if (!d) return 0;
   const int fd = dirfd(d);
   const uid_t me = geteuid();
   int removed = 0;
   while (const dirent* entry = readdir(d)) {
-    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    const std::string_view name = entry->d_name;
+    bool ours = false;
+    for (std::string_view prefix : prefixes) ours = ours || name.starts_with(prefix);
+    if (!ours) continue;
     struct stat st {};
     if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;

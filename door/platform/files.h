@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -156,5 +157,8 @@ NewFile MakeNewFile(const std::string& path, std::string_view contents,
 // names start with `prefix` and that belong to this process's user. Links,
 // FIFOs and other users' files are left alone. Returns how many went.
 int RemoveOwnFiles(const std::string& directory, const std::string& prefix);
+// The same for names that start with any of `prefixes`, in one look at the
+// directory.
+int RemoveOwnFiles(const std::string& directory, std::initializer_list<std::string_view> prefixes);
 
 }  // namespace door::platform
