@@ -103,6 +103,21 @@ LockWait TryOnce(bool& busy) {
   };
 }
 
+// The board at `name` read whole before anything is shown; anything but a
+// plain file shows as an empty board, or as ten blank lines when
+// `blank_when_empty`.
+void ShowBoardOrBlank(const std::string& name, const BoardSettings& settings,
+                      bool blank_when_empty) {
+  std::vector<std::string> lines;
+  const BoardPlace place = FindBoard(name);
+  if (place.error.empty()) {
+    std::string error;
+    lines = ReadShownLines(place.path, error);
+  }
+  if (lines.empty() && blank_when_empty) lines.assign(kBoardLines, " ");
+  ShowLines(lines, AuthorsToShow(settings, place.path, lines));
+}
+
 }  // namespace
 
 LockWait DoorLockWait(LockSlices slices) {
@@ -154,15 +169,7 @@ bool EnsureBoardFile() {
 }
 
 void ShowBoard(const std::string& name, const BoardSettings& settings) {
-  // Read whole before anything is shown; anything but a plain file shows
-  // as an empty board.
-  std::vector<std::string> lines;
-  const BoardPlace place = FindBoard(name);
-  if (place.error.empty()) {
-    std::string error;
-    lines = ReadShownLines(place.path, error);
-  }
-  ShowLines(lines, AuthorsToShow(settings, place.path, lines));
+  ShowBoardOrBlank(name, settings, false);
 }
 
 bool SaveBoard(const std::string& stored_line, const BoardSettings& settings) {
@@ -236,17 +243,9 @@ void TakeInNetwork(const BoardSettings& settings) {
 }
 
 void ShowFirstBoard(const BoardSettings& settings) {
-  if (EnsureBoardFile()) {
-    ShowBoard("ZINDO.DAT", settings);
-    return;
-  }
-  // Left to the next save: shown as it will be made, unless the node that
-  // held the lock has made it meanwhile.
-  const BoardPlace place = FindBoard("ZINDO.DAT");
-  std::string error;
-  std::vector<std::string> lines = ReadShownLines(place.path, error);
-  if (lines.empty()) lines.assign(kBoardLines, " ");
-  ShowLines(lines, AuthorsToShow(settings, place.path, lines));
+  // A board left to the next save shows as it will be made, unless the node
+  // that held the lock has made it meanwhile.
+  ShowBoardOrBlank("ZINDO.DAT", settings, !EnsureBoardFile());
 }
 
 void ShowBoardAgain(const BoardSettings& settings) {

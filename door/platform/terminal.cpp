@@ -47,7 +47,7 @@ int signal_terminal_count = 0;
 const GlobalKept signal_terminals_kept("the terminals the signal handlers restore",
                                        signal_terminals, signal_terminal_count);
 
-// Async-signal-safe: write, fcntl, ioctl and tcsetattr only, and a frozen
+// Async-signal-safe: write, fcntl and tcsetattr only, and a frozen
 // terminal gets one non-blocking try.
 void RestoreForSignal() {
   for (int i = 0; i < signal_terminal_count; ++i) {
