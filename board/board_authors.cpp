@@ -56,13 +56,6 @@ std::vector<std::string> Fields(std::string_view line) {
 
 }  // namespace
 
-std::vector<std::string> TextsOf(const std::vector<AuthoredLine>& lines) {
-  std::vector<std::string> texts;
-  texts.reserve(lines.size());
-  for (const AuthoredLine& line : lines) texts.push_back(line.text);
-  return texts;
-}
-
 std::string AuthorsContents(const std::vector<AuthoredLine>& lines) {
   std::string out = kHeading;
   for (const AuthoredLine& line : lines) {

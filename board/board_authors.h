@@ -30,9 +30,6 @@ struct AuthoredLine {
   LineAuthor by;
 };
 
-// The texts alone, in order.
-std::vector<std::string> TextsOf(const std::vector<AuthoredLine>& lines);
-
 // The side file for the lines, newest first: a heading comment, then one
 // record for each line whose author is known (its text first, so it can be
 // matched again), fields apart by tabs, a backslash, tab, CR or LF inside

@@ -29,6 +29,12 @@ struct Seen {
   std::vector<std::string> lines;
 };
 
+std::vector<std::string> TextsOf(const std::vector<AuthoredLine>& lines) {
+  std::vector<std::string> texts;
+  for (const AuthoredLine& line : lines) texts.push_back(line.text);
+  return texts;
+}
+
 std::string Change(const BoardEdit& edit, std::vector<std::string>* written = nullptr) {
   return ChangeBoard("ZINDO.DAT", PlainLockWait(1), edit,
                      [written](const std::vector<AuthoredLine>& lines) {

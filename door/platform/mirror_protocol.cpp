@@ -37,6 +37,12 @@ char* PutCells(char* at, const Cell* cells, size_t count) {
   return at;
 }
 
+// The reverse of PutCells: `count` cells from their three bytes each.
+const unsigned char* TakeCells(const unsigned char* at, Cell* cells, size_t count) {
+  for (size_t i = 0; i < count; ++i, at += 3) cells[i] = Cell{at[0], at[1], at[2]};
+  return at;
+}
+
 char* PutCursor(char* at, const Frame& frame) {
   *at++ = static_cast<char>(std::clamp(frame.row, 1, kScreenRows));
   *at++ = static_cast<char>(std::clamp(frame.col, 1, kScreenCols));
@@ -117,13 +123,7 @@ std::string EncodeMirrorEvicted() {
 bool DecodeMirrorFrame(std::string_view body, Frame& frame) {
   if (body.size() != kMirrorFrameBody || body[0] != kMirrorFrame) return false;
   const auto* at = reinterpret_cast<const unsigned char*>(body.data()) + 1;
-  for (Cell& cell : frame.cells) {
-    cell.ch = at[0];
-    cell.fore = at[1];
-    cell.back = at[2];
-    at += 3;
-  }
-  TakeCursor(at, frame);
+  TakeCursor(TakeCells(at, frame.cells.data(), frame.cells.size()), frame);
   return true;
 }
 
@@ -144,10 +144,7 @@ bool ApplyMirrorChanges(std::string_view body, Frame& frame) {
   for (size_t at = 1; at < runs_end;) {
     const size_t first = TwoBytes(bytes + at);
     const size_t count = TwoBytes(bytes + at + 2);
-    const unsigned char* cell = bytes + at + kRunHead;
-    for (size_t i = first; i < first + count; ++i, cell += 3) {
-      frame.cells[i] = Cell{cell[0], cell[1], cell[2]};
-    }
+    TakeCells(bytes + at + kRunHead, frame.cells.data() + first, count);
     at += kRunHead + 3 * count;
   }
   TakeCursor(bytes + runs_end, frame);
