@@ -6,6 +6,9 @@
 
 #include "board/line_rules.h"
 #include "board/version.h"
+#include "door/codec/ascii.h"
+#include "door/codec/civil_date.h"
+#include "door/codec/decimal.h"
 #include "door/ftn/ftn_address.h"
 #include "door/ftn/ftn_echomail.h"
 #include "door/ftn/ftn_jam.h"
@@ -13,9 +16,6 @@
 #include "door/ftn/ftn_msg.h"
 #include "door/ftn/ftn_packet.h"
 #include "door/ftn/ftn_packet_file.h"
-#include "door/platform/ascii.h"
-#include "door/platform/civil_date.h"
-#include "door/platform/decimal.h"
 #include "door/platform/files.h"
 #include "door/session/coded_text.h"
 #include "door/session/ini_text.h"
@@ -25,6 +25,7 @@ namespace board {
 namespace {
 
 namespace ftn = door::ftn;
+namespace codec = door::codec;
 namespace platform = door::platform;
 
 // Messages asked of the echo at a time; the walk goes on until it is read.
@@ -56,7 +57,7 @@ std::string IsoText(const ftn::FtnTime& t) {
 std::string MessageDate(const ftn::FtnMessage& message) {
   if (!message.date) return {};
   const ftn::FtnTime& t = *message.date;
-  int64_t seconds = platform::DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 +
+  int64_t seconds = codec::DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 +
                     t.minute * 60 + t.second;
   if (std::optional<std::string> zone = ftn::KludgeValue(message, "TZUTC")) {
     std::string digits = *zone;
@@ -91,8 +92,8 @@ uint32_t HexSerial(const std::string& text) {
 
 bool Ignored(const NetworkSettings& net, const IbolPost& post) {
   for (const std::string& who : net.ignore) {
-    if (platform::EqualIgnoringAsciiCase(who, post.author) ||
-        platform::EqualIgnoringAsciiCase(who, post.source))
+    if (codec::EqualIgnoringAsciiCase(who, post.author) ||
+        codec::EqualIgnoringAsciiCase(who, post.source))
       return true;
   }
   return false;
@@ -103,8 +104,8 @@ bool Ignored(const NetworkSettings& net, const IbolPost& post) {
 bool OnTheBoard(const LockedBoard& board, const std::string& line, const LineAuthor& by) {
   auto same = [&](const std::string& text, const LineAuthor& other) {
     if (!by.msgid.empty() && other.msgid == by.msgid) return true;
-    return text == line && platform::EqualIgnoringAsciiCase(other.author, by.author) &&
-           platform::EqualIgnoringAsciiCase(other.system, by.system);
+    return text == line && codec::EqualIgnoringAsciiCase(other.author, by.author) &&
+           codec::EqualIgnoringAsciiCase(other.system, by.system);
   };
   for (size_t i = 0; i < board.lines.size() && i < board.authors.size(); ++i) {
     if (same(board.lines[i], board.authors[i])) return true;
@@ -192,7 +193,7 @@ NetworkState ReadNetworkState(const std::string& board, const std::string& echo)
     if (entry.section != "echo") continue;
     if (entry.key == "area") found.echo = entry.value;
     if (entry.key == "last_read") {
-      found.last_read = platform::WholeDecimal(entry.value, UINT32_MAX).value_or(0);
+      found.last_read = codec::WholeDecimal(entry.value, UINT32_MAX).value_or(0);
     }
     if (entry.key == "last_serial") found.last_serial = HexSerial(entry.value);
     if (entry.key == "last_in") found.last_in = entry.value;

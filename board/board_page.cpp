@@ -12,6 +12,7 @@
 namespace board {
 namespace {
 
+namespace codec = door::codec;
 namespace platform = door::platform;
 
 constexpr const char* kTitle = "Zindo one-liners";
@@ -23,8 +24,8 @@ constexpr char kColorCode = '\x03';
 // A new page is made under the page's name with this and random letters.
 constexpr const char* kPageTempSuffix = ".new.";
 
-bool RowInUse(const platform::CellRow& row) {
-  for (const platform::Cell& cell : row) {
+bool RowInUse(const codec::CellRow& row) {
+  for (const codec::Cell& cell : row) {
     if (!door::BlankCell(cell)) return true;
   }
   return false;
@@ -85,19 +86,19 @@ void BoardPicture::Bound() {
   }
 }
 
-std::vector<platform::CellRow> BoardPicture::Rows() const {
+std::vector<codec::CellRow> BoardPicture::Rows() const {
   int last = screen_.Col() > 1 ? screen_.Row() : screen_.Row() - 1;
   for (int row = last + 1; row <= kLastTextRow; ++row) {
-    platform::CellRow cells;
-    for (int col = 1; col <= platform::kScreenCols; ++col) {
+    codec::CellRow cells;
+    for (int col = 1; col <= codec::kScreenCols; ++col) {
       cells[static_cast<size_t>(col - 1)] = screen_.frame().at(row, col);
     }
     if (RowInUse(cells)) last = row;
   }
-  std::vector<platform::CellRow> rows = scrolled_;
+  std::vector<codec::CellRow> rows = scrolled_;
   for (int row = 1; row <= last; ++row) {
-    platform::CellRow& cells = rows.emplace_back();
-    for (int col = 1; col <= platform::kScreenCols; ++col) {
+    codec::CellRow& cells = rows.emplace_back();
+    for (int col = 1; col <= codec::kScreenCols; ++col) {
       cells[static_cast<size_t>(col - 1)] = screen_.frame().at(row, col);
     }
   }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/screen.h"
 #include "door/output/ansi_emulator.h"
 #include "door/output/art_file.h"
-#include "door/platform/screen.h"
 
 namespace board {
 
@@ -37,8 +37,8 @@ class BoardPicture {
   // The rows scrolled away, then the screen down to its last row in use (a
   // row that holds something, or the row above the cursor); at most
   // kMaxPageRows, the newest kept.
-  std::vector<door::platform::CellRow> Rows() const;
-  const door::platform::LocalScreen& screen() const { return screen_; }
+  std::vector<door::codec::CellRow> Rows() const;
+  const door::codec::LocalScreen& screen() const { return screen_; }
 
   // A board edited by hand to thousands of lines makes a long page, but
   // never an endless one.
@@ -47,9 +47,9 @@ class BoardPicture {
  private:
   void Bound();
 
-  door::platform::LocalScreen screen_;
+  door::codec::LocalScreen screen_;
   door::AnsiState ansi_;
-  std::vector<door::platform::CellRow> scrolled_;
+  std::vector<door::codec::CellRow> scrolled_;
 };
 
 // The page of the lines alone: what the door publishes after each save.

@@ -16,6 +16,7 @@
 namespace board {
 namespace {
 
+namespace codec = door::codec;
 namespace platform = door::platform;
 
 std::string Lines(const std::vector<std::string>& lines) {
@@ -95,7 +96,7 @@ TEST(BoardPicture, AgreesWithTheDoorsScreenCellForCell) {
     dir.Write("BOT.ANS", c.bottom);
     dir.Write("ZINDO.DAT", Lines(c.lines));
     door::DrawStatusLine();
-    std::vector<platform::CellRow> door_scrolled;
+    std::vector<codec::CellRow> door_scrolled;
     platform::Screen().KeepScrolledRows(&door_scrolled);
     ShowBoard("ZINDO.DAT");
     platform::Screen().KeepScrolledRows(nullptr);
@@ -110,7 +111,7 @@ TEST(BoardPicture, AgreesWithTheDoorsScreenCellForCell) {
     picture.DrawLines(ReadShownLines("ZINDO.DAT", error));
     picture.DrawArt(*bottom);
 
-    const platform::LocalScreen& door_screen = platform::Screen();
+    const codec::LocalScreen& door_screen = platform::Screen();
     for (int row = 1; row <= 24; ++row) {
       for (int col = 1; col <= 80; ++col) {
         ASSERT_EQ(picture.screen().frame().at(row, col), door_screen.frame().at(row, col))
@@ -119,7 +120,7 @@ TEST(BoardPicture, AgreesWithTheDoorsScreenCellForCell) {
     }
     EXPECT_EQ(picture.screen().Row(), door_screen.Row());
     EXPECT_EQ(picture.screen().Col(), door_screen.Col());
-    const std::vector<platform::CellRow> rows = picture.Rows();
+    const std::vector<codec::CellRow> rows = picture.Rows();
     ASSERT_GE(rows.size(), door_scrolled.size());
     EXPECT_TRUE(std::equal(door_scrolled.begin(), door_scrolled.end(), rows.begin()));
   }

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "door/codec/ascii.h"
 #include "door/ftn/ftn_address.h"
-#include "door/platform/ascii.h"
 #include "door/platform/files.h"
 #include "door/platform/machine.h"
 #include "door/session/debug_log.h"
@@ -13,6 +13,7 @@
 namespace board {
 namespace {
 
+namespace codec = door::codec;
 namespace platform = door::platform;
 
 // A hand-written settings file is a few dozen lines; this many read is
@@ -38,7 +39,7 @@ bool HasControlByte(std::string_view text) {
 
 // yes/no, and the spellings sysops use for them.
 bool ParseSwitch(const std::string& value, bool& on) {
-  const std::string word = platform::LowerAscii(value);
+  const std::string word = codec::LowerAscii(value);
   if (word == "yes" || word == "true" || word == "on" || word == "1") {
     on = true;
     return true;

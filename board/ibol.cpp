@@ -4,15 +4,15 @@
 #include <array>
 
 #include "board/line_rules.h"
+#include "door/codec/ascii.h"
+#include "door/codec/decimal.h"
 #include "door/output/colors.h"
-#include "door/platform/ascii.h"
-#include "door/platform/decimal.h"
 #include "door/session/trim_text.h"
 
 namespace board {
 namespace {
 
-using door::platform::EqualIgnoringAsciiCase;
+using door::codec::EqualIgnoringAsciiCase;
 
 constexpr char kColorCode = '\x03';
 constexpr char kEscape = '\x1b';
@@ -67,8 +67,8 @@ char CodeCharacter(int16_t number) {
 
 // The pipe code at the start of `text` (0-23), or -1 when it holds none.
 int PipeCodeAt(std::string_view text) {
-  if (text.size() < 3 || text[0] != '|' || !door::platform::IsDecimalDigit(text[1]) ||
-      !door::platform::IsDecimalDigit(text[2]))
+  if (text.size() < 3 || text[0] != '|' || !door::codec::IsDecimalDigit(text[1]) ||
+      !door::codec::IsDecimalDigit(text[2]))
     return -1;
   const int value = (text[1] - '0') * 10 + (text[2] - '0');
   return value <= 23 ? value : -1;

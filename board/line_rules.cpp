@@ -1,8 +1,8 @@
 #include "board/line_rules.h"
 
 #include "board/startup.h"
+#include "door/codec/decimal.h"
 #include "door/input/allowed_keys.h"
-#include "door/platform/decimal.h"
 #include "door/session/coded_text.h"
 #include "door/session/terminal_controls.h"
 
@@ -29,7 +29,7 @@ bool IsTextCharacter(char c) {
 }
 
 std::optional<char> ColorCodeForAnswer(const std::string& answer) {
-  const std::optional<uint32_t> number = door::platform::WholeDecimal(answer, 36);
+  const std::optional<uint32_t> number = door::codec::WholeDecimal(answer, 36);
   if (!number) return std::nullopt;
   const int n = static_cast<int>(*number);
   if (n < 10) return static_cast<char>('0' + n);

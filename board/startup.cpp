@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "board/version.h"
+#include "door/codec/number_text.h"
+#include "door/codec/rounding.h"
 #include "door/output/door_start.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
-#include "door/platform/number_text.h"
 #include "door/platform/process.h"
-#include "door/platform/rounding.h"
 #include "door/session/bbsdev_drp.h"
 #include "door/session/door_session.h"
 #include "door/session/door_shutdown.h"
@@ -102,7 +102,7 @@ Config ReadConfig(const std::string& path) {
       if (pos == std::string::npos) break;
       size_t end = line.find_first_of(" \t,", pos);
       std::string token = line.substr(pos, end == std::string::npos ? end : end - pos);
-      *numbers[found++] = door::platform::ToInt16(door::LeadingNumber(token));
+      *numbers[found++] = door::codec::ToInt16(door::LeadingNumber(token));
       if (end == std::string::npos) break;
       pos = end;
     }
@@ -174,7 +174,7 @@ void StartUp() {
   // Appended in order: GCC 12 at -O3 sees a false overlap in the inserting
   // operator+ (a C string before a temporary string).
   std::string shown = "DEBUG: Luseransi = ";
-  shown += door::platform::SignedText(DoorSession.Luseransi);
+  shown += door::codec::SignedText(DoorSession.Luseransi);
   shown += ' ';
   screen.Write(shown);
   screen.NewLine();

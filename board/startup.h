@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door/platform/ascii.h"
+#include "door/codec/ascii.h"
 
 namespace board {
 
@@ -27,7 +27,7 @@ std::optional<std::string> CommandLineAnswer(const std::vector<std::string>& arg
 std::string ConfigPathFromTail(const std::string& tail);
 Config ReadConfig(const std::string& path);
 // a-z to capitals only; other bytes (code page 437 letters too) unchanged.
-using door::platform::UpperAscii;
+using door::codec::UpperAscii;
 
 // Runs start-up from the command tail (platform::GetCommandTail) to the
 // local debug line; ends the door on every refusal.

@@ -1,6 +1,6 @@
 # The door library is built folder by folder, in its layer order:
 #
-#   platform < session < link < output < input < cards < board
+#   codec < platform < session < link < output < input < cards < board
 #
 # Each folder is an object library with an explicit list of its files (no
 # globs: a stray .cpp never becomes library code). The order is enforced
@@ -95,7 +95,14 @@ function(zindo_folder_tests binary target closure)
   endforeach()
   # Object libraries give their objects only to a target that links them
   # directly, so the test support is named here, not through another target.
-  target_link_libraries(${binary} PRIVATE zindo_fakes zindo_testing GTest::gtest_main zindo_warnings)
+  # The fakes stand in for the machine, so the pure folder's tests, which
+  # have no machine to fake, get only GoogleTest (and the headers).
+  if("platform" IN_LIST closure)
+    target_link_libraries(${binary} PRIVATE zindo_fakes zindo_testing)
+  else()
+    target_include_directories(${binary} PRIVATE ${PROJECT_SOURCE_DIR})
+  endif()
+  target_link_libraries(${binary} PRIVATE GTest::gtest_main zindo_warnings)
   add_dependencies(${binary} ${target}_layers)
   gtest_discover_tests(${binary} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 endfunction()

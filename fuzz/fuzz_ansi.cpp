@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (size_t i = 1; i < size; ++i) {
     door::AnsiChar(std::string(1, static_cast<char>(data[i])));
-    FUZZ_CHECK(screen.Row() >= 1 && screen.Row() <= door::platform::kScreenRows);
-    FUZZ_CHECK(screen.Col() >= 1 && screen.Col() <= door::platform::kScreenCols);
+    FUZZ_CHECK(screen.Row() >= 1 && screen.Row() <= door::codec::kScreenRows);
+    FUZZ_CHECK(screen.Col() >= 1 && screen.Col() <= door::codec::kScreenCols);
     if (status_line) FUZZ_CHECK(screen.Row() <= 24);
   }
   if (status_line) FUZZ_CHECK(screen.RowText(25) == status_row);

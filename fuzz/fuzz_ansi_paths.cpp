@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/codec/screen.h"
 #include "door/output/ansi_emulator.h"
-#include "door/platform/screen.h"
 #include "fuzz/fuzz_call.h"
 
 namespace {
 
-using door::platform::LocalScreen;
+using door::codec::LocalScreen;
 
 void SetUp(LocalScreen& screen, bool status_line) {
   if (!status_line) return;

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "door/platform/mirror_protocol.h"
-#include "door/platform/screen.h"
+#include "door/codec/mirror_protocol.h"
+#include "door/codec/screen.h"
 #include "fuzz/fuzz_call.h"
 
 namespace {
 
-using door::platform::MirrorReader;
+using door::codec::MirrorReader;
 
 // The bodies of a whole stream, read plainly, and whether it broke.
 struct Plain {
@@ -44,35 +44,35 @@ Plain ReadPlainly(std::string_view stream, size_t max_body) {
 }
 
 void CheckBody(const std::string& body) {
-  const std::string key = door::platform::DecodeMirrorKey(body);
+  const std::string key = door::codec::DecodeMirrorKey(body);
   if (!key.empty()) {
     FUZZ_CHECK(key.size() == 1 || (key.size() == 2 && key[0] == '\0'));
-    FUZZ_CHECK(door::platform::EncodeMirrorKey(key).substr(4) == body);
+    FUZZ_CHECK(door::codec::EncodeMirrorKey(key).substr(4) == body);
   }
-  door::platform::Frame frame;
-  if (door::platform::DecodeMirrorFrame(body, frame)) {
-    FUZZ_CHECK(body.size() == door::platform::kMirrorFrameBody);
-    FUZZ_CHECK(frame.row >= 1 && frame.row <= door::platform::kScreenRows);
-    FUZZ_CHECK(frame.col >= 1 && frame.col <= door::platform::kScreenCols);
+  door::codec::Frame frame;
+  if (door::codec::DecodeMirrorFrame(body, frame)) {
+    FUZZ_CHECK(body.size() == door::codec::kMirrorFrameBody);
+    FUZZ_CHECK(frame.row >= 1 && frame.row <= door::codec::kScreenRows);
+    FUZZ_CHECK(frame.col >= 1 && frame.col <= door::codec::kScreenCols);
     // The cells come back byte for byte; the cursor as clamped.
-    const std::string again = door::platform::EncodeMirrorFrame(frame).substr(4);
+    const std::string again = door::codec::EncodeMirrorFrame(frame).substr(4);
     FUZZ_CHECK(again.size() == body.size());
     FUZZ_CHECK(again.compare(0, body.size() - 3, body, 0, body.size() - 3) == 0);
   }
   // Changes applied to a screen: the cursor stays on it, and what the door
   // would send for that same change brings the screen there too.
-  const door::platform::Frame base;
-  door::platform::Frame changed = base;
-  if (door::platform::ApplyMirrorChanges(body, changed)) {
-    FUZZ_CHECK(changed.row >= 1 && changed.row <= door::platform::kScreenRows);
-    FUZZ_CHECK(changed.col >= 1 && changed.col <= door::platform::kScreenCols);
-    const std::string update = door::platform::EncodeMirrorUpdate(&base, changed);
-    FUZZ_CHECK(update.size() <= 4 + door::platform::kMirrorFrameBody);
+  const door::codec::Frame base;
+  door::codec::Frame changed = base;
+  if (door::codec::ApplyMirrorChanges(body, changed)) {
+    FUZZ_CHECK(changed.row >= 1 && changed.row <= door::codec::kScreenRows);
+    FUZZ_CHECK(changed.col >= 1 && changed.col <= door::codec::kScreenCols);
+    const std::string update = door::codec::EncodeMirrorUpdate(&base, changed);
+    FUZZ_CHECK(update.size() <= 4 + door::codec::kMirrorFrameBody);
     const std::string_view sent = std::string_view(update).substr(4);
-    door::platform::Frame again = base;
-    FUZZ_CHECK(sent[0] == door::platform::kMirrorChanges
-                   ? door::platform::ApplyMirrorChanges(sent, again)
-                   : door::platform::DecodeMirrorFrame(sent, again));
+    door::codec::Frame again = base;
+    FUZZ_CHECK(sent[0] == door::codec::kMirrorChanges
+                   ? door::codec::ApplyMirrorChanges(sent, again)
+                   : door::codec::DecodeMirrorFrame(sent, again));
     FUZZ_CHECK(again == changed);
   } else {
     FUZZ_CHECK(changed == base);  // a body refused changes nothing
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // The door's reader of a viewer's keys, or a viewer's reader of frames.
   const size_t max_body =
-      data[0] % 2 == 0 ? door::platform::kMirrorMaxKeyBody : door::platform::kMirrorMaxBody;
+      data[0] % 2 == 0 ? door::codec::kMirrorMaxKeyBody : door::codec::kMirrorMaxBody;
   const uint8_t cut_seed = data[1];
   const std::string stream = zindo_fuzz::Bytes(data + 2, size - 2);
   const Plain plain = ReadPlainly(stream, max_body);

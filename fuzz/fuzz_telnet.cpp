@@ -9,16 +9,16 @@
 #include <memory>
 #include <string>
 
+#include "door/codec/telnet.h"
 #include "door/platform/serial_driver.h"
-#include "door/platform/telnet.h"
 #include "door/platform/telnet_line.h"
 #include "fuzz/fuzz_call.h"
 #include "testing/memory_line.h"
 
 namespace {
 
-using door::platform::telnet::Decoder;
-using door::platform::telnet::kIac;
+using door::codec::telnet::Decoder;
+using door::codec::telnet::kIac;
 
 struct Decoded {
   std::string keys;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < whole.replies.size(); i += 3) {
     FUZZ_CHECK(static_cast<uint8_t>(whole.replies[i]) == kIac);
     const uint8_t verb = static_cast<uint8_t>(whole.replies[i + 1]);
-    FUZZ_CHECK(verb >= door::platform::telnet::kWill && verb <= door::platform::telnet::kDont);
+    FUZZ_CHECK(verb >= door::codec::telnet::kWill && verb <= door::codec::telnet::kDont);
   }
   // The decoder's record is all it keeps, whatever came.
   static_assert(sizeof(Decoder) < 2048);
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The door's own bytes, encoded and decoded, are the caller's again.
   std::string wire;
-  door::platform::telnet::Encode(bytes, wire);
+  door::codec::telnet::Encode(bytes, wire);
   const Decoded back = DecodeWhole(wire, false);
   FUZZ_CHECK(back.keys == Folded(bytes));
   FUZZ_CHECK(back.replies.empty());

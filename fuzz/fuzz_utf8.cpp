@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "door/codec/cp437.h"
+#include "door/codec/utf8.h"
 #include "door/platform/charset_line.h"
-#include "door/platform/cp437.h"
-#include "door/platform/utf8.h"
 #include "fuzz/fuzz_call.h"
 #include "testing/memory_line.h"
 
@@ -66,7 +66,7 @@ std::string DecodePlainly(const std::string& bytes) {
     }
     char32_t cp = lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
-    const int byte = door::platform::UnicodeToCp437(cp);
+    const int byte = door::codec::UnicodeToCp437(cp);
     if (byte >= 0) out += static_cast<char>(byte);
     i += length;
   }
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = zindo_fuzz::Bytes(data, size);
 
   // Typed by the caller.
-  door::platform::utf8::Decoder decoder;
+  door::codec::utf8::Decoder decoder;
   std::string decoded;
   for (char c : bytes) {
     const int byte = decoder.Take(static_cast<uint8_t>(c));
@@ -119,14 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(read == decoded);
 
   // Sent by the door.
-  door::platform::utf8::Encoder encoder;
+  door::codec::utf8::Encoder encoder;
   std::string sent;
   encoder.Encode(bytes, sent);
   FUZZ_CHECK(WellFormed(sent));
   memory->sent.clear();
   FUZZ_CHECK(line->SendBytes(bytes) == bytes.size());
   FUZZ_CHECK(memory->sent == sent);
-  door::platform::utf8::Decoder back;
+  door::codec::utf8::Decoder back;
   std::string returned;
   for (char c : sent) {
     const int byte = back.Take(static_cast<uint8_t>(c));

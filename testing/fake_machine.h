@@ -27,7 +27,7 @@ class FakeMachine {
   FakeMachine(const FakeMachine&) = delete;
   FakeMachine& operator=(const FakeMachine&) = delete;
 
-  platform::LocalScreen& screen() { return platform::Screen(); }
+  codec::LocalScreen& screen() { return platform::Screen(); }
 
   // Runs fn; returns the exit code if the door ended inside it.
   std::optional<int> RunUntilExit(const std::function<void()>& fn);

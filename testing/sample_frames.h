@@ -6,18 +6,18 @@
 
 #include <cstdint>
 
-#include "door/platform/screen.h"
+#include "door/codec/screen.h"
 
 namespace door::testing {
 
 // Something on every row, in several colours, so that a frame that lost or
 // shifted a cell cannot pass.
-inline platform::Frame SampleFrame(int seed = 0) {
-  platform::Frame frame;
-  for (int r = 1; r <= platform::kScreenRows; ++r) {
-    for (int c = 1; c <= platform::kScreenCols; ++c) {
-      platform::Cell& cell = frame.at(r, c);
-      cell.ch = static_cast<uint8_t>((r * platform::kScreenCols + c + seed) & 0xff);
+inline codec::Frame SampleFrame(int seed = 0) {
+  codec::Frame frame;
+  for (int r = 1; r <= codec::kScreenRows; ++r) {
+    for (int c = 1; c <= codec::kScreenCols; ++c) {
+      codec::Cell& cell = frame.at(r, c);
+      cell.ch = static_cast<uint8_t>((r * codec::kScreenCols + c + seed) & 0xff);
       cell.fore = static_cast<uint8_t>((r + c + seed) % 32);
       cell.back = static_cast<uint8_t>((r * 3 + c + seed) % 8);
     }
@@ -28,9 +28,9 @@ inline platform::Frame SampleFrame(int seed = 0) {
   return frame;
 }
 
-inline void ExpectSameFrame(const platform::Frame& got, const platform::Frame& want) {
-  for (int r = 1; r <= platform::kScreenRows; ++r) {
-    for (int c = 1; c <= platform::kScreenCols; ++c) {
+inline void ExpectSameFrame(const codec::Frame& got, const codec::Frame& want) {
+  for (int r = 1; r <= codec::kScreenRows; ++r) {
+    for (int c = 1; c <= codec::kScreenCols; ++c) {
       ASSERT_EQ(got.at(r, c), want.at(r, c)) << "row " << r << " column " << c;
     }
   }

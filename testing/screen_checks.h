@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "door/platform/screen.h"
+#include "door/codec/screen.h"
 
 namespace door::testing {
 
 inline void ExpectCell(int row, int col, unsigned char ch, int fore, int back) {
-  const platform::Cell& cell = platform::Screen().frame().at(row, col);
+  const codec::Cell& cell = platform::Screen().frame().at(row, col);
   EXPECT_EQ(cell.ch, ch) << "row " << row << " col " << col;
   EXPECT_EQ(cell.fore, fore) << "row " << row << " col " << col;
   EXPECT_EQ(cell.back, back) << "row " << row << " col " << col;
@@ -19,7 +19,7 @@ inline void ExpectCell(int row, int col, unsigned char ch, int fore, int back) {
 
 // The row of the local screen that holds `text`, or 0.
 inline int RowWith(const std::string& text) {
-  for (int row = 1; row <= platform::kScreenRows; ++row) {
+  for (int row = 1; row <= codec::kScreenRows; ++row) {
     if (platform::Screen().RowText(row).find(text) != std::string::npos) return row;
   }
   return 0;

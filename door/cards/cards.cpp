@@ -5,11 +5,11 @@
 #include <limits>
 #include <string>
 
+#include "door/codec/number_text.h"
 #include "door/output/colors.h"
 #include "door/output/screen_helpers.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
-#include "door/platform/number_text.h"
 #include "door/session/door_session.h"
 
 namespace door {

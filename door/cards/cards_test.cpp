@@ -81,7 +81,7 @@ class DrawCardTest : public ::testing::Test {
     for (int k = 0; k < 7; ++k) {
       ASSERT_EQ(picture[k].size(), 9u) << "row " << k;
       for (int i = 0; i < 9; ++i) {
-        const platform::Cell& cell = m.screen().frame().at(row + k, col + i);
+        const codec::Cell& cell = m.screen().frame().at(row + k, col + i);
         EXPECT_EQ(cell.ch, static_cast<uint8_t>(picture[k][i])) << "row " << k << " col " << i;
         EXPECT_EQ(cell.fore, fore) << "row " << k << " col " << i;
         EXPECT_EQ(cell.back, back) << "row " << k << " col " << i;
@@ -198,7 +198,7 @@ TEST_F(DrawCardTest, SuitsAndColoursOfAllFiftyTwo) {
     EXPECT_EQ(Draw(1, 1, card), value) << "card " << card;
     // The glyph follows the label in row 0: column 2, or 3 after "10".
     const int glyph_col = value == 10 ? 3 : 2;
-    const platform::Cell& glyph = m.screen().frame().at(1, glyph_col);
+    const codec::Cell& glyph = m.screen().frame().at(1, glyph_col);
     EXPECT_EQ(glyph.ch, static_cast<uint8_t>(suit.glyph)) << "card " << card;
     EXPECT_EQ(glyph.fore, suit.fore) << "card " << card;
     EXPECT_EQ(glyph.back, 7) << "card " << card;
@@ -226,7 +226,7 @@ TEST_F(DrawCardTest, ZeroIsTheJoker) {
 
 TEST_F(DrawCardTest, FiftyThreeAndAboveDrawNothing) {
   m.screen().Locate(6, 33);
-  const platform::Frame before = m.screen().frame();
+  const codec::Frame before = m.screen().frame();
   for (int16_t card : {int16_t{53}, int16_t{54}, int16_t{32767}}) {
     EXPECT_EQ(Draw(1, 1, card), card);
     EXPECT_EQ(m.line.sent, "");

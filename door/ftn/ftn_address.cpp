@@ -1,6 +1,6 @@
 #include "door/ftn/ftn_address.h"
 
-#include "door/platform/decimal.h"
+#include "door/codec/decimal.h"
 
 namespace door::ftn {
 namespace {
@@ -22,8 +22,8 @@ std::string Quoted(std::string_view text) {
 }
 
 bool DomainByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || platform::IsDecimalDigit(c) ||
-         c == '-' || c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || codec::IsDecimalDigit(c) || c == '-' ||
+         c == '_';
 }
 
 // One number at `at`, moving past it; false (with `why`) when there is
@@ -31,7 +31,7 @@ bool DomainByte(char c) {
 bool Number(std::string_view text, size_t& at, const char* what, uint16_t& value,
             std::string& why) {
   uint32_t number = 0;
-  const size_t digits = platform::LeadingDecimal(text.substr(at), 0x10000, number);
+  const size_t digits = codec::LeadingDecimal(text.substr(at), 0x10000, number);
   if (digits == 0) {
     why = std::string("no ") + what;
     return false;

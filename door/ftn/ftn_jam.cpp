@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "door/codec/ascii.h"
 #include "door/ftn/ftn_bytes.h"
-#include "door/platform/ascii.h"
 #include "door/platform/file_contents.h"
 #include "door/platform/file_names.h"
 
@@ -104,7 +104,7 @@ std::string TakeSubfields(std::string_view subfields, size_t offset, FtnMessage&
 uint32_t JamCrc32(std::string_view text) {
   uint32_t crc = 0xFFFFFFFF;
   for (const char c : text) {
-    crc ^= static_cast<unsigned char>(platform::AsciiLower(c));
+    crc ^= static_cast<unsigned char>(codec::AsciiLower(c));
     for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
   }
   return crc;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "door/platform/civil_date.h"
-#include "door/platform/decimal.h"
+#include "door/codec/civil_date.h"
+#include "door/codec/decimal.h"
 
 namespace door::ftn {
 namespace {
@@ -24,7 +24,7 @@ std::string_view WithoutLeadingBlanks(std::string_view text) {
 // Exactly `width` digits at `at`, as a number no bigger than `most`.
 std::optional<int> Digits(std::string_view text, size_t at, size_t width, uint32_t most) {
   if (at + width > text.size()) return std::nullopt;
-  const std::optional<uint32_t> value = platform::WholeDecimal(text.substr(at, width), most);
+  const std::optional<uint32_t> value = codec::WholeDecimal(text.substr(at, width), most);
   if (!value) return std::nullopt;
   return static_cast<int>(*value);
 }
@@ -76,7 +76,7 @@ std::optional<FtnTime> ParseFtnDateText(std::string_view text) {
   const auto second = Digits(text, 17, 2, 59);
   if (!day || !year || !hour || !minute || !second) return std::nullopt;
   time.year = *year >= 80 ? 1900 + *year : 2000 + *year;
-  if (*day < 1 || *day > platform::DaysInMonth(time.year, time.month)) return std::nullopt;
+  if (*day < 1 || *day > codec::DaysInMonth(time.year, time.month)) return std::nullopt;
   time.day = *day;
   time.hour = *hour;
   time.minute = *minute;
@@ -90,7 +90,7 @@ FtnTime FtnTimeFromSeconds(uint32_t seconds) {
   time.hour = static_cast<int>(of_day / 3600);
   time.minute = static_cast<int>(of_day / 60 % 60);
   time.second = static_cast<int>(of_day % 60);
-  const platform::CivilDate date = platform::CivilFromDays(seconds / 86400);
+  const codec::CivilDate date = codec::CivilFromDays(seconds / 86400);
   time.year = static_cast<int>(date.year);
   time.month = date.month;
   time.day = date.day;

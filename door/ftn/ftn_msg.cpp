@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "door/codec/ascii.h"
+#include "door/codec/decimal.h"
 #include "door/ftn/ftn_bytes.h"
-#include "door/platform/ascii.h"
-#include "door/platform/decimal.h"
 #include "door/platform/file_contents.h"
 
 namespace door::ftn {
@@ -49,17 +49,17 @@ std::string ReadMsgBytes(std::string_view bytes, FtnMessage& message, FtnMsgHead
 }
 
 bool IsHighWaterMark(const FtnMessage& message) {
-  return platform::EqualIgnoringAsciiCase(message.subject, "HighWater mark") &&
-         message.body.empty() && message.kludges.empty();
+  return codec::EqualIgnoringAsciiCase(message.subject, "HighWater mark") && message.body.empty() &&
+         message.kludges.empty();
 }
 
 uint32_t MsgFileNumber(std::string_view name) {
   const size_t dot = name.find('.');
   if (dot == std::string_view::npos || dot > 10 ||
-      !platform::EqualIgnoringAsciiCase(name.substr(dot), ".msg")) {
+      !codec::EqualIgnoringAsciiCase(name.substr(dot), ".msg")) {
     return 0;
   }
-  return platform::WholeDecimal(name.substr(0, dot), 0xFFFFFFFF).value_or(0);
+  return codec::WholeDecimal(name.substr(0, dot), 0xFFFFFFFF).value_or(0);
 }
 
 std::string ReadMsgFolder(const std::string& folder, uint32_t after, size_t most,

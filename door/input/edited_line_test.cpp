@@ -62,10 +62,10 @@ std::string Bytes(const Client& client, const std::vector<std::string>& script) 
 // interpreter on a screen of their own. A caller's terminal takes a
 // backspace as a step left that rubs out nothing, where the interpreter
 // rubs out as the PC's console did, so it gets ESC [ D in its place.
-platform::LocalScreen CallersScreen(const std::string& sent) {
+codec::LocalScreen CallersScreen(const std::string& sent) {
   std::string bytes;
   for (char c : sent) bytes += c == '\b' ? std::string("\x1b[D") : std::string(1, c);
-  platform::LocalScreen screen;
+  codec::LocalScreen screen;
   AnsiState state;
   AnsiText(state, screen, false, bytes);
   return screen;
@@ -88,13 +88,13 @@ struct Edit {
 
   // Both screens hold the same cells, and their cursors stand in one place.
   void ExpectScreensAgree() const {
-    const platform::LocalScreen caller = CallersScreen(machine.line.sent);
-    const platform::LocalScreen& local = platform::Screen();
-    for (int row = 1; row <= platform::kScreenRows; ++row) {
+    const codec::LocalScreen caller = CallersScreen(machine.line.sent);
+    const codec::LocalScreen& local = platform::Screen();
+    for (int row = 1; row <= codec::kScreenRows; ++row) {
       EXPECT_EQ(caller.RowText(row), local.RowText(row)) << "row " << row;
-      for (int col = 1; col <= platform::kScreenCols; ++col) {
-        const platform::Cell& a = caller.frame().at(row, col);
-        const platform::Cell& b = local.frame().at(row, col);
+      for (int col = 1; col <= codec::kScreenCols; ++col) {
+        const codec::Cell& a = caller.frame().at(row, col);
+        const codec::Cell& b = local.frame().at(row, col);
         if (a.fore != b.fore || a.back != b.back) {
           ADD_FAILURE() << "colour of row " << row << " col " << col;
           return;

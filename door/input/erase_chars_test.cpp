@@ -25,7 +25,7 @@ class EraseCharsTest : public ::testing::Test {
 
 TEST_F(EraseCharsTest, EraseOfZeroOrLessOutputsNothing) {
   m.screen().Write("abc");
-  const platform::Frame before = m.screen().frame();
+  const codec::Frame before = m.screen().frame();
   for (int16_t count : {int16_t{0}, int16_t{-1}, int16_t{-32768}}) {
     EraseChars(count);
     EXPECT_EQ(m.line.sent, "") << count;

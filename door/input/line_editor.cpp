@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "door/codec/ascii.h"
 #include "door/input/allowed_keys.h"
 #include "door/input/edited_line.h"
 #include "door/input/erase_chars.h"
@@ -12,7 +13,6 @@
 #include "door/link/key_poll.h"
 #include "door/link/status_line.h"
 #include "door/output/text_output.h"
-#include "door/platform/ascii.h"
 #include "door/platform/machine.h"
 #include "door/session/coded_text.h"
 #include "door/session/door_session.h"
@@ -170,7 +170,7 @@ void ProperCase(std::string& text) {
   bool word_start = true;
   for (char& ch : text) {
     const int c = static_cast<unsigned char>(ch);
-    ch = word_start ? platform::AsciiUpper(ch) : platform::AsciiLower(ch);
+    ch = word_start ? codec::AsciiUpper(ch) : codec::AsciiLower(ch);
     // Backquote (96) and the opening brace (123) count as letters of a word,
     // so "x{yZ" becomes "X{yz": an old quirk callers' names have lived with.
     word_start = c < 65 || (c >= 91 && c <= 95) || c > 123;

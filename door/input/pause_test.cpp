@@ -100,7 +100,7 @@ TEST_F(PauseTest, LeadingBlanksAreDrawnInColourZero) {
   m.screen().SetColor(14, 1);
   DoorSession.PausePrompt = kBoardPrompt;
   SlowKeyboard keys;
-  platform::Cell blank, text;
+  codec::Cell blank, text;
   keys.on_poll = [&](int) {
     blank = platform::Screen().frame().at(1, 1);
     text = platform::Screen().frame().at(1, 26);
@@ -108,8 +108,8 @@ TEST_F(PauseTest, LeadingBlanksAreDrawnInColourZero) {
   };
   platform::InstallKeyboard(&keys);
   Pause();
-  EXPECT_EQ(blank, (platform::Cell{' ', 7, 0}));
-  EXPECT_EQ(text, (platform::Cell{'P', 2, 0}));
+  EXPECT_EQ(blank, (codec::Cell{' ', 7, 0}));
+  EXPECT_EQ(text, (codec::Cell{'P', 2, 0}));
 }
 
 TEST(PauseKeys, AnyKeyEndsItAndIsUsedUp) {

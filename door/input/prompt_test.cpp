@@ -165,12 +165,12 @@ class StatusRowWatch {
     auto& screen = platform::Screen();
     const int row = screen.Row();
     const int col = screen.Col();
-    screen.Locate(platform::kScreenRows, 1);
+    screen.Locate(codec::kScreenRows, 1);
     screen.PutGlyph('#');
     screen.Locate(row, col);
   }
   void Look() {
-    if (platform::Screen().frame().at(platform::kScreenRows, 1).ch != '#') ++redraws_;
+    if (platform::Screen().frame().at(codec::kScreenRows, 1).ch != '#') ++redraws_;
     Mark();
   }
   int redraws_ = 0;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/platform/decimal.h"
+#include "door/codec/decimal.h"
 #include "door/platform/global_reset.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
@@ -48,7 +48,7 @@ bool ParseIdleLimit(const std::string& text, int32_t& seconds) {
   uint32_t value = 0;
   // Saturates: a 40-digit setting is a day, not an overflow.
   const size_t digits =
-      platform::LeadingDecimal(std::string_view(text).substr(at), kLongestIdleLimit, value);
+      codec::LeadingDecimal(std::string_view(text).substr(at), kLongestIdleLimit, value);
   if (digits == 0) return false;
   at += digits;
   while (at < text.size() && IsBlank(text[at])) ++at;

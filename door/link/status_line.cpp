@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
+#include "door/codec/rounding.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
-#include "door/platform/rounding.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -44,7 +44,7 @@ double SecondsToNextMinuteShown(double seconds_left) {
   // Shown: the whole seconds left (to the nearest, halves to even), then
   // whole minutes toward zero. As the time runs down the seconds reach
   // `next`, the first count that shows another minute.
-  const int64_t seconds = platform::ToInt32(seconds_left);
+  const int64_t seconds = codec::ToInt32(seconds_left);
   const int64_t minutes = seconds / 60;
   int64_t next;
   if (seconds >= 60) {
@@ -78,7 +78,7 @@ void DrawStatusLine() {
 
   // The name gives way to the fields, and stays shortened: later rows and
   // the debug log show the same name.
-  const size_t width = platform::kScreenCols;
+  const size_t width = codec::kScreenCols;
   const size_t room = fields.size() < width ? width - fields.size() : 0;
   if (DoorSession.ProgramName.size() > room) DoorSession.ProgramName.resize(room);
 
@@ -97,9 +97,9 @@ void DrawStatusLine() {
     row_text.replace(notice_from, shown.size(), shown);
   }
 
-  screen.SetTextArea(1, platform::kScreenRows);
+  screen.SetTextArea(1, codec::kScreenRows);
   screen.SetColor(DoorSession.StatusFore, DoorSession.StatusBack);
-  screen.Locate(platform::kScreenRows, 1);
+  screen.Locate(codec::kScreenRows, 1);
   for (size_t i = 0; i < width; ++i) {
     if (i == notice_from) screen.SetColor(kNoticeFore, kNoticeBack);
     if (i == notice_to) screen.SetColor(DoorSession.StatusFore, DoorSession.StatusBack);
@@ -107,7 +107,7 @@ void DrawStatusLine() {
     // must not scroll the screen or clear it.
     screen.PutGlyph(static_cast<uint8_t>(row_text[i]));
   }
-  screen.SetTextArea(1, platform::kScreenRows - 1);
+  screen.SetTextArea(1, codec::kScreenRows - 1);
   screen.Locate(row, col);
   // The colour before the draw comes back: the caller's terminal never saw
   // the status line and goes on in that colour, so the sysop's screen must
@@ -120,10 +120,10 @@ void ClearStatusLine() {
   const int row = screen.Row();
   const int col = screen.Col();
   // The text area stays lifted: this runs only on the way out.
-  screen.SetTextArea(1, platform::kScreenRows);
+  screen.SetTextArea(1, codec::kScreenRows);
   screen.SetColor(7, 0);
-  screen.Locate(platform::kScreenRows, 1);
-  screen.Write(std::string(platform::kScreenCols, ' '));
+  screen.Locate(codec::kScreenRows, 1);
+  screen.Write(std::string(codec::kScreenCols, ' '));
   screen.Locate(row, col);
 }
 

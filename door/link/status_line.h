@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/platform/number_text.h"
+#include "door/codec/number_text.h"
 
 namespace door {
 

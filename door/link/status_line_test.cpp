@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "door/codec/rounding.h"
 #include "door/platform/machine.h"
-#include "door/platform/rounding.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
 #include "testing/remote_caller.h"
@@ -39,7 +39,7 @@ class StatusLineTest : public ::testing::Test {
 // The minutes the row shows for a limit `seconds_left` away, as a time
 // check leaves SecondsLeft.
 int MinutesShown(double seconds_left) {
-  DoorSession.SecondsLeft = platform::ToInt32(seconds_left);
+  DoorSession.SecondsLeft = codec::ToInt32(seconds_left);
   DrawStatusLine();
   const std::string row = Screen().RowText(25);
   const size_t end = row.find(" Min.");

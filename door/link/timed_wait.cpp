@@ -1,9 +1,9 @@
 #include "door/link/timed_wait.h"
 
+#include "door/codec/rounding.h"
 #include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
 #include "door/platform/machine.h"
-#include "door/platform/rounding.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -16,7 +16,7 @@ double ClockNow() {
 }  // namespace
 
 void WaitSeconds(int16_t seconds) {
-  const double end = static_cast<double>(platform::ToInt32(ClockNow())) + seconds;
+  const double end = static_cast<double>(codec::ToInt32(ClockNow())) + seconds;
   for (;;) {
     if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
     // Keys typed during the wait are thrown away on purpose.

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "door/codec/pc_colors.h"
+#include "door/codec/rounding.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
-#include "door/platform/pc_colors.h"
-#include "door/platform/rounding.h"
 #include "door/session/door_session.h"
 #include "door/session/leading_number.h"
 
@@ -41,11 +41,11 @@ constexpr int kLastCol = 80;
 // on, handed in by the caller.
 struct Target {
   AnsiState& s;
-  platform::LocalScreen& local;
+  codec::LocalScreen& local;
   bool status_line_on;
 };
 
-void Draw(platform::LocalScreen& local, char c) {
+void Draw(codec::LocalScreen& local, char c) {
   local.Write(std::string_view(&c, 1));
 }
 
@@ -60,7 +60,7 @@ void AppendParam(std::string& text, char c) {
 // The leading numeric value of a parameter, saturated into 16 bits so that
 // "\x1b[99999H" lands on the screen's edge instead of overflowing.
 int ParamNumber(const std::string& text) {
-  return platform::ToInt16(LeadingNumber(text));
+  return codec::ToInt16(LeadingNumber(text));
 }
 
 int CountOrOne(const std::string& text) {
@@ -69,7 +69,7 @@ int CountOrOne(const std::string& text) {
 }
 
 // The one place cursor moves are bounded, after whichever action asked.
-void Place(platform::LocalScreen& local, int row, int col) {
+void Place(codec::LocalScreen& local, int row, int col) {
   if (row < 1) row = 1;
   if (row > kLastRow) row = kLastRow;
   if (col < 1) col = 1;
@@ -109,7 +109,7 @@ void ApplyRendition(AnsiState& s, std::string_view p) {
   }
   if (p.size() == 2 && (p[0] == '3' || p[0] == '4') && p[1] >= '0' && p[1] <= '7') {
     // ANSI's colour order back to the PC's.
-    const int16_t pc = platform::kPcOfAnsi[static_cast<size_t>(p[1] - '0')];
+    const int16_t pc = codec::kPcOfAnsi[static_cast<size_t>(p[1] - '0')];
     if (p[0] == '3') {
       s.BaseFore = pc;
     } else {
@@ -119,21 +119,21 @@ void ApplyRendition(AnsiState& s, std::string_view p) {
 }
 
 // The colour that the renditions applied make, on the screen.
-void EndRendition(AnsiState& s, platform::LocalScreen& local) {
+void EndRendition(AnsiState& s, codec::LocalScreen& local) {
   s.CurFore = static_cast<int16_t>(s.BoldAdd + s.BaseFore + s.BlinkAdd);
   local.SetColor(s.CurFore, s.CurBack);
 }
 
 // Select graphic rendition. Bold and blink stay until a "0": an SGR without
 // a matching parameter ("\x1b[m") re-applies the colour instead of resetting.
-void SelectRendition(AnsiState& s, platform::LocalScreen& local) {
+void SelectRendition(AnsiState& s, codec::LocalScreen& local) {
   for (const std::string& p : s.ParamText) ApplyRendition(s, p);
   EndRendition(s, local);
 }
 
 // A final character ends the sequence after its action; false for every other
 // byte, which then counts as parameter text.
-bool FinalAction(AnsiState& s, platform::LocalScreen& local, char c) {
+bool FinalAction(AnsiState& s, codec::LocalScreen& local, char c) {
   const int row = local.Row();
   const int col = local.Col();
   const std::string& first = s.ParamText[0];
@@ -206,7 +206,7 @@ void TakeParamText(AnsiState& s, char c) {
 // bytes (Interpret below) pay nothing for it.
 [[gnu::noinline]] void Step(const Target& t, char c) {
   AnsiState& s = t.s;
-  platform::LocalScreen& local = t.local;
+  codec::LocalScreen& local = t.local;
 
   // Whatever the state. A line feed, carriage return or form feed ends a
   // sequence but keeps its parameter text: the next sequence starts with it.
@@ -401,22 +401,22 @@ Target DoorTarget() {
 
 }  // namespace
 
-void AnsiChar(AnsiState& state, platform::LocalScreen& screen, bool status_line_on, char c) {
+void AnsiChar(AnsiState& state, codec::LocalScreen& screen, bool status_line_on, char c) {
   Interpret(Target{state, screen, status_line_on}, c);
 }
 
-void AnsiText(AnsiState& state, platform::LocalScreen& screen, bool status_line_on,
+void AnsiText(AnsiState& state, codec::LocalScreen& screen, bool status_line_on,
               std::string_view text) {
   InterpretText(Target{state, screen, status_line_on}, text);
 }
 
-void AnsiLine(AnsiState& state, platform::LocalScreen& screen, bool status_line_on,
+void AnsiLine(AnsiState& state, codec::LocalScreen& screen, bool status_line_on,
               std::string_view line) {
   AnsiText(state, screen, status_line_on, line);
   screen.NewLine();
 }
 
-void AnsiStep(AnsiState& state, platform::LocalScreen& screen, bool status_line_on, char c) {
+void AnsiStep(AnsiState& state, codec::LocalScreen& screen, bool status_line_on, char c) {
   Step(Target{state, screen, status_line_on}, c);
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/platform/screen.h"
+#include "door/codec/screen.h"
 
 namespace door {
 
@@ -38,17 +38,17 @@ inline AnsiState AnsiEmulator;
 // The interpreter over a state and a screen of the caller's own.
 // `status_line_on`: row 25 holds the sysop's status line, so a form feed
 // clears rows 1-24 only (the door passes its StatusLineOn).
-void AnsiChar(AnsiState& state, platform::LocalScreen& screen, bool status_line_on, char c);
+void AnsiChar(AnsiState& state, codec::LocalScreen& screen, bool status_line_on, char c);
 // AnsiChar for each byte of the text in turn, without a line end: art shown
 // in pieces goes through the interpreter without a string per byte.
-void AnsiText(AnsiState& state, platform::LocalScreen& screen, bool status_line_on,
+void AnsiText(AnsiState& state, codec::LocalScreen& screen, bool status_line_on,
               std::string_view text);
 // AnsiText, then a new line on the screen.
-void AnsiLine(AnsiState& state, platform::LocalScreen& screen, bool status_line_on,
+void AnsiLine(AnsiState& state, codec::LocalScreen& screen, bool status_line_on,
               std::string_view line);
 // One byte the long way, without the shortcuts AnsiChar and AnsiText take
 // for plain text and parameter digits: what those shortcuts must agree with.
-void AnsiStep(AnsiState& state, platform::LocalScreen& screen, bool status_line_on, char c);
+void AnsiStep(AnsiState& state, codec::LocalScreen& screen, bool status_line_on, char c);
 
 // The door's own: AnsiEmulator on the sysop's screen.
 void AnsiChar(const std::string& c);

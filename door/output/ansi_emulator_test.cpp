@@ -20,7 +20,7 @@ using Where = std::source_location;
 // sysop's screen shows.
 class AnsiTest : public ::testing::Test {
  protected:
-  platform::LocalScreen& screen() { return platform::Screen(); }
+  codec::LocalScreen& screen() { return platform::Screen(); }
 
   void Feed(std::string_view bytes) {
     for (char c : bytes) AnsiChar(std::string(1, c));
@@ -56,7 +56,7 @@ class AnsiTest : public ::testing::Test {
 
   void ExpectCell(int row, int col, char ch, int fore, int back, Where where = Where::current()) {
     ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "cell");
-    const platform::Cell& cell = screen().frame().at(row, col);
+    const codec::Cell& cell = screen().frame().at(row, col);
     EXPECT_EQ(cell.ch, static_cast<uint8_t>(ch)) << "row " << row << " col " << col;
     EXPECT_EQ(cell.fore, fore) << "row " << row << " col " << col;
     EXPECT_EQ(cell.back, back) << "row " << row << " col " << col;
@@ -489,7 +489,7 @@ TEST_F(AnsiTest, FullRowThenLineEndIsOneLine) {
 TEST(AnsiOnItsOwnScreen, LeavesTheDoorsStateAndScreenAlone) {
   door::testing::FakeMachine m;
   AnsiState state;
-  platform::LocalScreen screen;
+  codec::LocalScreen screen;
   screen.SetTextArea(1, 24);
   screen.Locate(25, 1);
   screen.Write("STATUS");
@@ -503,7 +503,7 @@ TEST(AnsiOnItsOwnScreen, LeavesTheDoorsStateAndScreenAlone) {
   EXPECT_EQ(state.SavedRow, 6);
   EXPECT_EQ(AnsiEmulator.CurFore, 0);
   EXPECT_EQ(AnsiEmulator.SavedRow, 0);
-  EXPECT_EQ(platform::Screen().frame(), platform::Frame{});
+  EXPECT_EQ(platform::Screen().frame(), codec::Frame{});
 
   // Without the status line a form feed clears all 25 rows.
   AnsiChar(state, screen, false, '\x0c');
@@ -547,9 +547,9 @@ TEST(AnsiText, PiecesDrawAsTheLongWayDoes) {
     for (bool status_line : {false, true}) {
       AnsiState fast_state;
       AnsiState slow_state;
-      platform::LocalScreen fast;
-      platform::LocalScreen slow;
-      for (platform::LocalScreen* screen : {&fast, &slow}) {
+      codec::LocalScreen fast;
+      codec::LocalScreen slow;
+      for (codec::LocalScreen* screen : {&fast, &slow}) {
         if (status_line) screen->SetTextArea(1, 24);
       }
       for (const std::string& piece : c.pieces) {
@@ -560,7 +560,7 @@ TEST(AnsiText, PiecesDrawAsTheLongWayDoes) {
       EXPECT_EQ(fast_state, slow_state) << c.what;
       EXPECT_EQ(fast.Fore(), slow.Fore()) << c.what;
       EXPECT_EQ(fast.Back(), slow.Back()) << c.what;
-      const platform::Cell& cell = fast.frame().at(c.row, c.col);
+      const codec::Cell& cell = fast.frame().at(c.row, c.col);
       EXPECT_EQ(cell.fore, c.fore) << c.what;
       EXPECT_EQ(cell.back, c.back) << c.what;
     }

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "door/platform/pc_colors.h"
+#include "door/codec/pc_colors.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -97,12 +97,12 @@ std::string AnsiColor(int16_t fore, int16_t back) {
   // SGR 30-37 and 40-47 number the colours in ANSI's order, not the PC's.
   if (remainder >= 0 && remainder <= 7) {
     body += '3';
-    body += static_cast<char>('0' + platform::kAnsiOfPc[static_cast<size_t>(remainder)]);
+    body += static_cast<char>('0' + codec::kAnsiOfPc[static_cast<size_t>(remainder)]);
     body += ';';
   }
   if (back >= 0 && back <= 7) {
     body += '4';
-    body += static_cast<char>('0' + platform::kAnsiOfPc[static_cast<size_t>(back)]);
+    body += static_cast<char>('0' + codec::kAnsiOfPc[static_cast<size_t>(back)]);
   }
   return "\x1b[" + body + "m";
 }

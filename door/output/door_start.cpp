@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/ascii.h"
 #include "door/link/idle_limit.h"
 #include "door/output/time_watch.h"
-#include "door/platform/ascii.h"
 #include "door/platform/line_name.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
@@ -50,7 +50,7 @@ bool SpeedAccepted(int32_t speed) {
 // capitals (nothing else changes, so code page 437 letters stay as they are).
 std::string SwitchText(const std::string& tail) {
   size_t start = tail.find_first_not_of(' ');
-  return platform::UpperAscii(start == std::string::npos ? std::string() : tail.substr(start));
+  return codec::UpperAscii(start == std::string::npos ? std::string() : tail.substr(start));
 }
 
 // A port the door cannot use is told to the sysop only; the caller's line is

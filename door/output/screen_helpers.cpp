@@ -4,19 +4,19 @@
 #include <cstddef>
 #include <limits>
 
+#include "door/codec/number_text.h"
 #include "door/link/carrier_watch.h"
 #include "door/output/colors.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
-#include "door/platform/number_text.h"
 #include "door/session/door_session.h"
 
 namespace door {
 namespace {
 
 // The status row; with the status line up, the text area ends one row above.
-constexpr int kStatusRow = platform::kScreenRows;
-constexpr int kLastTextRow = platform::kScreenRows - 1;
+constexpr int kStatusRow = codec::kScreenRows;
+constexpr int kLastTextRow = codec::kScreenRows - 1;
 
 // A frame side longer than any caller's screen is drawn at this length: a
 // frame from huge coordinates would otherwise send billions of bytes down the
@@ -81,13 +81,13 @@ void GotoXY(int16_t row, int16_t col) {
   }
   // The local cursor cannot leave the screen: a position outside it is put
   // on its nearest edge, so rows past 25 count as row 25.
-  const int r = Clamp(row, 1, platform::kScreenRows);
-  const int c = Clamp(col, 1, platform::kScreenCols);
+  const int r = Clamp(row, 1, codec::kScreenRows);
+  const int c = Clamp(col, 1, codec::kScreenCols);
   auto& screen = platform::Screen();
   if (DoorSession.StatusLineOn != 0 && r == kStatusRow) {
     // Row 25 is the sysop's status row: the text moves up one row instead,
     // so the caller's last row and the sysop's last text row show the same.
-    screen.Locate(kLastTextRow, platform::kScreenCols);
+    screen.Locate(kLastTextRow, codec::kScreenCols);
     screen.NewLine();
     screen.Locate(kLastTextRow, c);
   } else {

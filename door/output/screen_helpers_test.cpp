@@ -140,7 +140,7 @@ TEST_F(ScreenHelpersTest, DrawBoxTooSmallIsTwoByTwoCorners) {
 TEST_F(ScreenHelpersTest, DrawBoxWithoutAnsiDrawsNothing) {
   DoorSession.AnsiOn = 0;
   m.screen().Locate(3, 4);
-  const platform::Frame before = m.screen().frame();
+  const codec::Frame before = m.screen().frame();
   DrawBox(5, 10, 10, 30, 14, 1);
   EXPECT_EQ(m.line.sent, "");
   EXPECT_TRUE(m.screen().frame() == before);
@@ -277,7 +277,7 @@ TEST_F(ScreenHelpersTest, GotoXYOutsideTheScreenSendsUnchangedAndClampsLocally) 
       {32767, -32768, "\x1b[32767;32768H", 25, 1},
   };
   FillRows(25);
-  const platform::Frame before = m.screen().frame();
+  const codec::Frame before = m.screen().frame();
   for (const Case& c : cases) {
     m.line.sent.clear();
     GotoXY(c.row, c.col);
@@ -407,7 +407,7 @@ TEST_F(ScreenHelpersTest, SetColorOnConsoleDevice) {
 // Records, each time the door presents the local screen, what row 1 shows.
 class RowRecorder : public platform::Display {
  public:
-  void Present(const platform::Frame&) override { rows.push_back(ScreenRow(1)); }
+  void Present(const codec::Frame&) override { rows.push_back(ScreenRow(1)); }
   std::vector<std::string> rows;
 };
 

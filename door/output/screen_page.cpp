@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "door/platform/cp437.h"
+#include "door/codec/cp437.h"
 
 namespace door {
 namespace {
@@ -77,19 +77,19 @@ void AppendText(std::string& out, const std::string& text) {
 }
 
 void AppendGlyph(std::string& out, uint8_t byte) {
-  const char32_t cp = platform::Cp437ToUnicode(byte);
+  const char32_t cp = codec::Cp437ToUnicode(byte);
   if (cp < 0x80) {
     AppendEscaped(out, cp);
     return;
   }
   out += "<i>";
-  platform::AppendCp437AsUtf8(byte, out);
+  codec::AppendCp437AsUtf8(byte, out);
   out += "</i>";
 }
 
 // One run of cells in one colour pair.
-void AppendRun(std::string& out, const platform::CellRow& row, size_t from, size_t to) {
-  const platform::Cell& first = row[from];
+void AppendRun(std::string& out, const codec::CellRow& row, size_t from, size_t to) {
+  const codec::Cell& first = row[from];
   out += "<span class=\"f";
   out += std::to_string(first.fore & 15);
   out += " b";
@@ -102,11 +102,11 @@ void AppendRun(std::string& out, const platform::CellRow& row, size_t from, size
 
 }  // namespace
 
-bool BlankCell(const platform::Cell& cell) {
+bool BlankCell(const codec::Cell& cell) {
   return cell.back == 0 && (cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF);
 }
 
-std::string ScreenPageHtml(const std::vector<platform::CellRow>& rows, const std::string& title) {
+std::string ScreenPageHtml(const std::vector<codec::CellRow>& rows, const std::string& title) {
   std::string out = kHead;
   out += "<title>";
   AppendText(out, title);
@@ -122,7 +122,7 @@ std::string ScreenPageHtml(const std::vector<platform::CellRow>& rows, const std
   out += "\n";
   out += kBlink;
   out += "</head>\n<body>\n<pre>";
-  for (const platform::CellRow& row : rows) {
+  for (const codec::CellRow& row : rows) {
     // Cells that show nothing at the row's end are left out.
     size_t end = row.size();
     while (end > 0 && BlankCell(row[end - 1])) --end;

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "door/platform/screen.h"
+#include "door/codec/screen.h"
 
 namespace door {
 
 // The page for the rows, top to bottom, titled `title` (plain text).
-std::string ScreenPageHtml(const std::vector<platform::CellRow>& rows, const std::string& title);
+std::string ScreenPageHtml(const std::vector<codec::CellRow>& rows, const std::string& title);
 
 // Whether a cell shows nothing: a blank glyph on black.
-bool BlankCell(const platform::Cell& cell);
+bool BlankCell(const codec::Cell& cell);
 
 }  // namespace door

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "door/codec/rounding.h"
 #include "door/link/carrier_watch.h"
 #include "door/link/idle_limit.h"
 #include "door/link/status_line.h"
@@ -10,7 +11,6 @@
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
-#include "door/platform/rounding.h"
 #include "door/platform/wake_deadlines.h"
 #include "door/session/door_session.h"
 #include "door/session/door_shutdown.h"
@@ -58,8 +58,7 @@ void TimeCheck() {
     }
   }
   // Read again: a handler that resumed may have taken its time.
-  DoorSession.SecondsLeft =
-      platform::ToInt32(static_cast<double>(DoorSession.EndTime) - ClockNow());
+  DoorSession.SecondsLeft = codec::ToInt32(static_cast<double>(DoorSession.EndTime) - ClockNow());
 }
 
 double SecondsToTimeCheck() {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "door/platform/ascii.h"
+#include "door/codec/ascii.h"
+#include "door/codec/utf8.h"
 #include "door/platform/global_reset.h"
-#include "door/platform/utf8.h"
 
 namespace door::platform {
 namespace {
@@ -46,8 +46,8 @@ class Utf8Line : public LineLayer {
     ready_ = -1;
   }
 
-  utf8::Encoder encoder_;
-  utf8::Decoder decoder_;
+  codec::utf8::Encoder encoder_;
+  codec::utf8::Decoder decoder_;
   std::string glyph_;    // the UTF-8 of one glyph on its way out
   std::string encoded_;  // a piece of the door's bytes as the caller gets them
   int ready_ = -1;       // a decoded byte not yet read, or -1
@@ -56,14 +56,14 @@ class Utf8Line : public LineLayer {
 bool Utf8Line::SendByte(uint8_t byte) {
   // A byte that never went out leaves the caller's terminal where it was,
   // so the door's next try starts from the same place.
-  const utf8::Encoder before = encoder_;
+  const codec::utf8::Encoder before = encoder_;
   if (encoder_.PassesUnchanged(byte)) {
     if (line().SendByte(byte)) return true;
     encoder_ = before;
     return false;
   }
   std::string glyph;
-  utf8::Encoder::AppendGlyph(byte, glyph);
+  codec::utf8::Encoder::AppendGlyph(byte, glyph);
   for (char c : glyph) {
     // No carrier: the rest of the glyph is not worth sending either.
     if (!line().SendByte(static_cast<uint8_t>(c))) {
@@ -79,7 +79,7 @@ size_t Utf8Line::SendBytes(std::string_view bytes) {
   while (done < bytes.size()) {
     // A piece of the door's bytes goes to the wrapped line in one call,
     // glyphs and sequences encoded together, not a call per glyph.
-    const utf8::Encoder start = encoder_;
+    const codec::utf8::Encoder start = encoder_;
     const std::string_view piece = bytes.substr(done, kEncodePiece);
     encoded_.clear();
     encoder_.Encode(piece, encoded_);
@@ -91,7 +91,7 @@ size_t Utf8Line::SendBytes(std::string_view bytes) {
       size_t sent = 0;
       size_t whole = 0;
       for (char c : piece) {
-        const utf8::Encoder before = encoder_;
+        const codec::utf8::Encoder before = encoder_;
         glyph_.clear();
         encoder_.Encode(std::string_view(&c, 1), glyph_);
         if (sent + glyph_.size() > taken) {
@@ -131,7 +131,7 @@ bool Utf8CallerWanted() {
   const char* value = std::getenv("DOOR_CHARSET");
   if (value == nullptr) return false;
   // Longer than either spelling: no need to read further.
-  const std::string lower = LowerAscii(std::string(value, strnlen(value, 6)));
+  const std::string lower = codec::LowerAscii(std::string(value, strnlen(value, 6)));
   return lower == "utf8" || lower == "utf-8";
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/platform/cp437.h"
+#include "door/codec/cp437.h"
 #include "testing/memory_line.h"
 
 namespace door::platform {
@@ -77,7 +77,7 @@ TEST(Utf8Line, EveryByteGoesOutAsItsGlyphOrStaysAControl) {
     f.Send(std::string(1, static_cast<char>(byte)));
     const bool control = byte < 0x20 && controls.find(static_cast<char>(byte)) != std::string::npos;
     const std::string expected = control ? std::string(1, static_cast<char>(byte))
-                                         : Utf8(Cp437ToUnicode(static_cast<uint8_t>(byte)));
+                                         : Utf8(codec::Cp437ToUnicode(static_cast<uint8_t>(byte)));
     EXPECT_EQ(f.memory->sent, expected) << "byte " << Hex(byte);
   }
 }

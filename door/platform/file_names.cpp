@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "door/platform/ascii.h"
+#include "door/codec/ascii.h"
 
 namespace door::platform {
 namespace {
@@ -26,7 +26,7 @@ std::optional<std::string> MatchInDirectory(const std::string& dir, const std::s
   while (const dirent* entry = readdir(d)) {
     std::string candidate = entry->d_name;
     // ASCII letters only: names come from DOS-era files and drop files.
-    if (!EqualIgnoringAsciiCase(candidate, name)) continue;
+    if (!codec::EqualIgnoringAsciiCase(candidate, name)) continue;
     if (!best || candidate < *best) best = std::move(candidate);
   }
   closedir(d);

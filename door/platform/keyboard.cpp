@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "door/platform/decimal.h"
+#include "door/codec/decimal.h"
 
 namespace door::platform {
 namespace {
@@ -123,11 +123,11 @@ char KeypadChar(char final) {
 // A second parameter is a modifier and is ignored, so Ctrl-Up is Up.
 PcKey CsiKey(std::string_view params, char final) {
   for (char c : params) {
-    if (!IsDecimalDigit(c) && c != ';' && c != ':') return PcKey::kNone;
+    if (!codec::IsDecimalDigit(c) && c != ';' && c != ':') return PcKey::kNone;
   }
   // Saturates: ESC [ 99999999999 ~ must not overflow; it matches no key.
   uint32_t number = 0;
-  const size_t digits = LeadingDecimal(params, 1000, number);
+  const size_t digits = codec::LeadingDecimal(params, 1000, number);
   const int first = static_cast<int>(number);
   const bool has_more = digits < params.size();  // a separator follows
   if (final == '~') return TildeKey(first);
@@ -270,7 +270,7 @@ KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key) {
   size_t i = 2;
   for (; i < pending.size() && i < kMaxKeySequence; ++i) {
     const char c = pending[i];
-    if (IsDecimalDigit(c) || c == ';') continue;
+    if (codec::IsDecimalDigit(c) || c == ';') continue;
     if (IsFinal(c)) {
       const PcKey pc = LetterKey(c);
       if (pc == PcKey::kNone && i == 2) {

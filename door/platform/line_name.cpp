@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "door/platform/decimal.h"
+#include "door/codec/decimal.h"
 #include "door/platform/global_reset.h"
 
 namespace door::platform {
@@ -39,14 +39,14 @@ LineName Bad(LineName name, const std::string& reason) {
 // The descriptor that "fd:N" names, or -1 for anything but plain digits that
 // fit an int.
 int ParseDescriptor(std::string_view digits) {
-  const std::optional<uint32_t> fd = WholeDecimal(digits, INT_MAX);
+  const std::optional<uint32_t> fd = codec::WholeDecimal(digits, INT_MAX);
   return fd ? static_cast<int>(*fd) : -1;
 }
 
 // A TCP port: 1-65535 in plain digits (a service name would need a lookup
 // that the sysop cannot see fail).
 bool IsPortNumber(std::string_view digits) {
-  const std::optional<uint32_t> port = WholeDecimal(digits, 65535);
+  const std::optional<uint32_t> port = codec::WholeDecimal(digits, 65535);
   return port && *port >= 1;
 }
 

@@ -55,7 +55,7 @@ void LocalConsole::Track() {
   }
 }
 
-void LocalConsole::Present(const Frame& frame) {
+void LocalConsole::Present(const codec::Frame& frame) {
   if (display_) display_->Present(frame);
   if (viewers_) viewers_->Present(frame);
 }

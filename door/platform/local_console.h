@@ -24,7 +24,7 @@ class LocalConsole : public Display, public Keyboard {
   LocalConsole(const LocalConsole&) = delete;
   LocalConsole& operator=(const LocalConsole&) = delete;
 
-  void Present(const Frame& frame) override;
+  void Present(const codec::Frame& frame) override;
   std::string ReadKey() override;
   int WaitFd() const override;
   double SecondsUntilLook() const override;

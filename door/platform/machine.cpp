@@ -36,7 +36,7 @@ constexpr double kShortestNap = 0.001;
 // initialisation), so reaching them is a plain load: the door asks for the
 // screen and the line several times for every byte it shows.
 struct Devices {
-  LocalScreen screen;
+  codec::LocalScreen screen;
   NoKeyboard no_keyboard;
   NoLine no_line;
   StdoutConsole stdout_console;
@@ -62,7 +62,7 @@ SystemClock& TheSystemClock() {
 
 }  // namespace
 
-LocalScreen& Screen() {
+codec::LocalScreen& Screen() {
   return devices.screen;
 }
 Keyboard& Keys() {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/screen.h"
 #include "door/platform/clock.h"
 #include "door/platform/console_device.h"
 #include "door/platform/keyboard.h"
 #include "door/platform/process.h"
-#include "door/platform/screen.h"
 #include "door/platform/serial_port.h"
 #include "door/platform/wake_deadlines.h"
 
@@ -22,14 +22,14 @@ namespace door::platform {
 class Display {
  public:
   virtual ~Display() = default;
-  virtual void Present(const Frame& frame) = 0;
+  virtual void Present(const codec::Frame& frame) = 0;
   // While a drawing waits for the terminal to take it, a descriptor that
   // becomes writable when it has room (the rest is drawn by the Present
   // before the next wait); else -1.
   virtual int RoomWaitFd() const { return -1; }
 };
 
-LocalScreen& Screen();
+codec::LocalScreen& Screen();
 Keyboard& Keys();
 SerialDriver& Serial();
 ConsoleDevice& Console();

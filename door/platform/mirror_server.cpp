@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "door/codec/mirror_protocol.h"
 #include "door/platform/clock.h"
-#include "door/platform/mirror_protocol.h"
 #include "door/platform/mirror_socket.h"
 #include "door/platform/process.h"
 
@@ -33,11 +33,11 @@ void CloseFd(int& fd) {
 
 struct Viewer {
   int fd = -1;
-  MirrorReader reader{kMirrorMaxKeyBody};
-  std::string out;               // what its socket has not taken yet
-  uint64_t sent_generation = 0;  // the newest frame it has been given (0: none)
-  std::optional<Frame> sent;     // that frame: what it shows once it has read all
-  double next_frame = 0;         // no newer frame goes before this moment
+  codec::MirrorReader reader{codec::kMirrorMaxKeyBody};
+  std::string out;                   // what its socket has not taken yet
+  uint64_t sent_generation = 0;      // the newest frame it has been given (0: none)
+  std::optional<codec::Frame> sent;  // that frame: what it shows once it has read all
+  double next_frame = 0;             // no newer frame goes before this moment
   // While a newer frame waits for it to read the last one: since when it
   // has read none of it, and how much of it its socket still held then.
   double unread_since = -1;
@@ -66,7 +66,7 @@ struct MirrorServer::State {
   double frame_gap = kFrameGap;
   std::vector<Viewer> viewers;
   std::deque<std::string> keys;
-  std::optional<Frame> frame;
+  std::optional<codec::Frame> frame;
   uint64_t generation = 0;
   bool stopped = false;
   bool ending = false;  // the last frames go whatever the gap and the one in flight
@@ -139,13 +139,13 @@ void MirrorServer::State::ReadFrom(Viewer& viewer) {
     viewer.reader.Feed(std::string_view(buffer, static_cast<size_t>(n)));
     std::string body;
     for (;;) {
-      const MirrorReader::Next next = viewer.reader.Take(body);
-      if (next == MirrorReader::Next::kNothing) break;
-      if (next == MirrorReader::Next::kBroken) {
+      const codec::MirrorReader::Next next = viewer.reader.Take(body);
+      if (next == codec::MirrorReader::Next::kNothing) break;
+      if (next == codec::MirrorReader::Next::kBroken) {
         Drop(viewer);  // no viewer of ours
         break;
       }
-      std::string key = DecodeMirrorKey(body);
+      std::string key = codec::DecodeMirrorKey(body);
       if (!key.empty() && keys.size() < kMaxQueuedKeys) keys.push_back(std::move(key));
     }
   }
@@ -180,7 +180,7 @@ void MirrorServer::State::Flush(Viewer& viewer, double now) {
       // within the gap, are past.
       if (!FrameWaits(viewer) || (!ending && (now < viewer.next_frame || !CaughtUp(viewer, now))))
         break;
-      viewer.out = EncodeMirrorUpdate(viewer.sent ? &*viewer.sent : nullptr, *frame);
+      viewer.out = codec::EncodeMirrorUpdate(viewer.sent ? &*viewer.sent : nullptr, *frame);
       viewer.sent = *frame;
       viewer.sent_generation = generation;
       viewer.next_frame = now + frame_gap;
@@ -230,7 +230,7 @@ void MirrorServer::State::EvictSilentLongest() {
   }
   if (!silent) return;
   // Told why, if its socket has room; it is hung up on either way.
-  const std::string evicted = EncodeMirrorEvicted();
+  const std::string evicted = codec::EncodeMirrorEvicted();
   (void)send(silent->fd, evicted.data(), evicted.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   Drop(*silent);
   Sweep();
@@ -363,7 +363,7 @@ void MirrorServer::Poll() {
   s.Sweep();
 }
 
-void MirrorServer::Present(const Frame& frame) {
+void MirrorServer::Present(const codec::Frame& frame) {
   State& s = *state_;
   if (s.stopped) return;
   Poll();

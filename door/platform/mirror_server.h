@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "door/codec/screen.h"
 #include "door/platform/keyboard.h"
 #include "door/platform/machine.h"
-#include "door/platform/screen.h"
 
 namespace door::platform {
 
@@ -58,7 +58,7 @@ class MirrorServer : public Display, public Keyboard {
   // takes it now, as the changes from the one it was sent before. A viewer
   // still busy with an earlier frame, or sent one less than kFrameGap ago,
   // gets only the newest one when it is done (one frame in flight at most).
-  void Present(const Frame& frame) override;
+  void Present(const codec::Frame& frame) override;
   // The next key a viewer typed, or empty.
   std::string ReadKey() override;
   // Readable when a viewer comes, types or goes, or can take more of a

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <utility>
 
-#include "door/platform/decimal.h"
+#include "door/codec/decimal.h"
 
 namespace door::platform {
 namespace {
@@ -105,7 +105,7 @@ const char* KindOf(mode_t mode) {
 }  // namespace
 
 int PidOfText(std::string_view digits) {
-  return static_cast<int>(WholeDecimal(digits, kMostPid).value_or(0));
+  return static_cast<int>(codec::WholeDecimal(digits, kMostPid).value_or(0));
 }
 
 std::string MirrorSocketName(int pid) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "door/platform/telnet.h"
+#include "door/codec/telnet.h"
 #include "door/platform/write_all.h"
 
 namespace door::platform {
@@ -22,7 +22,7 @@ constexpr int kMostBytesPerPoll = 1024;
 // The bytes of one doubled 255.
 constexpr std::string_view kDoubledIac = "\xff\xff";
 
-void LogWindow(const telnet::WindowSize& window) {
+void LogWindow(const codec::telnet::WindowSize& window) {
   const char* path = std::getenv("DOOR_TELNET_LOG");
   if (path == nullptr || *path == '\0') return;
   const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
@@ -56,7 +56,7 @@ class TelnetLine : public LineLayer {
 
  private:
   void Restart() override {
-    decoder_ = telnet::Decoder{};
+    decoder_ = codec::telnet::Decoder{};
     ready_ = -1;
     owed_iac_ = false;
     replies_.clear();
@@ -68,7 +68,7 @@ class TelnetLine : public LineLayer {
   // else, or the client would read what follows as a command.
   bool PayOwedIac();
 
-  telnet::Decoder decoder_;
+  codec::telnet::Decoder decoder_;
   std::string replies_;
   int ready_ = -1;  // a caller's byte not yet read, or -1
   bool owed_iac_ = false;
@@ -82,14 +82,14 @@ void TelnetLine::SendRaw(std::string_view bytes) {
 
 bool TelnetLine::PayOwedIac() {
   if (!owed_iac_) return true;
-  if (!line().SendByte(telnet::kIac)) return false;
+  if (!line().SendByte(codec::telnet::kIac)) return false;
   owed_iac_ = false;
   return true;
 }
 
 bool TelnetLine::DataWaiting() {
   if (ready_ >= 0) return true;
-  const std::optional<telnet::WindowSize> window_before = decoder_.Window();
+  const std::optional<codec::telnet::WindowSize> window_before = decoder_.Window();
   for (int taken = 0; taken < kMostBytesPerPoll && line().DataWaiting(); ++taken) {
     ready_ = decoder_.Take(line().ReadByte(), replies_);
     if (ready_ >= 0) break;
@@ -111,11 +111,11 @@ uint8_t TelnetLine::ReadByte() {
 
 bool TelnetLine::SendByte(uint8_t byte) {
   if (!PayOwedIac()) return false;
-  if (byte != telnet::kIac) return line().SendByte(byte);
-  if (!line().SendByte(telnet::kIac)) return false;
+  if (byte != codec::telnet::kIac) return line().SendByte(byte);
+  if (!line().SendByte(codec::telnet::kIac)) return false;
   // The first half is on its way: the byte counts as sent, and the second
   // half goes before anything else does.
-  if (!line().SendByte(telnet::kIac)) owed_iac_ = true;
+  if (!line().SendByte(codec::telnet::kIac)) owed_iac_ = true;
   return true;
 }
 
@@ -124,7 +124,7 @@ size_t TelnetLine::SendBytes(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     // The run up to the next 255 goes to the wrapped line in one piece.
-    size_t end = bytes.find(static_cast<char>(telnet::kIac), done);
+    size_t end = bytes.find(static_cast<char>(codec::telnet::kIac), done);
     if (end == std::string_view::npos) end = bytes.size();
     if (end > done) {
       const size_t taken = line().SendBytes(bytes.substr(done, end - done));

@@ -10,10 +10,10 @@
 
 #include <cerrno>
 
+#include "door/codec/renderer.h"
 #include "door/platform/clock.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/process.h"
-#include "door/platform/renderer.h"
 
 namespace door::platform {
 namespace {
@@ -193,7 +193,7 @@ SysopTerminal::~SysopTerminal() {
   Restore();
 }
 
-void SysopTerminal::Present(const Frame& frame) {
+void SysopTerminal::Present(const codec::Frame& frame) {
   if (restored_) return;  // the terminal belongs to the shell again
   RestoreState& state = *saved_->state;
   // A frame the terminal took only in part is finished first: until then
@@ -208,12 +208,12 @@ void SysopTerminal::Present(const Frame& frame) {
   // controlling terminal and sends no SIGWINCH.
   winsize size{};
   if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0) size = winsize{};
-  const View view = ViewFor(size.ws_row, size.ws_col, frame, &view_);
+  const codec::View view = codec::ViewFor(size.ws_row, size.ws_col, frame, &view_);
   // A resized terminal may have moved or dropped what it showed.
   if (TakeResizeSignal() || view != view_) last_.reset();
   view_ = view;
   if (last_ && *last_ == frame) return;
-  std::string bytes = RenderFrame(last_ ? &*last_ : nullptr, frame, view_);
+  std::string bytes = codec::RenderFrame(last_ ? &*last_ : nullptr, frame, view_);
   const size_t written = state.output->Write(bytes);
   if (written == bytes.size()) {
     last_ = frame;

@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
+#include "door/codec/renderer.h"
 #include "door/platform/keyboard.h"
 #include "door/platform/machine.h"
 #include "door/platform/nonblocking_output.h"
-#include "door/platform/renderer.h"
 
 namespace door::platform {
 
@@ -28,7 +28,7 @@ class SysopTerminal : public Display, public Keyboard {
   static std::unique_ptr<SysopTerminal> Open(int in_fd, int out_fd);
   ~SysopTerminal() override;
 
-  void Present(const Frame& frame) override;
+  void Present(const codec::Frame& frame) override;
   std::string ReadKey() override;
   int WaitFd() const override { return in_fd_; }
   // A held lone ESC's end; its descriptor tells of every other key.
@@ -46,9 +46,9 @@ class SysopTerminal : public Display, public Keyboard {
   int out_fd_;
   struct Saved;
   std::unique_ptr<Saved> saved_;
-  std::optional<Frame> last_;     // what the terminal shows
-  std::optional<Frame> drawing_;  // the frame whose rest waits to be written
-  View view_;
+  std::optional<codec::Frame> last_;     // what the terminal shows
+  std::optional<codec::Frame> drawing_;  // the frame whose rest waits to be written
+  codec::View view_;
   KeyDecoder decoder_;
   bool restored_ = false;
 };

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/renderer.h"
 #include "door/platform/process.h"
-#include "door/platform/renderer.h"
 
 namespace door::platform {
 namespace {
@@ -183,16 +183,16 @@ TEST_F(SysopTerminalTest, TheExitPathRestores) {
 TEST_F(SysopTerminalTest, PresentDrawsAFrameOnceAndThenOnlyChanges) {
   auto terminal = SysopTerminal::Open(pty.slave, pty.slave);
   ASSERT_NE(terminal, nullptr);
-  LocalScreen screen;
+  codec::LocalScreen screen;
   screen.Write("Hello");
-  const Frame first = screen.frame();
+  const codec::Frame first = screen.frame();
   terminal->Present(first);
-  EXPECT_EQ(pty.Drawn(), RenderFrame(nullptr, first));
+  EXPECT_EQ(pty.Drawn(), codec::RenderFrame(nullptr, first));
   terminal->Present(first);
   EXPECT_EQ(pty.Drawn(), "");
   screen.Write("!");
   terminal->Present(screen.frame());
-  EXPECT_EQ(pty.Drawn(), RenderFrame(&first, screen.frame()));
+  EXPECT_EQ(pty.Drawn(), codec::RenderFrame(&first, screen.frame()));
 }
 
 // Fills the terminal until it takes nothing more, as a sysop's window that
@@ -214,9 +214,9 @@ TEST_F(SysopTerminalTest, AFrozenTerminalGetsTheRestOfAFrameAndThenTheNewestScre
   auto terminal = SysopTerminal::Open(pty.slave, pty.slave);
   ASSERT_NE(terminal, nullptr);
   const std::string junk = Freeze(*terminal);
-  LocalScreen screen;
+  codec::LocalScreen screen;
   screen.Write("first");
-  const Frame first = screen.frame();
+  const codec::Frame first = screen.frame();
   EXPECT_EQ(terminal->RoomWaitFd(), -1);
   const auto start = std::chrono::steady_clock::now();
   terminal->Present(first);
@@ -230,7 +230,8 @@ TEST_F(SysopTerminalTest, AFrozenTerminalGetsTheRestOfAFrameAndThenTheNewestScre
   // is now, drawn from that one. The screen in between is never drawn.
   screen.Write(" third");
   terminal->Present(screen.frame());
-  EXPECT_EQ(pty.Drawn(), RenderFrame(nullptr, first) + RenderFrame(&first, screen.frame()));
+  EXPECT_EQ(pty.Drawn(),
+            codec::RenderFrame(nullptr, first) + codec::RenderFrame(&first, screen.frame()));
   EXPECT_EQ(terminal->RoomWaitFd(), -1);
 }
 
@@ -239,7 +240,7 @@ TEST_F(SysopTerminalTest, AFrozenTerminalIsRestoredWithoutHoldingTheDoor) {
   auto terminal = SysopTerminal::Open(pty.slave, pty.slave);
   ASSERT_NE(terminal, nullptr);
   const std::string junk = Freeze(*terminal);
-  LocalScreen screen;
+  codec::LocalScreen screen;
   screen.Write("unseen");
   terminal->Present(screen.frame());
   const auto start = std::chrono::steady_clock::now();

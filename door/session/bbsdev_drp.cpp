@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <utility>
 
-#include "door/platform/ascii.h"
+#include "door/codec/ascii.h"
+#include "door/codec/civil_date.h"
+#include "door/codec/decimal.h"
+#include "door/codec/rounding.h"
+#include "door/codec/utf8.h"
 #include "door/platform/charset_line.h"
-#include "door/platform/civil_date.h"
-#include "door/platform/decimal.h"
 #include "door/platform/machine.h"
-#include "door/platform/rounding.h"
-#include "door/platform/utf8.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
@@ -111,7 +111,7 @@ std::string AtLine(size_t line) {
 // A run of digits and nothing else, saturating at `most`.
 std::optional<uint32_t> Digits(std::string_view text, uint32_t most) {
   uint32_t value = 0;
-  const size_t digits = platform::LeadingDecimal(text, most, value);
+  const size_t digits = codec::LeadingDecimal(text, most, value);
   if (digits == 0 || digits != text.size()) return std::nullopt;
   return value;
 }
@@ -120,7 +120,7 @@ bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 bool IsLetterOrDigit(char c) {
-  return IsLetter(c) || platform::IsDecimalDigit(c);
+  return IsLetter(c) || codec::IsDecimalDigit(c);
 }
 
 std::optional<bool> YesNo(std::string_view text) {
@@ -141,7 +141,7 @@ std::optional<int64_t> UtcSeconds(std::string_view text) {
   constexpr std::string_view kForm = "9999-99-99T99:99:99Z";
   if (text.size() != kForm.size()) return std::nullopt;
   for (size_t i = 0; i < kForm.size(); ++i) {
-    const bool ok = kForm[i] == '9' ? platform::IsDecimalDigit(text[i]) : text[i] == kForm[i];
+    const bool ok = kForm[i] == '9' ? codec::IsDecimalDigit(text[i]) : text[i] == kForm[i];
     if (!ok) return std::nullopt;
   }
   auto number = [&text](size_t at, size_t width) {
@@ -155,10 +155,10 @@ std::optional<int64_t> UtcSeconds(std::string_view text) {
   const int64_t hour = number(11, 2);
   const int64_t minute = number(14, 2);
   const int64_t second = number(17, 2);
-  if (month < 1 || month > 12 || day < 1 || day > platform::DaysInMonth(year, month))
+  if (month < 1 || month > 12 || day < 1 || day > codec::DaysInMonth(year, month))
     return std::nullopt;
   if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  return platform::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  return codec::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 // A charset name as the IANA registry writes them: 1-40 of the characters
@@ -195,7 +195,7 @@ bool LanguageTag(std::string_view text) {
       if (!IsLetterOrDigit(c)) return false;
     }
     if (index == 0) {
-      const std::string lower = platform::LowerAscii(std::string(subtag));
+      const std::string lower = codec::LowerAscii(std::string(subtag));
       singleton_first = lower == "x" || lower == "i";
       if (!singleton_first) {
         if (subtag.size() < 2) return false;
@@ -315,7 +315,7 @@ std::string Take(size_t line, BbsdevField field, const std::string& text, Bbsdev
     case BbsdevField::kEncoding: {
       drp.encoding = text;
       if (!CharsetName(text)) return at + " " + Quoted(text) + " is not a charset name";
-      const std::string lower = platform::LowerAscii(text);
+      const std::string lower = codec::LowerAscii(text);
       drp.utf8 = IsUtf8Name(lower);
       if (!drp.utf8 && !IsCp437Name(lower)) {
         // The caller still reads letters and digits: the door goes on.
@@ -354,7 +354,7 @@ std::string Take(size_t line, BbsdevField field, const std::string& text, Bbsdev
 // UTF-8 text as code page 437 bytes, what DoorSession's texts hold; a
 // character the PC has no glyph for, or a byte that is no UTF-8, is '?'.
 std::string Cp437Text(std::string_view text) {
-  platform::utf8::Decoder decoder;
+  codec::utf8::Decoder decoder;
   std::string bytes;
   for (char c : text) {
     const int byte = decoder.Take(static_cast<uint8_t>(c));
@@ -457,10 +457,10 @@ void ReadBbsdevDrp() {
   DoorSession.BbsName = Cp437Text(drp.board_name);
   DoorSession.SysopName = Cp437Text(drp.sysop_alias);
   DoorSession.Luseransi = drp.ansi ? -1 : 0;
-  DoorSession.ScreenColumns = platform::ToInt16(static_cast<double>(drp.screen_width));
-  DoorSession.ScreenLines = platform::ToInt16(static_cast<double>(drp.screen_height));
-  DoorSession.SecurityLevel = platform::ToInt16(static_cast<double>(drp.access_level));
-  DoorSession.NodeNumber = platform::ToInt16(static_cast<double>(drp.node));
+  DoorSession.ScreenColumns = codec::ToInt16(static_cast<double>(drp.screen_width));
+  DoorSession.ScreenLines = codec::ToInt16(static_cast<double>(drp.screen_height));
+  DoorSession.SecurityLevel = codec::ToInt16(static_cast<double>(drp.access_level));
+  DoorSession.NodeNumber = codec::ToInt16(static_cast<double>(drp.node));
   DoorSession.SecondsLeft = SecondsLeftAt(drp.deadline, platform::Time().UnixSeconds());
   // A line locked at a nominal speed; the port is COM1 as a DOOR.SYS of a
   // remote caller gives it, none for the sysop at the console.

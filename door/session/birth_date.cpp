@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
+#include "door/codec/rounding.h"
 #include "door/platform/machine.h"
-#include "door/platform/rounding.h"
 #include "door/session/leading_number.h"
 
 namespace door {
@@ -16,7 +16,7 @@ std::string Part(const std::string& text, size_t start, size_t count) {
 }
 
 int Number(const std::string& part) {
-  return platform::ToInt16(LeadingNumber(part));
+  return codec::ToInt16(LeadingNumber(part));
 }
 
 // The last `count` characters, or the whole text when it is shorter.

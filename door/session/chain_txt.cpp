@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "door/platform/rounding.h"
+#include "door/codec/rounding.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
 #include "door/session/leading_number.h"
@@ -92,7 +92,7 @@ void Store(ChainField field, const std::string& line) {
       return;
     case ChainField::kSecondsLeft:
       // "2700.00" and the like: a part second left over is no time at all.
-      DoorSession.SecondsLeft = platform::ToInt32(std::floor(LeadingNumber(line)));
+      DoorSession.SecondsLeft = codec::ToInt32(std::floor(LeadingNumber(line)));
       return;
     case ChainField::kBaudRate:
       DoorSession.BaudRate = Number32(line);

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "door/codec/number_text.h"
 #include "door/platform/files.h"
 #include "door/platform/machine.h"
-#include "door/platform/number_text.h"
 #include "door/session/door_session.h"
 #include "door/session/door_shutdown.h"
 #include "door/session/errors.h"
@@ -17,8 +17,7 @@ std::string Record(const std::string& error_text) {
   // Taken once: the date and the time belong to the same moment.
   const std::string stamp = " Date >" + clock.DateText() + " " + clock.TimeText();
   if (error_text.size() > 1) return error_text + DoorSession.ProgramName + stamp;
-  return "Error >" + platform::SignedText(LastError()) + " File >" + DoorSession.ProgramName +
-         stamp;
+  return "Error >" + codec::SignedText(LastError()) + " File >" + DoorSession.ProgramName + stamp;
 }
 
 }  // namespace

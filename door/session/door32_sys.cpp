@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/platform/rounding.h"
+#include "door/codec/rounding.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
 #include "door/session/file_exists.h"
@@ -108,7 +108,7 @@ void Store(Door32Field field, const std::string& text, Door32Reading& reading) {
       DoorSession.SecurityLevel = Number16(text);
       return;
     case Door32Field::kMinutesLeft:
-      DoorSession.SecondsLeft = platform::ToInt32(LeadingNumber(text) * 60.0);
+      DoorSession.SecondsLeft = codec::ToInt32(LeadingNumber(text) * 60.0);
       return;
     case Door32Field::kEmulation:
       // ANSI and every emulation above it draw ANSI colour.

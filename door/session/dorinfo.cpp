@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "door/platform/number_text.h"
-#include "door/platform/rounding.h"
+#include "door/codec/number_text.h"
+#include "door/codec/rounding.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
 #include "door/session/leading_number.h"
@@ -94,7 +94,7 @@ void Store(DorInfoField field, const std::string& line, KeptNames& kept) {
       DoorSession.SecurityLevel = Number16(line);
       return;
     case DorInfoField::kMinutesLeft:
-      DoorSession.SecondsLeft = platform::ToInt32(LeadingNumber(line) * 60.0);
+      DoorSession.SecondsLeft = codec::ToInt32(LeadingNumber(line) * 60.0);
       return;
   }
 }

@@ -1,7 +1,7 @@
 #include "door/session/drop_file.h"
 
+#include "door/codec/rounding.h"
 #include "door/platform/machine.h"
-#include "door/platform/rounding.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "door/session/file_exists.h"
@@ -41,10 +41,10 @@ std::vector<std::string> ReadDropFile(const std::string& name, size_t count,
 }
 
 int16_t Number16(const std::string& line) {
-  return platform::ToInt16(LeadingNumber(line));
+  return codec::ToInt16(LeadingNumber(line));
 }
 int32_t Number32(const std::string& line) {
-  return platform::ToInt32(LeadingNumber(line));
+  return codec::ToInt32(LeadingNumber(line));
 }
 
 }  // namespace door

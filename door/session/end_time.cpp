@@ -1,7 +1,7 @@
 #include "door/session/end_time.h"
 
+#include "door/codec/rounding.h"
 #include "door/platform/machine.h"
-#include "door/platform/rounding.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -10,7 +10,7 @@ void SetEndTime(int32_t seconds) {
   // Not reduced to one day: a limit that runs past midnight lies beyond
   // 86400, where the clock, counting on from the start, still reaches it.
   DoorSession.EndTime =
-      platform::ToInt32(platform::Time().SecondsSinceMidnight() + static_cast<double>(seconds));
+      codec::ToInt32(platform::Time().SecondsSinceMidnight() + static_cast<double>(seconds));
   DoorSession.SecondsLeft = seconds;
 }
 

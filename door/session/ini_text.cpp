@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "door/platform/ascii.h"
+#include "door/codec/ascii.h"
 
 namespace door {
 namespace {
@@ -31,7 +31,7 @@ IniText ParseIni(const std::vector<std::string>& lines) {
         ini.problems.push_back({number, "expected a heading such as [network]"});
         continue;
       }
-      section = platform::LowerAscii(std::string(Trim(line.substr(1, line.size() - 2))));
+      section = codec::LowerAscii(std::string(Trim(line.substr(1, line.size() - 2))));
       in_section = true;
       ini.sections.push_back({number, section, {}, {}});
       continue;
@@ -50,7 +50,7 @@ IniText ParseIni(const std::vector<std::string>& lines) {
       ini.problems.push_back({number, "a setting before any [section]"});
       continue;
     }
-    ini.entries.push_back({number, section, platform::LowerAscii(std::string(key)),
+    ini.entries.push_back({number, section, codec::LowerAscii(std::string(key)),
                            std::string(Trim(line.substr(equals + 1)))});
   }
   return ini;

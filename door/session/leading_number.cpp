@@ -1,6 +1,6 @@
 #include "door/session/leading_number.h"
 
-#include "door/platform/decimal.h"
+#include "door/codec/decimal.h"
 
 namespace door {
 namespace {
@@ -29,7 +29,7 @@ double LeadingNumber(const std::string& text) {
   double value = 0.0;
   // Leading zeros add nothing and cannot reach the ceiling; every other
   // digit multiplies by ten, so at most 19 of them are looked at.
-  while (i < n && platform::IsDecimalDigit(text[i])) {
+  while (i < n && codec::IsDecimalDigit(text[i])) {
     if (value >= kNumberCeiling) return negative ? -kNumberCeiling : kNumberCeiling;
     value = value * 10.0 + (text[i] - '0');
     ++i;
@@ -37,8 +37,7 @@ double LeadingNumber(const std::string& text) {
   if (i < n && text[i] == '.') {
     ++i;
     double scale = 0.1;
-    for (int d = 0; d < kMaxFractionDigits && i < n && platform::IsDecimalDigit(text[i]);
-         ++d, ++i) {
+    for (int d = 0; d < kMaxFractionDigits && i < n && codec::IsDecimalDigit(text[i]); ++d, ++i) {
       value += (text[i] - '0') * scale;
       scale /= 10.0;
     }

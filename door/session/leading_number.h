@@ -1,7 +1,7 @@
 // The number at the start of a line of a drop file, a language file or a
 // setting, as BBS packages really write them: padded with blanks, signed,
 // with a fraction, or far too long. Pure; turning it into a field's whole
-// number is door/platform/rounding.h's.
+// number is door/codec/rounding.h's.
 #pragma once
 
 #include <string>

@@ -7,13 +7,13 @@
 #include <limits>
 #include <string>
 
-#include "door/platform/rounding.h"
+#include "door/codec/rounding.h"
 
 namespace door {
 namespace {
 
-using platform::ToInt16;
-using platform::ToInt32;
+using codec::ToInt16;
+using codec::ToInt32;
 
 struct NumberCase {
   std::string text;

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "board/line_rules.h"
+#include "door/codec/cp437.h"
 #include "door/input/prompt.h"
-#include "door/platform/cp437.h"
 
 namespace zindo_board {
 namespace {
@@ -134,7 +134,7 @@ std::vector<ShownLine> ShowLines(const std::vector<std::string>& lines) {
 
 std::string Utf8(std::string_view cp437) {
   std::string out;
-  for (char c : cp437) door::platform::AppendCp437AsUtf8(static_cast<uint8_t>(c), out);
+  for (char c : cp437) door::codec::AppendCp437AsUtf8(static_cast<uint8_t>(c), out);
   return out;
 }
 
@@ -217,7 +217,7 @@ std::optional<std::string> TypedLine(std::string_view utf8, std::string& refusal
       return std::nullopt;
     }
     const std::string_view character = before.substr(0, before.size() - rest.size());
-    const int byte = door::platform::UnicodeToCp437(cp);
+    const int byte = door::codec::UnicodeToCp437(cp);
     if (byte < 0) {
       refusal = Named(character, cp) + " has no code page 437 form";
       return std::nullopt;

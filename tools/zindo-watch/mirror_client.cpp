@@ -12,7 +12,7 @@
 
 namespace zindo_watch {
 
-using door::platform::MirrorReader;
+using door::codec::MirrorReader;
 
 std::unique_ptr<MirrorClient> MirrorClient::Connect(const std::string& directory, int pid,
                                                     std::string& error) {
@@ -25,7 +25,7 @@ MirrorClient::~MirrorClient() {
   if (fd_ >= 0) close(fd_);
 }
 
-MirrorClient::Got MirrorClient::Read(door::platform::Frame& frame) {
+MirrorClient::Got MirrorClient::Read(door::codec::Frame& frame) {
   bool got_frame = false;
   // Bounded, so a door that draws without pause still lets the viewer's
   // keys through.
@@ -48,15 +48,15 @@ MirrorClient::Got MirrorClient::Read(door::platform::Frame& frame) {
         end_ = Got::kEnded;  // no door of ours
         break;
       }
-      if (body[0] == door::platform::kMirrorEvicted) {
+      if (body[0] == door::codec::kMirrorEvicted) {
         ended_ = true;
         end_ = Got::kEvicted;
         return end_;
       }
-      if (door::platform::DecodeMirrorFrame(body, screen_)) {
+      if (door::codec::DecodeMirrorFrame(body, screen_)) {
         have_screen_ = true;
         got_frame = true;
-      } else if (have_screen_ && door::platform::ApplyMirrorChanges(body, screen_)) {
+      } else if (have_screen_ && door::codec::ApplyMirrorChanges(body, screen_)) {
         // Changes need the screen they change: none come before a frame.
         got_frame = true;
       }
@@ -81,7 +81,7 @@ MirrorClient::Got MirrorClient::HungUp() {
 
 bool MirrorClient::SendKey(const std::string& key) {
   if (ended_) return false;
-  if (door::platform::WriteAll(fd_, door::platform::EncodeMirrorKey(key), 2.0)) return true;
+  if (door::platform::WriteAll(fd_, door::codec::EncodeMirrorKey(key), 2.0)) return true;
   ended_ = true;
   return false;
 }

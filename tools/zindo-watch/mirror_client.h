@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "door/platform/mirror_protocol.h"
-#include "door/platform/screen.h"
+#include "door/codec/mirror_protocol.h"
+#include "door/codec/screen.h"
 
 namespace zindo_watch {
 
@@ -29,7 +29,7 @@ class MirrorClient {
   // and every frame before that has been taken: kEvicted when it said a newer viewer took this
   // one's place, kDropped when it still runs (it hung up on a viewer that stopped reading), kEnded
   // when it has ended (or sent garbage).
-  Got Read(door::platform::Frame& frame);
+  Got Read(door::codec::Frame& frame);
   // false when the door has hung up (or takes no key for 2 seconds); Read
   // then says why.
   bool SendKey(const std::string& key);
@@ -46,8 +46,8 @@ class MirrorClient {
   int fd_;
   std::string directory_;
   int pid_;
-  door::platform::MirrorReader reader_{door::platform::kMirrorMaxBody};
-  door::platform::Frame screen_;  // the door's screen as sent so far
+  door::codec::MirrorReader reader_{door::codec::kMirrorMaxBody};
+  door::codec::Frame screen_;  // the door's screen as sent so far
   bool have_screen_ = false;
   bool ended_ = false;
   Got end_ = Got::kNothing;  // kEvicted, kDropped or kEnded once known

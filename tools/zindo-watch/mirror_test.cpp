@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/mirror_protocol.h"
 #include "door/platform/local_console.h"
 #include "door/platform/machine.h"
-#include "door/platform/mirror_protocol.h"
 #include "door/platform/mirror_server.h"
 #include "door/platform/mirror_socket.h"
 #include "door/platform/process.h"
@@ -47,7 +47,7 @@ bool Readable(int fd, int ms = 0) {
 
 using door::testing::ExpectSameFrame;
 
-Frame Sample(int seed = 0) {
+codec::Frame Sample(int seed = 0) {
   return door::testing::SampleFrame(seed);
 }
 
@@ -116,7 +116,7 @@ class MirrorServerTest : public ::testing::Test {
 
   // The newest frame the viewer has once the door has sent it, the door's
   // Poll run in between so that a frame waiting on a full socket goes on.
-  bool NextFrame(MirrorClient& client, Frame& frame, int passes = 200) {
+  bool NextFrame(MirrorClient& client, codec::Frame& frame, int passes = 200) {
     for (int pass = 0; pass < passes; ++pass) {
       const MirrorClient::Got got = client.Read(frame);
       if (got == MirrorClient::Got::kFrame) return true;
@@ -128,9 +128,9 @@ class MirrorServerTest : public ::testing::Test {
   }
 
   // The last frame of all the viewer gets, once nothing more comes.
-  Frame Newest(MirrorClient& client) {
-    Frame got;
-    Frame newest;
+  codec::Frame Newest(MirrorClient& client) {
+    codec::Frame got;
+    codec::Frame newest;
     while (NextFrame(client, got, 20)) newest = got;
     return newest;
   }
@@ -152,7 +152,7 @@ class MirrorServerTest : public ::testing::Test {
 TEST_F(MirrorServerTest, AFrameArrivesAfterPresentAndEqualsTheScreen) {
   auto client = View();
   ASSERT_NE(client, nullptr);
-  LocalScreen screen;
+  codec::LocalScreen screen;
   screen.SetColor(14, 1);
   screen.Write("Would you like to enter a one-liner? \xdb\xb1");
   screen.Locate(25, 1);
@@ -161,7 +161,7 @@ TEST_F(MirrorServerTest, AFrameArrivesAfterPresentAndEqualsTheScreen) {
   screen.ShowCursor(false);
   server->Present(screen.frame());
   EXPECT_EQ(server->Viewers(), 1);
-  Frame got;
+  codec::Frame got;
   ASSERT_TRUE(NextFrame(*client, got));
   ExpectSameFrame(got, screen.frame());
 }
@@ -169,15 +169,15 @@ TEST_F(MirrorServerTest, AFrameArrivesAfterPresentAndEqualsTheScreen) {
 TEST_F(MirrorServerTest, OnlyAChangedScreenIsSentAgain) {
   auto client = View();
   ASSERT_NE(client, nullptr);
-  const Frame first = Sample(1);
+  const codec::Frame first = Sample(1);
   server->Present(first);
-  Frame got;
+  codec::Frame got;
   ASSERT_TRUE(NextFrame(*client, got));
   server->Present(first);
   server->Present(first);
   client->Wait(-1, 0.05);
   EXPECT_EQ(client->Read(got), MirrorClient::Got::kNothing);
-  Frame moved = first;
+  codec::Frame moved = first;
   moved.col = 40;  // a cursor move alone is a change the sysop must see
   server->Present(moved);
   ASSERT_TRUE(NextFrame(*client, got));
@@ -188,7 +188,7 @@ TEST_F(MirrorServerTest, AViewerThatComesLaterGetsTheScreenAtOnce) {
   server->Present(Sample(3));
   auto client = View();
   ASSERT_NE(client, nullptr);
-  Frame got;
+  codec::Frame got;
   ASSERT_TRUE(NextFrame(*client, got));  // Poll alone, no new Present
   ExpectSameFrame(got, Sample(3));
 }
@@ -226,7 +226,7 @@ TEST_F(MirrorServerTest, AViewerSendingGarbageIsDroppedAndTheOthersStay) {
   server->Poll();
   ASSERT_EQ(server->Viewers(), 2);
   // A frame is far longer than any key: no viewer of ours sends one.
-  const std::string garbage = EncodeMirrorFrame(Sample());
+  const std::string garbage = codec::EncodeMirrorFrame(Sample());
   ASSERT_EQ(write(bad, garbage.data(), garbage.size()), static_cast<ssize_t>(garbage.size()));
   EXPECT_EQ(KeyWithin(*server), "");
   EXPECT_TRUE(HungUp(bad));
@@ -268,7 +268,7 @@ TEST_F(MirrorServerTest, ANewViewerTakesThePlaceOfTheOneSilentLongest) {
   server->Present(Sample(1));
   auto extra = View();
   ASSERT_NE(extra, nullptr);
-  Frame frame;
+  codec::Frame frame;
   ASSERT_TRUE(NextFrame(*extra, frame)) << "the newcomer gets the screen";
   ExpectSameFrame(frame, Sample(1));
   EXPECT_EQ(server->Viewers(), MirrorServer::kMaxViewers);
@@ -293,8 +293,8 @@ TEST_F(MirrorServerTest, AStalledViewerIsDroppedWithoutHoldingTheDoorUp) {
   ASSERT_NE(reading, nullptr);
   // Far more than the sockets hold: a door that waited on the stalled
   // viewer would never get through this loop.
-  Frame got;
-  Frame last;
+  codec::Frame got;
+  codec::Frame last;
   for (int i = 0; i < 400; ++i) {
     last = Sample(i);
     server->Present(last);
@@ -342,7 +342,7 @@ TEST(MirrorClientRead, ADoorKilledOutrightHasEnded) {
   std::string error;
   auto client = MirrorClient::Connect(".", door, error);
   ASSERT_NE(client, nullptr) << error;
-  Frame got;
+  codec::Frame got;
   MirrorClient::Got result = MirrorClient::Got::kNothing;
   for (int pass = 0; pass < 500 && result != MirrorClient::Got::kFrame; ++pass) {
     client->Wait(-1, 0.01);
@@ -369,7 +369,7 @@ TEST_F(MirrorServerTest, ALaggingViewerGetsTheNewestScreenNotEveryOne) {
   auto client = View();
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(server->SecondsUntilLook(), kNoDeadline);  // nothing waits for it
-  Frame last;
+  codec::Frame last;
   for (int i = 0; i < 300; ++i) {
     last = Sample(i);
     server->Present(last);
@@ -378,8 +378,8 @@ TEST_F(MirrorServerTest, ALaggingViewerGetsTheNewestScreenNotEveryOne) {
   // reading wakes no wait, so the door looks again a gap later.
   EXPECT_LE(server->SecondsUntilLook(), MirrorServer::kFrameGap);
   int frames = 0;
-  Frame got;
-  Frame newest;
+  codec::Frame got;
+  codec::Frame newest;
   while (NextFrame(*client, got, 20)) {
     newest = got;
     ++frames;
@@ -391,11 +391,11 @@ TEST_F(MirrorServerTest, ALaggingViewerGetsTheNewestScreenNotEveryOne) {
 
 // Reads one whole message from a raw socket to the door: its body.
 std::string RawMessage(int fd) {
-  MirrorReader reader(kMirrorMaxBody);
+  codec::MirrorReader reader(codec::kMirrorMaxBody);
   std::string body;
   char buffer[65536];
   for (int pass = 0; pass < 200; ++pass) {
-    if (reader.Take(body) == MirrorReader::Next::kMessage) return body;
+    if (reader.Take(body) == codec::MirrorReader::Next::kMessage) return body;
     if (!Readable(fd, 10)) continue;
     const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n <= 0) break;
@@ -407,13 +407,13 @@ std::string RawMessage(int fd) {
 TEST_F(MirrorServerTest, AViewerIsSentTheWholeScreenFirstThenOnlyWhatChanged) {
   const int fd = RawConnect(server->SocketName());
   ASSERT_GE(fd, 0);
-  const Frame first = Sample(2);
+  const codec::Frame first = Sample(2);
   server->Present(first);
   const std::string whole = RawMessage(fd);
-  ASSERT_EQ(whole.size(), kMirrorFrameBody);
-  EXPECT_EQ(whole[0], kMirrorFrame);
-  Frame typed = first;
-  typed.at(10, 5) = Cell{'k', 7, 0};
+  ASSERT_EQ(whole.size(), codec::kMirrorFrameBody);
+  EXPECT_EQ(whole[0], codec::kMirrorFrame);
+  codec::Frame typed = first;
+  typed.at(10, 5) = codec::Cell{'k', 7, 0};
   typed.col = 6;
   // Whatever the gap holds back comes with the door's next looks.
   std::string change;
@@ -421,8 +421,8 @@ TEST_F(MirrorServerTest, AViewerIsSentTheWholeScreenFirstThenOnlyWhatChanged) {
     server->Present(typed);
     if (Readable(fd, 10)) change = RawMessage(fd);
   }
-  Frame shown = first;
-  ASSERT_TRUE(ApplyMirrorChanges(change, shown));
+  codec::Frame shown = first;
+  ASSERT_TRUE(codec::ApplyMirrorChanges(change, shown));
   EXPECT_EQ(change.size(), 1u + 4 + 3 + 3);  // one run of one cell, the cursor
   ExpectSameFrame(shown, typed);
   close(fd);
@@ -431,14 +431,14 @@ TEST_F(MirrorServerTest, AViewerIsSentTheWholeScreenFirstThenOnlyWhatChanged) {
 TEST_F(MirrorServerTest, ScreensDrawnFasterThanTheGapEndOnTheNewest) {
   auto client = View();
   ASSERT_NE(client, nullptr);
-  Frame got;
+  codec::Frame got;
   server->Present(Sample(1));
   ASSERT_TRUE(NextFrame(*client, got));
   for (int i = 2; i < 50; ++i) server->Present(Sample(i));
   // Fewer screens than were drawn, the last of them the newest, with no
   // Present after it: the door's looks send it.
   int frames = 0;
-  Frame newest;
+  codec::Frame newest;
   while (NextFrame(*client, got, 20)) {
     newest = got;
     ++frames;
@@ -454,12 +454,12 @@ TEST_F(MirrorServerTest, AtTheDoorsEndEveryViewerGetsTheLastScreen) {
   ASSERT_NE(server, nullptr);
   auto client = View();
   ASSERT_NE(client, nullptr);
-  Frame got;
+  codec::Frame got;
   server->Present(Sample(1));
   ASSERT_TRUE(NextFrame(*client, got));
   server->Present(Sample(2));  // held back by the gap
   server->Stop();
-  Frame newest;
+  codec::Frame newest;
   MirrorClient::Got result = MirrorClient::Got::kNothing;
   for (int pass = 0; pass < 200 && result != MirrorClient::Got::kEnded; ++pass) {
     client->Wait(-1, 0.01);
@@ -485,7 +485,7 @@ TEST_F(MirrorServerTest, AViewersWaitEndsForRoomOnItsTerminalWithoutATimeOfItsOw
   close(pipe_fds[1]);
   server->Present(Sample(1));
   client->Wait(-1, kNoDeadline);  // the door sent a screen
-  Frame got;
+  codec::Frame got;
   EXPECT_EQ(client->Read(got), MirrorClient::Got::kFrame);
 }
 
@@ -497,7 +497,7 @@ TEST_F(MirrorServerTest, RestoreAllHangsUpAndRemovesTheSocket) {
   ASSERT_TRUE(Exists(name));
   RestoreAll();
   EXPECT_FALSE(Exists(name));
-  Frame frame;
+  codec::Frame frame;
   MirrorClient::Got got = MirrorClient::Got::kNothing;
   for (int pass = 0; pass < 100 && got == MirrorClient::Got::kNothing; ++pass) {
     client->Wait(-1, 0.01);
@@ -645,8 +645,8 @@ TEST(MirrorServerStart, AVeryLongNodeDirectoryStillWorks) {
 
 class RecordingDisplay : public Display {
  public:
-  void Present(const Frame& frame) override { frames.push_back(frame); }
-  std::vector<Frame> frames;
+  void Present(const codec::Frame& frame) override { frames.push_back(frame); }
+  std::vector<codec::Frame> frames;
 };
 
 TEST_F(MirrorServerTest, LocalConsoleTakesTerminalKeysFirstThenViewers) {
@@ -670,7 +670,7 @@ TEST_F(MirrorServerTest, LocalConsolePresentsOnTheTerminalAndToViewers) {
   console.Present(Sample(5));
   ASSERT_EQ(display.frames.size(), 1u);
   ExpectSameFrame(display.frames[0], Sample(5));
-  Frame got;
+  codec::Frame got;
   ASSERT_TRUE(NextFrame(*client, got));
   ExpectSameFrame(got, Sample(5));
 }
@@ -713,7 +713,7 @@ TEST_F(MirrorServerTest, IdleWakesForAViewersKeyAndTheDoorReadsIt) {
     }
   }
   EXPECT_EQ(key, "q");
-  Frame got;
+  codec::Frame got;
   ASSERT_TRUE(NextFrame(*client, got));
   EXPECT_EQ(got, Screen().frame());  // Idle presented the screen to the viewer
   InstallKeyboard(nullptr);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "board/version.h"
+#include "door/codec/screen.h"
 #include "door/platform/mirror_socket.h"
 #include "door/platform/process.h"
-#include "door/platform/screen.h"
 #include "door/platform/terminal.h"
 #include "tools/zindo-watch/mirror_client.h"
 
@@ -79,7 +79,7 @@ End EndOf(MirrorClient::Got got) {
 
 // Shows the door's frames and sends it the sysop's keys until one side ends.
 End ShowDoor(MirrorClient& client, door::platform::SysopTerminal& terminal) {
-  door::platform::Frame frame;
+  door::codec::Frame frame;
   bool have_frame = false;
   for (;;) {
     // A terminal that closed, or a kill: the viewer ends, the door goes on.
