@@ -10,7 +10,7 @@
 #include <string>
 
 #include "door/codec/telnet.h"
-#include "door/platform/serial_driver.h"
+#include "door/platform/caller_line.h"
 #include "door/platform/telnet_line.h"
 #include "fuzz/fuzz_call.h"
 #include "testing/memory_line.h"
@@ -41,7 +41,7 @@ Decoded DecodeWhole(const std::string& bytes, bool opened) {
 Decoded DecodeSplit(const std::string& bytes, size_t split) {
   auto memory = std::make_unique<door::testing::MemoryLine>();
   door::testing::MemoryLine* line = memory.get();
-  std::unique_ptr<door::platform::SerialDriver> telnet =
+  std::unique_ptr<door::platform::CallerLine> telnet =
       door::platform::MakeTelnetLine(std::move(memory));
   int16_t irq = 0;
   FUZZ_CHECK(telnet->OpenPort(1, irq, 8, 0, 38400, 0, 0).empty());

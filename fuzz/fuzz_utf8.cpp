@@ -106,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto owned = std::make_unique<door::testing::MemoryLine>();
   door::testing::MemoryLine* memory = owned.get();
-  std::unique_ptr<door::platform::SerialDriver> line =
-      door::platform::MakeUtf8Line(std::move(owned));
+  std::unique_ptr<door::platform::CallerLine> line = door::platform::MakeUtf8Line(std::move(owned));
   int16_t irq = 0;
   FUZZ_CHECK(line->OpenPort(1, irq, 8, 0, 38400, 0, 0).empty());
   memory->Type(bytes);

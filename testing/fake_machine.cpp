@@ -15,7 +15,7 @@ namespace door::testing {
 FakeMachine::FakeMachine() {
   platform::ResetGlobals();
   platform::InstallKeyboard(&keyboard);
-  platform::InstallSerial(&line);
+  platform::InstallLine(&line);
   platform::InstallConsole(&console);
   platform::InstallClock(&clock);
   platform::InstallProcess(&process);

@@ -1,6 +1,6 @@
 // The fakes' knobs that the tests lean on and no real device has; what a
 // fake shares with the real devices is checked against the same contract
-// (door/platform/serial_driver_contract_test.cpp for the lines).
+// (door/platform/caller_line_contract_test.cpp for the lines).
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,4 +1,4 @@
-// What the line tests ask of a serial driver while its far end is a real
+// What the line tests ask of a caller's line while its far end is a real
 // one: the bytes the door reads within a bound, and the carrier lost within
 // a bound, so a broken line fails a test instead of hanging it.
 #pragma once
@@ -11,12 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "door/platform/serial_driver.h"
+#include "door/platform/caller_line.h"
 
 namespace door::testing {
 
 // What the driver has received: up to `count` bytes within two seconds.
-inline std::string Receive(platform::SerialDriver& driver, size_t count) {
+inline std::string Receive(platform::CallerLine& driver, size_t count) {
   std::string bytes;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
@@ -29,7 +29,7 @@ inline std::string Receive(platform::SerialDriver& driver, size_t count) {
   return bytes;
 }
 
-inline bool CarrierLostWithin(platform::SerialDriver& driver, std::chrono::milliseconds limit) {
+inline bool CarrierLostWithin(platform::CallerLine& driver, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (driver.CarrierLost()) return true;

@@ -1,7 +1,7 @@
 // An in-memory caller's line for unit tests: what the door sends, what the
 // caller types, whether the caller is still there, and what the door asked
-// of the line when it opened it. It keeps the serial-driver contract
-// (door/platform/serial_driver_contract_test.cpp), so what a test sees of
+// of the line when it opened it. It keeps the caller's-line contract
+// (door/platform/caller_line_contract_test.cpp), so what a test sees of
 // it is what the real lines do.
 #pragma once
 
@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "door/platform/serial_driver.h"
+#include "door/platform/caller_line.h"
 
 namespace door::testing {
 
 // An in-memory line for unit tests: what the door sends, what the caller
 // types, and whether the caller is still there.
-class MemoryLine : public platform::SerialDriver {
+class MemoryLine : public platform::CallerLine {
  public:
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                        int flow_control, int use_fossil) override;

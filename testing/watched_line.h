@@ -38,7 +38,7 @@ class WatchedLine : public MemoryLine {
 // A remote caller on a watched line, as the watches' tests start from.
 struct WatchedRemote {
   WatchedRemote() : line(m.clock) {
-    platform::InstallSerial(&line);
+    platform::InstallLine(&line);
     GoRemote(line);
     DoorSession.DirectVideo = -1;
   }

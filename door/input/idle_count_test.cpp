@@ -56,7 +56,7 @@ struct IdleDoor {
 
   explicit IdleDoor(int32_t limit = kLimit)
       : setting(std::to_string(limit).c_str()), line(m.clock) {
-    platform::InstallSerial(&line);
+    platform::InstallLine(&line);
     GoRemote(m);
     int16_t irq = 0;
     line.OpenPort(1, irq, 8, 0, 38400, 0, 0);

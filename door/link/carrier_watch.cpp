@@ -17,7 +17,7 @@ int16_t CarrierCheck(int16_t trap) {
   // for the sysop at the local keyboard: the door must not outlive its node.
   if (!platform::HangupSignalled()) {
     if (DoorSession.LocalOnly) return -1;
-    if (!platform::Serial().CarrierLost()) return -1;
+    if (!platform::Line().CarrierLost()) return -1;
   }
   if (trap && RaiseError(kErrorCarrierLost)) return 0;
 
@@ -32,17 +32,17 @@ int16_t CarrierCheck(int16_t trap) {
 }
 
 void SuspendCarrierWatch() {
-  platform::Serial().SetCarrierMode(0);
+  platform::Line().SetCarrierMode(0);
   DoorSession.CarrierWatchOff = -1;
 }
 
 void ResumeCarrierWatch() {
-  platform::Serial().SetCarrierMode(1);
+  platform::Line().SetCarrierMode(1);
   DoorSession.CarrierWatchOff = 0;
 }
 
 int16_t ReadModemStatus() {
-  return static_cast<int16_t>(platform::Serial().ModemStatus());
+  return static_cast<int16_t>(platform::Line().ModemStatus());
 }
 
 }  // namespace door

@@ -125,7 +125,7 @@ TEST_F(WatchTest, HangupSignalIsTrappable) {
 TEST(ReadModemStatus, IsTheDriversAnswer) {
   testing::FakeMachine m;
   testing::CountingLine line;
-  platform::InstallSerial(&line);
+  platform::InstallLine(&line);
   line.status = 0xB0;
   EXPECT_EQ(ReadModemStatus(), 0xB0);
   line.status = 0;

@@ -121,9 +121,9 @@ std::string ModemKey() {
   // 0 only after a lost carrier that the host's handler resumed: the line is
   // gone, so it is not read.
   if (CarrierCheck(DoorSession.TrapErrors) == 0) return {};
-  if (!platform::Serial().DataWaiting()) return {};
+  if (!platform::Line().DataWaiting()) return {};
   // One byte, NUL included; GetKey puts a caller's sequences together.
-  return std::string(1, static_cast<char>(platform::Serial().ReadByte()));
+  return std::string(1, static_cast<char>(platform::Line().ReadByte()));
 }
 
 std::string DrainModemInput() {

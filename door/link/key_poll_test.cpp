@@ -44,7 +44,7 @@ class KeysTest : public ::testing::Test {
 
 TEST_F(KeysTest, LocalOnlySessionNeverTouchesTheDriver) {
   testing::CountingLine line;
-  platform::InstallSerial(&line);
+  platform::InstallLine(&line);
   int16_t irq = 0;
   line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
   line.carrier = false;  // a carrier check would end the door
@@ -57,7 +57,7 @@ TEST_F(KeysTest, LocalOnlySessionNeverTouchesTheDriver) {
   EXPECT_EQ(GetKey(), "a");
   EXPECT_EQ(line.calls, 0);
   EXPECT_EQ(line.input.size(), 1u);
-  platform::InstallSerial(&m.line);
+  platform::InstallLine(&m.line);
 }
 
 TEST_F(KeysTest, LocalKeyWinsAndTheCallersByteWaits) {

@@ -30,14 +30,14 @@ void WaitSeconds(int16_t seconds) {
 
 void HangUp() {
   // What was said last must reach the modem before DTR drops.
-  platform::Serial().Flush();
-  platform::Serial().SetDtr(0);
+  platform::Line().Flush();
+  platform::Line().SetDtr(0);
   WaitSeconds(1);
-  platform::Serial().SetDtr(1);
+  platform::Line().SetDtr(1);
   WaitSeconds(1);
-  platform::Serial().SetDtr(0);
+  platform::Line().SetDtr(0);
   WaitSeconds(1);
-  platform::Serial().SetDtr(1);
+  platform::Line().SetDtr(1);
 }
 
 }  // namespace door

@@ -184,14 +184,14 @@ void DoorStart() {
   // Output that waits for a caller who stopped reading still meets the
   // limits.
   platform::SetLineStallCheck(&LineStalled);
-  std::string failure = platform::Serial().OpenPort(
+  std::string failure = platform::Line().OpenPort(
       DoorSession.ComPort, DoorSession.ComIrq, DoorSession.DataBits, DoorSession.Parity,
       DoorSession.PortSpeed, DoorSession.FlowControl, DoorSession.UseFossil);
   if (!failure.empty()) PortFailed(failure);
 
   DoorSession.PortState = "OPEN";
   DoorSession.LocalOnly = 0;
-  platform::Serial().SetCarrierMode(1);
+  platform::Line().SetCarrierMode(1);
   SettleIdleLimit();
 }
 

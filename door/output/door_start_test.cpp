@@ -14,8 +14,8 @@
 #include "door/link/idle_limit.h"
 #include "door/platform/line_name.h"
 #include "door/platform/machine.h"
+#include "door/platform/port_line.h"
 #include "door/platform/process.h"
-#include "door/platform/serial_port.h"
 #include "door/session/door_session.h"
 #include "door/session/door_shutdown.h"
 #include "testing/counting_line.h"
@@ -37,7 +37,7 @@ class DoorStartTest : public ::testing::Test {
  protected:
   DoorStartTest() {
     platform::SetCommandTail("C:\\ZINDO\\ZINDO.CFG");
-    platform::InstallSerial(&line);
+    platform::InstallLine(&line);
     DoorSession.ProgramName = "Zindo v2.00b";
     DoorSession.ComPort = 1;
     DoorSession.ComIrq = 4;
@@ -168,10 +168,10 @@ TEST_F(DoorStartTest, PortThatCannotOpenIsFatalAndTheRecordNamesTheDevice) {
 TEST_F(DoorStartTest, RealDriverFailureNamesTheDeviceAndTheReason) {
   EnvironmentGuard line_env("DOOR_LINE", nullptr);
   EnvironmentGuard com1_env("DOOR_COM1", (dir.path() + "/no-such-tty").c_str());
-  std::unique_ptr<platform::SerialDriver> tty = platform::MakeTtySerialDriver();
-  platform::InstallSerial(tty.get());
+  std::unique_ptr<platform::CallerLine> tty = platform::MakeCallerLine();
+  platform::InstallLine(tty.get());
   std::optional<int> code = m.RunUntilExit(DoorStart);
-  platform::InstallSerial(&line);
+  platform::InstallLine(&line);
   EXPECT_EQ(code, 0);
   std::string record = dir.Read("DEBUG.MUL");
   EXPECT_EQ(record.rfind("Error Initializing Port! " + dir.path() + "/no-such-tty: ", 0), 0u)

@@ -160,7 +160,7 @@ void SlowPrint(const std::string& text) {
     // Ctrl-C vanishes and the code character shows as text. Meant.
     PrintText(std::string(1, c));
     // The typing is only seen if each character is out before the pause.
-    platform::Serial().Flush();
+    platform::Line().Flush();
     platform::Present();
     platform::Time().Sleep(kTypingPauseSeconds);
   }

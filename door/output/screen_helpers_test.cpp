@@ -441,13 +441,13 @@ TEST_F(ScreenHelpersTest, SlowPrintPutsEachCharacterOutBeforeItsPause) {
   int16_t irq = 0;
   line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
   line.SetCarrierMode(1);
-  platform::InstallSerial(&line);
+  platform::InstallLine(&line);
   RowRecorder display;
   platform::InstallDisplay(&display);
 
   SlowPrint("abc");
   platform::InstallDisplay(nullptr);
-  platform::InstallSerial(&m.line);
+  platform::InstallLine(&m.line);
 
   EXPECT_EQ(line.sent, "abc");
   EXPECT_EQ(line.flushed_sizes, (std::vector<size_t>{1, 2, 3}));

@@ -21,7 +21,7 @@ constexpr int kSendTries = 100;
 // end of the door when none of them gets it out.
 void SendCheckedByte(char byte) {
   for (int attempt = 0; attempt < kSendTries; ++attempt) {
-    if (platform::Serial().SendByte(static_cast<uint8_t>(byte))) return;
+    if (platform::Line().SendByte(static_cast<uint8_t>(byte))) return;
   }
   // The caller would never see the message; it is for the sysop and the log.
   DoorSession.ErrorText = "Error Writing Character to Com Port.  ";
@@ -70,7 +70,7 @@ void SendView(std::string_view bytes) {
       bytes.remove_prefix(1);  // a resumed carrier loss: this byte is dropped
       continue;
     }
-    const size_t taken = platform::Serial().SendBytes(bytes);
+    const size_t taken = platform::Line().SendBytes(bytes);
     if (taken >= bytes.size()) return;
     if (taken == 0) {
       SendCheckedByte(bytes.front());

@@ -159,7 +159,7 @@ class SpyLine : public testing::MemoryLine {
 
 TEST_F(TextOutputTest, LocalPieceFirstThenCallerAndCallerColourFirstThenLocal) {
   SpyLine spy;
-  platform::InstallSerial(&spy);
+  platform::InstallLine(&spy);
   PrintText("ab" + Code('5') + "c");
   ASSERT_EQ(spy.sent, "ab\x1b[0;32;40mc");
   // "ab" is on the sysop's screen before its first byte goes out.
@@ -171,7 +171,7 @@ TEST_F(TextOutputTest, LocalPieceFirstThenCallerAndCallerColourFirstThenLocal) {
   // "c" is sent after it was drawn in the new colour.
   EXPECT_EQ(spy.moments.back().col, 4);
   EXPECT_EQ(spy.moments.back().fore, 2);
-  platform::InstallSerial(&m.line);
+  platform::InstallLine(&m.line);
 }
 
 TEST_F(TextOutputTest, ConsoleModeWritesTheCallersBytesToTheConsole) {

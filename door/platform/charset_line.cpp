@@ -139,7 +139,7 @@ void SetUtf8Caller(bool utf8) {
   DropFileSaysUtf8() = utf8;
 }
 
-std::unique_ptr<SerialDriver> MakeUtf8Line(std::unique_ptr<SerialDriver> line) {
+std::unique_ptr<CallerLine> MakeUtf8Line(std::unique_ptr<CallerLine> line) {
   return std::make_unique<Utf8Line>(std::move(line));
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "door/platform/serial_driver.h"
+#include "door/platform/caller_line.h"
 
 namespace door::platform {
 
@@ -24,6 +24,6 @@ void SetUtf8Caller(bool utf8);
 
 // The line `line` as a UTF-8 caller sees it. Carrier, flush, the wait
 // descriptor, DTR, the modem status and opening and closing pass through.
-std::unique_ptr<SerialDriver> MakeUtf8Line(std::unique_ptr<SerialDriver> line);
+std::unique_ptr<CallerLine> MakeUtf8Line(std::unique_ptr<CallerLine> line);
 
 }  // namespace door::platform

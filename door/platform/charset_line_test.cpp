@@ -42,7 +42,7 @@ struct Utf8Fixture {
   }
 
   MemoryLine* memory = nullptr;
-  std::unique_ptr<SerialDriver> line;
+  std::unique_ptr<CallerLine> line;
 };
 
 // UTF-8 of a code point, written apart from the encoder under test.
@@ -170,7 +170,7 @@ struct BudgetFixture {
     line = MakeUtf8Line(std::move(owned));
   }
   BudgetLine* memory = nullptr;
-  std::unique_ptr<SerialDriver> line;
+  std::unique_ptr<CallerLine> line;
 };
 
 TEST(Utf8Line, ALineOfArtGoesToTheLineInOneRun) {

@@ -11,7 +11,7 @@ namespace {
 
 // No line: what the driver does for port 0 (nothing opened, sends succeed,
 // the carrier is there).
-class NoLine : public SerialDriver {
+class NoLine : public CallerLine {
  public:
   std::string OpenPort(int, int16_t&, int, int, int32_t, int, int) override { return {}; }
   void ClosePort() override {}
@@ -42,7 +42,7 @@ struct Devices {
   StdoutConsole stdout_console;
   RealProcess real_process;
   Keyboard* keyboard = &no_keyboard;
-  SerialDriver* serial = &no_line;
+  CallerLine* serial = &no_line;
   ConsoleDevice* console = &stdout_console;
   Clock* clock = nullptr;
   Process* process = &real_process;
@@ -68,7 +68,7 @@ codec::LocalScreen& Screen() {
 Keyboard& Keys() {
   return *devices.keyboard;
 }
-SerialDriver& Serial() {
+CallerLine& Line() {
   return *devices.serial;
 }
 ConsoleDevice& Console() {
@@ -84,7 +84,7 @@ Process& Proc() {
 void InstallKeyboard(Keyboard* keyboard) {
   devices.keyboard = keyboard ? keyboard : &devices.no_keyboard;
 }
-void InstallSerial(SerialDriver* serial) {
+void InstallLine(CallerLine* serial) {
   devices.serial = serial ? serial : &devices.no_line;
 }
 void InstallConsole(ConsoleDevice* console) {
@@ -113,7 +113,7 @@ const GlobalReset devices_reset(
     [] {
       devices.screen.Reset();
       InstallKeyboard(nullptr);
-      InstallSerial(nullptr);
+      InstallLine(nullptr);
       InstallConsole(nullptr);
       InstallClock(nullptr);
       InstallProcess(nullptr);
@@ -159,14 +159,14 @@ void Present() {
 }
 
 void Idle(double seconds, int wake_fd) {
-  Serial().Flush();
+  Line().Flush();
   Present();
   const double moment =
-      std::min({SecondsToNextDeadline(), Keys().SecondsUntilLook(), Serial().SecondsUntilLook()});
+      std::min({SecondsToNextDeadline(), Keys().SecondsUntilLook(), Line().SecondsUntilLook()});
   seconds = std::min(seconds, std::max(moment, kShortestNap));
   pollfd fds[4];
   nfds_t n = 0;
-  for (int fd : {Keys().WaitFd(), Serial().WaitFd()}) {
+  for (int fd : {Keys().WaitFd(), Line().WaitFd()}) {
     if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
   }
   const int room_fd = devices.display ? devices.display->RoomWaitFd() : -1;

@@ -12,8 +12,8 @@
 #include "door/platform/clock.h"
 #include "door/platform/console_device.h"
 #include "door/platform/keyboard.h"
+#include "door/platform/port_line.h"
 #include "door/platform/process.h"
-#include "door/platform/serial_port.h"
 #include "door/platform/wake_deadlines.h"
 
 namespace door::platform {
@@ -31,14 +31,14 @@ class Display {
 
 codec::LocalScreen& Screen();
 Keyboard& Keys();
-SerialDriver& Serial();
+CallerLine& Line();
 ConsoleDevice& Console();
 Clock& Time();
 Process& Proc();
 
 // Installing replaces the device; the machine owns nothing a test made.
 void InstallKeyboard(Keyboard* keyboard);
-void InstallSerial(SerialDriver* serial);
+void InstallLine(CallerLine* serial);
 void InstallConsole(ConsoleDevice* console);
 void InstallClock(Clock* clock);
 void InstallProcess(Process* process);

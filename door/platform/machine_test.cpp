@@ -20,7 +20,7 @@ class IdleTest : public ::testing::Test {
  protected:
   IdleTest() {
     InstallKeyboard(&keyboard);
-    InstallSerial(nullptr);
+    InstallLine(nullptr);
   }
 
   // How long one Idle(seconds) slept, in seconds.
@@ -67,7 +67,7 @@ TEST_F(IdleTest, ADescriptorOfTheCallersEndsItToo) {
 }
 
 TEST_F(IdleTest, ALineThatCannotWakeTheWaitIsLookedAtEveryTenth) {
-  InstallSerial(&m.line);  // in memory: no descriptor
+  InstallLine(&m.line);  // in memory: no descriptor
   const WakeDeadline later([] { return 30.0; });
   const double slept = Slept(kNoDeadline);
   EXPECT_GE(slept, kLookEverySeconds);

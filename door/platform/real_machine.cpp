@@ -18,8 +18,8 @@
 #include "door/platform/machine.h"
 #include "door/platform/mirror_server.h"
 #include "door/platform/nonblocking_output.h"
+#include "door/platform/port_line.h"
 #include "door/platform/process.h"
-#include "door/platform/serial_port.h"
 #include "door/platform/terminal.h"
 
 namespace door::platform {
@@ -186,7 +186,7 @@ void MakeLocalConsole(LocalSide& side) {
 struct RealMachine {
   LocalSide side;
   bool opened = false;
-  std::unique_ptr<SerialDriver> serial;
+  std::unique_ptr<CallerLine> serial;
 };
 
 RealMachine& Real() {
@@ -249,8 +249,8 @@ void InstallRealMachine() {
   InstallLineNamed(&LookAgainAtSysopTerminal);
   // The line decides at each open whether the caller's terminal speaks
   // UTF-8: the drop file that says so is read after this.
-  if (!real.serial) real.serial = MakeTtySerialDriver();
-  InstallSerial(real.serial.get());
+  if (!real.serial) real.serial = MakeCallerLine();
+  InstallLine(real.serial.get());
 }
 
 }  // namespace door::platform

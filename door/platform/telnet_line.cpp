@@ -145,7 +145,7 @@ size_t TelnetLine::SendBytes(std::string_view bytes) {
 
 }  // namespace
 
-std::unique_ptr<SerialDriver> MakeTelnetLine(std::unique_ptr<SerialDriver> line) {
+std::unique_ptr<CallerLine> MakeTelnetLine(std::unique_ptr<CallerLine> line) {
   return std::make_unique<TelnetLine>(std::move(line));
 }
 

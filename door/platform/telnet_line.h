@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "door/platform/serial_driver.h"
+#include "door/platform/caller_line.h"
 
 namespace door::platform {
 
@@ -16,6 +16,6 @@ namespace door::platform {
 // status pass through. With DOOR_TELNET_LOG naming a file, every window
 // size the client reports is appended to it as "window COLUMNSxROWS", so a
 // sysop can see the negotiation work.
-std::unique_ptr<SerialDriver> MakeTelnetLine(std::unique_ptr<SerialDriver> line);
+std::unique_ptr<CallerLine> MakeTelnetLine(std::unique_ptr<CallerLine> line);
 
 }  // namespace door::platform

@@ -37,7 +37,7 @@ struct TelnetFixture {
   std::string Replies() const { return line->sent.substr(kOpening.size()); }
 
   MemoryLine* line = nullptr;
-  std::unique_ptr<SerialDriver> telnet;
+  std::unique_ptr<CallerLine> telnet;
 };
 
 // A line that takes only so many bytes more, then refuses, as a line whose

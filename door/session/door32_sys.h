@@ -1,6 +1,6 @@
 // Reads DOOR32.SYS from the current directory, the drop file of socket
-// doors: the caller's fields into DoorSession, and the caller's line (comm
-// type and handle) for the serial driver. Opens no line itself.
+// doors: the caller's fields into DoorSession, and the line (comm
+// type and handle) for the caller's line. Opens no line itself.
 #pragma once
 
 #include <optional>

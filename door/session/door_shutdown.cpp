@@ -12,8 +12,8 @@ void DoorShutdown() {
   // Exact: only the open of DoorStart writes this, and only then is there a
   // port to hand back.
   if (DoorSession.PortState == "OPEN") {
-    platform::Serial().Flush();
-    platform::Serial().ClosePort();
+    platform::Line().Flush();
+    platform::Line().ClosePort();
   }
   // No file stays open between door operations, so none is left to close.
   platform::Screen().ShowCursor(false);

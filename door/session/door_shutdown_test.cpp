@@ -12,7 +12,7 @@ namespace {
 
 class DoorShutdownTest : public ::testing::Test {
  protected:
-  DoorShutdownTest() { platform::InstallSerial(&line); }
+  DoorShutdownTest() { platform::InstallLine(&line); }
 
   testing::FakeMachine m;
   testing::CountingLine line;

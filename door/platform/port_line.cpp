@@ -1,4 +1,4 @@
-#include "door/platform/serial_port.h"
+#include "door/platform/port_line.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "door/platform/charset_line.h"
+#include "door/platform/device_line.h"
 #include "door/platform/line_name.h"
 #include "door/platform/telnet_line.h"
-#include "door/platform/tty_line.h"
 
 namespace door::platform {
 namespace {
@@ -71,14 +71,14 @@ LineName PortLine(int port) {
 // or the drop file says the caller's terminal speaks UTF-8. With no line
 // open it behaves as port 0 does: nothing waits, sends succeed, the carrier
 // is there.
-class CallerLine final : public SerialDriver {
+class LineOfPort final : public CallerLine {
  public:
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                        int flow_control, int use_fossil) override {
     ClosePort();
     const LineName name = PortLine(port);
     if (name.kind == LineName::Kind::kBad) return name.problem;
-    std::unique_ptr<SerialDriver> line = MakeTtyLine(name);
+    std::unique_ptr<CallerLine> line = MakeDeviceLine(name);
     if (name.telnet) line = MakeTelnetLine(std::move(line));
     if (Utf8CallerWanted()) line = MakeUtf8Line(std::move(line));
     std::string failure =
@@ -116,7 +116,7 @@ class CallerLine final : public SerialDriver {
   }
 
  private:
-  std::unique_ptr<SerialDriver> line_;
+  std::unique_ptr<CallerLine> line_;
   int carrier_mode_ = 0;
 };
 
@@ -163,8 +163,8 @@ InputKind StandardInputKind() {
   return InputKind::kOther;
 }
 
-std::unique_ptr<SerialDriver> MakeTtySerialDriver() {
-  return std::make_unique<CallerLine>();
+std::unique_ptr<CallerLine> MakeCallerLine() {
+  return std::make_unique<LineOfPort>();
 }
 
 }  // namespace door::platform

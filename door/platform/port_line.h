@@ -1,15 +1,15 @@
 // The caller's line as the door opens it: the port number the drop file
 // gives names a line (the sysop's DOOR_LINE and DOOR_COMn, or a drop file),
 // the name says what it is (line_name.h), the device is opened under it
-// (tty_line.h) and the telnet layer put on it where the name asks for one.
+// (device_line.h) and the telnet layer put on it where the name asks for one.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "door/platform/caller_line.h"
 #include "door/platform/line_name.h"
-#include "door/platform/serial_driver.h"
 
 namespace door::platform {
 
@@ -49,6 +49,6 @@ InputKind StandardInputKind();
 // where the name asks for it and the UTF-8 layer over it when the caller's
 // terminal speaks UTF-8 (Utf8CallerWanted). A line that cannot be opened is
 // a failed open.
-std::unique_ptr<SerialDriver> MakeTtySerialDriver();
+std::unique_ptr<CallerLine> MakeCallerLine();
 
 }  // namespace door::platform

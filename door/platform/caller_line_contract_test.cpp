@@ -1,4 +1,4 @@
-// One contract for every serial driver the door can be given: the memory
+// One contract for every caller's line the door can be given: the memory
 // line of the unit tests, the tty line on a real pseudo-terminal, the UTF-8
 // line and the telnet line over a socket, as the door stacks them. Each is
 // driven through the interface alone and its caller's end through what a
@@ -14,11 +14,11 @@
 #include <string>
 #include <thread>
 
+#include "door/platform/caller_line.h"
 #include "door/platform/charset_line.h"
+#include "door/platform/device_line.h"
 #include "door/platform/line_name.h"
-#include "door/platform/serial_driver.h"
 #include "door/platform/telnet_line.h"
-#include "door/platform/tty_line.h"
 #include "testing/line_reading.h"
 #include "testing/memory_line.h"
 #include "testing/pty.h"
@@ -34,7 +34,7 @@ using Steady = std::chrono::steady_clock;
 // follows it.
 const std::string kText = "Hello, caller! 0123456789 [ESC \x1b[1;33m] \x08\t\n";
 
-std::string Open(SerialDriver& line) {
+std::string Open(CallerLine& line) {
   int16_t irq = 0;
   return line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
 }
@@ -57,7 +57,7 @@ class MemoryEnd {
   }
   void HangUp() { memory_->carrier = false; }
 
-  std::unique_ptr<SerialDriver> driver;
+  std::unique_ptr<CallerLine> driver;
 
  private:
   door::testing::MemoryLine* memory_;
@@ -67,18 +67,18 @@ class MemoryEnd {
 class PtyEnd {
  public:
   static constexpr bool kHasWaitFd = true;
-  PtyEnd() : PtyEnd([](std::unique_ptr<SerialDriver> line) { return line; }) {}
+  PtyEnd() : PtyEnd([](std::unique_ptr<CallerLine> line) { return line; }) {}
   void Type(const std::string& bytes) { pty_.Write(bytes); }
   std::string Received(size_t count) { return pty_.Read(count); }
   void HangUp() { pty_.CloseMaster(); }
 
-  std::unique_ptr<SerialDriver> driver;
+  std::unique_ptr<CallerLine> driver;
 
  protected:
   template <typename Layer>
   explicit PtyEnd(Layer layer) {
     EXPECT_TRUE(pty_.ok());
-    driver = layer(MakeTtyLine(ParseLineName(pty_.path())));
+    driver = layer(MakeDeviceLine(ParseLineName(pty_.path())));
   }
 
  private:
@@ -89,7 +89,7 @@ class PtyEnd {
 class Utf8End : public PtyEnd {
  public:
   Utf8End()
-      : PtyEnd([](std::unique_ptr<SerialDriver> line) { return MakeUtf8Line(std::move(line)); }) {}
+      : PtyEnd([](std::unique_ptr<CallerLine> line) { return MakeUtf8Line(std::move(line)); }) {}
 };
 
 // A telnet client on an inherited socket ("telnet:fd:N"): its end reads the
@@ -99,7 +99,7 @@ class TelnetEnd {
   static constexpr bool kHasWaitFd = true;
   TelnetEnd() {
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
-    driver = MakeTelnetLine(MakeTtyLine(ParseLineName("fd:" + std::to_string(fds_[0]))));
+    driver = MakeTelnetLine(MakeDeviceLine(ParseLineName("fd:" + std::to_string(fds_[0]))));
   }
   ~TelnetEnd() {
     driver.reset();
@@ -123,7 +123,7 @@ class TelnetEnd {
     fds_[1] = -1;
   }
 
-  std::unique_ptr<SerialDriver> driver;
+  std::unique_ptr<CallerLine> driver;
 
  private:
   std::string Read(size_t count) { return door::testing::ReadFrom(fds_[1], count); }
@@ -134,9 +134,9 @@ class TelnetEnd {
 // ---- The contract --------------------------------------------------------------
 
 template <typename End>
-class SerialDriverContract : public ::testing::Test {
+class CallerLineContract : public ::testing::Test {
  protected:
-  SerialDriver& line() { return *end.driver; }
+  CallerLine& line() { return *end.driver; }
 
   std::string ReadUpTo(size_t count) { return door::testing::Receive(line(), count); }
   bool CarrierLostWithin(std::chrono::milliseconds limit) {
@@ -152,15 +152,15 @@ class LineNames {
   template <typename T>
   static std::string GetName(int) {
     if (std::is_same_v<T, MemoryEnd>) return "MemoryLine";
-    if (std::is_same_v<T, PtyEnd>) return "TtyLineOnAPty";
+    if (std::is_same_v<T, PtyEnd>) return "DeviceLineOnAPty";
     if (std::is_same_v<T, Utf8End>) return "Utf8Line";
     return "TelnetLine";
   }
 };
-TYPED_TEST_SUITE(SerialDriverContract, Lines, LineNames);
+TYPED_TEST_SUITE(CallerLineContract, Lines, LineNames);
 
-TYPED_TEST(SerialDriverContract, ALineNotOpenHasNothingToReadTakesSendsAndHasCarrier) {
-  SerialDriver& line = this->line();
+TYPED_TEST(CallerLineContract, ALineNotOpenHasNothingToReadTakesSendsAndHasCarrier) {
+  CallerLine& line = this->line();
   EXPECT_FALSE(line.DataWaiting());
   EXPECT_EQ(line.ReadByte(), 0);
   EXPECT_FALSE(line.CarrierLost());
@@ -170,8 +170,8 @@ TYPED_TEST(SerialDriverContract, ALineNotOpenHasNothingToReadTakesSendsAndHasCar
   line.Flush();
 }
 
-TYPED_TEST(SerialDriverContract, WhatIsSentArrivesInOrderOnceFlushed) {
-  SerialDriver& line = this->line();
+TYPED_TEST(CallerLineContract, WhatIsSentArrivesInOrderOnceFlushed) {
+  CallerLine& line = this->line();
   ASSERT_EQ(Open(line), "");
   // A block goes whole, or not at all for a line that takes no blocks;
   // what it did not take goes byte by byte.
@@ -185,8 +185,8 @@ TYPED_TEST(SerialDriverContract, WhatIsSentArrivesInOrderOnceFlushed) {
   EXPECT_EQ(this->end.Received(kText.size() + 8), kText + "and more");
 }
 
-TYPED_TEST(SerialDriverContract, WhatTheCallerTypesIsReadInOrderAndThenNothing) {
-  SerialDriver& line = this->line();
+TYPED_TEST(CallerLineContract, WhatTheCallerTypesIsReadInOrderAndThenNothing) {
+  CallerLine& line = this->line();
   ASSERT_EQ(Open(line), "");
   this->end.Type(kText);
   EXPECT_EQ(this->ReadUpTo(kText.size()), kText);
@@ -194,8 +194,8 @@ TYPED_TEST(SerialDriverContract, WhatTheCallerTypesIsReadInOrderAndThenNothing) 
   EXPECT_EQ(line.ReadByte(), 0);  // nothing waiting
 }
 
-TYPED_TEST(SerialDriverContract, TheWaitDescriptorWakesWhenTheCallerTypes) {
-  SerialDriver& line = this->line();
+TYPED_TEST(CallerLineContract, TheWaitDescriptorWakesWhenTheCallerTypes) {
+  CallerLine& line = this->line();
   ASSERT_EQ(Open(line), "");
   if (!TypeParam::kHasWaitFd) {
     // Nothing to sleep on: the door's wait looks at it every tenth.
@@ -214,8 +214,8 @@ TYPED_TEST(SerialDriverContract, TheWaitDescriptorWakesWhenTheCallerTypes) {
   EXPECT_EQ(this->ReadUpTo(1), "k");
 }
 
-TYPED_TEST(SerialDriverContract, AHangUpIsCarrierLostAndCarrierModeOneThenRefusesSends) {
-  SerialDriver& line = this->line();
+TYPED_TEST(CallerLineContract, AHangUpIsCarrierLostAndCarrierModeOneThenRefusesSends) {
+  CallerLine& line = this->line();
   ASSERT_EQ(Open(line), "");
   line.SetCarrierMode(1);
   EXPECT_FALSE(line.CarrierLost());
@@ -233,8 +233,8 @@ TYPED_TEST(SerialDriverContract, AHangUpIsCarrierLostAndCarrierModeOneThenRefuse
   EXPECT_TRUE(line.CarrierLost());
 }
 
-TYPED_TEST(SerialDriverContract, ClosingSendsWhatWaitsAndLeavesNoLineOpen) {
-  SerialDriver& line = this->line();
+TYPED_TEST(CallerLineContract, ClosingSendsWhatWaitsAndLeavesNoLineOpen) {
+  CallerLine& line = this->line();
   ASSERT_EQ(Open(line), "");
   for (char c : std::string("bye")) EXPECT_TRUE(line.SendByte(static_cast<uint8_t>(c)));
   line.ClosePort();  // no Flush first: closing sends it

@@ -1,4 +1,4 @@
-#include "door/platform/serial_port.h"
+#include "door/platform/port_line.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -86,14 +86,14 @@ bool SameSettings(const termios& a, const termios& b) {
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-std::string Open(SerialDriver& driver, int port, int32_t speed = 38400, int flow = 0,
+std::string Open(CallerLine& driver, int port, int32_t speed = 38400, int flow = 0,
                  int data_bits = 8, int parity = 0) {
   int16_t irq = 0;
   return driver.OpenPort(port, irq, data_bits, parity, speed, flow, 0);
 }
 
 // Sends bytes; the count of SendByte calls that said no.
-int Send(SerialDriver& driver, const std::string& bytes) {
+int Send(CallerLine& driver, const std::string& bytes) {
   int refused = 0;
   for (char c : bytes) {
     if (!driver.SendByte(static_cast<uint8_t>(c))) ++refused;
@@ -106,7 +106,7 @@ using door::testing::ReadFrom;
 using door::testing::Receive;
 
 // A driver on COM1, which is the slave of a fresh pseudo-terminal.
-class TtyLineTest : public ::testing::Test {
+class DeviceLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pty.ok()) << std::strerror(errno);
@@ -118,7 +118,7 @@ class TtyLineTest : public ::testing::Test {
 
   LineEnvironment env;
   Pty pty;
-  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+  std::unique_ptr<CallerLine> driver = MakeCallerLine();
 };
 
 TEST(PortDevice, NamesTheLineForEachPortNumberAndBaseAddress) {
@@ -161,7 +161,7 @@ TEST(PortDevice, NamesTheLineForEachPortNumberAndBaseAddress) {
   for (int port : {0, 1, 2, 0x3F8, 5, -1}) EXPECT_EQ(PortDevice(port), "stdio") << port;
 }
 
-TEST_F(TtyLineTest, OpensRawAtTheRequestedSpeedWithoutFlowControlOnAPseudoTerminal) {
+TEST_F(DeviceLineTest, OpensRawAtTheRequestedSpeedWithoutFlowControlOnAPseudoTerminal) {
   struct Case {
     int32_t speed;
     speed_t code;
@@ -194,7 +194,7 @@ TEST_F(TtyLineTest, OpensRawAtTheRequestedSpeedWithoutFlowControlOnAPseudoTermin
   }
 }
 
-TEST_F(TtyLineTest, APseudoTerminalCarriesWholeBytesWhateverFramingIsAsked) {
+TEST_F(DeviceLineTest, APseudoTerminalCarriesWholeBytesWhateverFramingIsAsked) {
   // Every field asked for is read back; a pseudo-terminal is not asked for
   // a framing it cannot keep.
   for (int parity : {0, 1, 2}) {
@@ -207,7 +207,7 @@ TEST_F(TtyLineTest, APseudoTerminalCarriesWholeBytesWhateverFramingIsAsked) {
   }
 }
 
-TEST_F(TtyLineTest, SpeedZeroKeepsThePresentSpeed) {
+TEST_F(DeviceLineTest, SpeedZeroKeepsThePresentSpeed) {
   termios before = pty.Settings();
   cfsetispeed(&before, B4800);
   cfsetospeed(&before, B4800);
@@ -218,7 +218,7 @@ TEST_F(TtyLineTest, SpeedZeroKeepsThePresentSpeed) {
   EXPECT_EQ(t.c_lflag & ICANON, 0u);  // raw all the same
 }
 
-TEST_F(TtyLineTest, AnUnknownSpeedIsRefusedAndTheLineLeftAsFound) {
+TEST_F(DeviceLineTest, AnUnknownSpeedIsRefusedAndTheLineLeftAsFound) {
   const termios before = pty.Settings();
   for (int32_t speed : {14400, 110, -300, 2147483647}) {
     EXPECT_EQ(Open(speed), pty.path() + ": speed " + std::to_string(speed) + " is not supported");
@@ -228,7 +228,7 @@ TEST_F(TtyLineTest, AnUnknownSpeedIsRefusedAndTheLineLeftAsFound) {
   }
 }
 
-TEST_F(TtyLineTest, GathersOutputUntilFlush) {
+TEST_F(DeviceLineTest, GathersOutputUntilFlush) {
   ASSERT_EQ(Open(), "");
   driver->SetCarrierMode(1);
   EXPECT_EQ(Send(*driver, "ABC"), 0);
@@ -239,7 +239,7 @@ TEST_F(TtyLineTest, GathersOutputUntilFlush) {
   EXPECT_TRUE(pty.Quiet(30ms));
 }
 
-TEST_F(TtyLineTest, WritesAFullBlockWithoutWaitingForFlush) {
+TEST_F(DeviceLineTest, WritesAFullBlockWithoutWaitingForFlush) {
   ASSERT_EQ(Open(), "");
   const std::string block = Pattern(4096);
   EXPECT_EQ(Send(*driver, block.substr(0, 4095)), 0);
@@ -250,7 +250,7 @@ TEST_F(TtyLineTest, WritesAFullBlockWithoutWaitingForFlush) {
   EXPECT_TRUE(pty.Quiet(30ms));
 }
 
-TEST_F(TtyLineTest, SendsEveryByteValueUnchanged) {
+TEST_F(DeviceLineTest, SendsEveryByteValueUnchanged) {
   ASSERT_EQ(Open(), "");
   driver->SetCarrierMode(1);
   const std::string bytes = AllByteValues() + AllByteValues();
@@ -259,7 +259,7 @@ TEST_F(TtyLineTest, SendsEveryByteValueUnchanged) {
   EXPECT_EQ(pty.Read(bytes.size()), bytes);
 }
 
-TEST_F(TtyLineTest, ReceivesEveryByteValueInOrder) {
+TEST_F(DeviceLineTest, ReceivesEveryByteValueInOrder) {
   ASSERT_EQ(Open(), "");
   EXPECT_FALSE(driver->DataWaiting());
   // NUL, Ctrl-C, CR, XOFF, DEL and 0xFF included: none is a signal, a line
@@ -271,7 +271,7 @@ TEST_F(TtyLineTest, ReceivesEveryByteValueInOrder) {
   EXPECT_FALSE(driver->CarrierLost());
 }
 
-TEST_F(TtyLineTest, ReceivesMoreThanOneBufferfulInOrder) {
+TEST_F(DeviceLineTest, ReceivesMoreThanOneBufferfulInOrder) {
   ASSERT_EQ(Open(), "");
   const std::string bytes = Pattern(20000);
   std::thread caller([&] { pty.Write(bytes); });
@@ -281,7 +281,7 @@ TEST_F(TtyLineTest, ReceivesMoreThanOneBufferfulInOrder) {
   EXPECT_TRUE(got == bytes);
 }
 
-TEST_F(TtyLineTest, WaitFdWakesWhenTheCallerTypes) {
+TEST_F(DeviceLineTest, WaitFdWakesWhenTheCallerTypes) {
   ASSERT_EQ(Open(), "");
   const int fd = driver->WaitFd();
   ASSERT_GE(fd, 0);
@@ -293,7 +293,7 @@ TEST_F(TtyLineTest, WaitFdWakesWhenTheCallerTypes) {
   EXPECT_EQ(Receive(*driver, 1), "k");
 }
 
-TEST_F(TtyLineTest, QuietLineKeepsItsCarrier) {
+TEST_F(DeviceLineTest, QuietLineKeepsItsCarrier) {
   ASSERT_EQ(Open(), "");
   // Nothing to read is EAGAIN, never a hang-up.
   const Steady::time_point end = Steady::now() + 30ms;
@@ -304,7 +304,7 @@ TEST_F(TtyLineTest, QuietLineKeepsItsCarrier) {
   EXPECT_EQ(driver->ModemStatus(), 0x80);
 }
 
-TEST_F(TtyLineTest, CallerHangingUpIsCarrierLoss) {
+TEST_F(DeviceLineTest, CallerHangingUpIsCarrierLoss) {
   ASSERT_EQ(Open(), "");
   EXPECT_FALSE(driver->CarrierLost());
   EXPECT_EQ(driver->ModemStatus(), 0x80);
@@ -327,7 +327,7 @@ TEST_F(TtyLineTest, CallerHangingUpIsCarrierLoss) {
   EXPECT_FALSE(driver->CarrierLost());
 }
 
-TEST_F(TtyLineTest, AByteThatCameDuringAWaitIsSeenAfterTheFlush) {
+TEST_F(DeviceLineTest, AByteThatCameDuringAWaitIsSeenAfterTheFlush) {
   ASSERT_EQ(Open(), "");
   EXPECT_FALSE(driver->DataWaiting());
   pty.Write("k");
@@ -339,7 +339,7 @@ TEST_F(TtyLineTest, AByteThatCameDuringAWaitIsSeenAfterTheFlush) {
   EXPECT_EQ(driver->ReadByte(), 'k');
 }
 
-TEST_F(TtyLineTest, AHangUpDuringAWaitIsSeenByTheFirstQuestionAfterTheFlush) {
+TEST_F(DeviceLineTest, AHangUpDuringAWaitIsSeenByTheFirstQuestionAfterTheFlush) {
   ASSERT_EQ(Open(), "");
   driver->SetCarrierMode(1);
   EXPECT_FALSE(driver->CarrierLost());
@@ -350,7 +350,7 @@ TEST_F(TtyLineTest, AHangUpDuringAWaitIsSeenByTheFirstQuestionAfterTheFlush) {
   EXPECT_TRUE(driver->CarrierLost());
 }
 
-TEST_F(TtyLineTest, SendBytesGathersLikeSendByteAndWritesFullBlocks) {
+TEST_F(DeviceLineTest, SendBytesGathersLikeSendByteAndWritesFullBlocks) {
   ASSERT_EQ(Open(), "");
   driver->SetCarrierMode(1);
   const std::string bytes = Pattern(4096 * 2 + 100);
@@ -369,7 +369,7 @@ TEST_F(TtyLineTest, SendBytesGathersLikeSendByteAndWritesFullBlocks) {
   EXPECT_EQ(pty.Read(all.size()), all);
 }
 
-TEST_F(TtyLineTest, SendBytesTakesNothingWithoutCarrierInCarrierModeOne) {
+TEST_F(DeviceLineTest, SendBytesTakesNothingWithoutCarrierInCarrierModeOne) {
   ASSERT_EQ(Open(), "");
   pty.CloseMaster();
   ASSERT_TRUE(CarrierLostWithin(*driver, 2000ms));
@@ -383,7 +383,7 @@ TEST_F(TtyLineTest, SendBytesTakesNothingWithoutCarrierInCarrierModeOne) {
   EXPECT_EQ(driver->SendBytes("abc"), 3u);
 }
 
-TEST_F(TtyLineTest, ClosePortHandsTheLineBackAsFoundWithoutHangUp) {
+TEST_F(DeviceLineTest, ClosePortHandsTheLineBackAsFoundWithoutHangUp) {
   termios found = pty.Settings();
   // A cooked line at another speed that would hang up on close.
   found.c_cflag |= HUPCL;
@@ -414,7 +414,7 @@ TEST_F(TtyLineTest, ClosePortHandsTheLineBackAsFoundWithoutHangUp) {
   EXPECT_TRUE(pty.Quiet(30ms));
 }
 
-TEST_F(TtyLineTest, MissingDeviceIsNamedWithTheReason) {
+TEST_F(DeviceLineTest, MissingDeviceIsNamedWithTheReason) {
   const std::string path = "/nonexistent-zindo-dir/ttyS9";
   env.Set("DOOR_COM1", path);
   EXPECT_EQ(Open(), path + ": No such file or directory");
@@ -423,7 +423,7 @@ TEST_F(TtyLineTest, MissingDeviceIsNamedWithTheReason) {
   EXPECT_TRUE(driver->SendByte('x'));
 }
 
-TEST_F(TtyLineTest, AFileIsNotATerminal) {
+TEST_F(DeviceLineTest, AFileIsNotATerminal) {
   char path[] = "/tmp/zindo-line-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
@@ -434,7 +434,7 @@ TEST_F(TtyLineTest, AFileIsNotATerminal) {
   unlink(path);
 }
 
-TEST_F(TtyLineTest, PortThatNamesNoLineOpensNothing) {
+TEST_F(DeviceLineTest, PortThatNamesNoLineOpensNothing) {
   for (int port : {0, 5, -1, 0x3F9}) {
     SCOPED_TRACE(port);
     EXPECT_EQ(platform::Open(*driver, port), "");
@@ -451,7 +451,7 @@ TEST_F(TtyLineTest, PortThatNamesNoLineOpensNothing) {
   EXPECT_TRUE(pty.Quiet(30ms));  // COM1 heard nothing
 }
 
-TEST_F(TtyLineTest, BaseAddressOpensItsComPort) {
+TEST_F(DeviceLineTest, BaseAddressOpensItsComPort) {
   env.Set("DOOR_COM1", "/nonexistent-zindo-dir/com1");
   env.Set("DOOR_COM2", pty.path());
   ASSERT_EQ(platform::Open(*driver, 0x2F8), "");
@@ -460,7 +460,7 @@ TEST_F(TtyLineTest, BaseAddressOpensItsComPort) {
   EXPECT_EQ(pty.Read(1), "2");
 }
 
-TEST_F(TtyLineTest, DoorLineServesPortZeroAndOverridesTheComPorts) {
+TEST_F(DeviceLineTest, DoorLineServesPortZeroAndOverridesTheComPorts) {
   env.Set("DOOR_COM1", "/nonexistent-zindo-dir/com1");
   env.Set("DOOR_LINE", pty.path());
   for (int port : {0, 1, 0x3F8}) {
@@ -473,7 +473,7 @@ TEST_F(TtyLineTest, DoorLineServesPortZeroAndOverridesTheComPorts) {
   }
 }
 
-TEST_F(TtyLineTest, CtrlSAndCtrlQFromTheCallerAreBytesOnAPseudoTerminal) {
+TEST_F(DeviceLineTest, CtrlSAndCtrlQFromTheCallerAreBytesOnAPseudoTerminal) {
   ASSERT_EQ(Open(38400, 3), "");
   driver->SetCarrierMode(1);
   pty.Write("\x13typed\x11");
@@ -483,7 +483,7 @@ TEST_F(TtyLineTest, CtrlSAndCtrlQFromTheCallerAreBytesOnAPseudoTerminal) {
   EXPECT_EQ(pty.Read(4), "echo");
 }
 
-TEST_F(TtyLineTest, HeldOffLineHoldsOutputUntilReleased) {
+TEST_F(DeviceLineTest, HeldOffLineHoldsOutputUntilReleased) {
   ASSERT_EQ(Open(38400, 1), "");
   driver->SetCarrierMode(1);
   ASSERT_TRUE(pty.HoldOff());
@@ -519,7 +519,7 @@ struct StallWatch {
   ~StallWatch() { SetLineStallCheck(nullptr); }
 };
 
-TEST_F(TtyLineTest, AStalledLineAsksTheWatchesAndDropsWhatTheyGiveUp) {
+TEST_F(DeviceLineTest, AStalledLineAsksTheWatchesAndDropsWhatTheyGiveUp) {
   ASSERT_EQ(Open(38400, 0), "");
   driver->SetCarrierMode(1);
   StallWatch watch;
@@ -564,7 +564,7 @@ TEST_F(TtyLineTest, AStalledLineAsksTheWatchesAndDropsWhatTheyGiveUp) {
   pty.Release();
 }
 
-TEST_F(TtyLineTest, ACallerWhoNeverReadsMeetsTheWatches) {
+TEST_F(DeviceLineTest, ACallerWhoNeverReadsMeetsTheWatches) {
   ASSERT_EQ(Open(38400, 0), "");
   driver->SetCarrierMode(1);
   StallWatch watch;
@@ -577,7 +577,7 @@ TEST_F(TtyLineTest, ACallerWhoNeverReadsMeetsTheWatches) {
   EXPECT_FALSE(driver->CarrierLost());
 }
 
-TEST_F(TtyLineTest, SlowCallerMakesFlushWaitThenComplete) {
+TEST_F(DeviceLineTest, SlowCallerMakesFlushWaitThenComplete) {
   ASSERT_EQ(Open(), "");
   driver->SetCarrierMode(1);
   // Far more than the pseudo-terminal holds, so the line backs up.
@@ -599,14 +599,14 @@ TEST_F(TtyLineTest, SlowCallerMakesFlushWaitThenComplete) {
   EXPECT_FALSE(driver->CarrierLost());
 }
 
-TEST(TtyLine, HangUpWhileHeldOffEndsTheWait) {
+TEST(DeviceLine, HangUpWhileHeldOffEndsTheWait) {
   for (int mode : {0, 1}) {
     SCOPED_TRACE("carrier mode " + std::to_string(mode));
     LineEnvironment env;
     Pty pty;
     ASSERT_TRUE(pty.ok());
     env.Set("DOOR_COM1", pty.path());
-    std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+    std::unique_ptr<CallerLine> driver = MakeCallerLine();
     ASSERT_EQ(Open(*driver, 1, 38400, 0), "");
     driver->SetCarrierMode(mode);
     ASSERT_TRUE(pty.HoldOff());
@@ -625,7 +625,7 @@ TEST(TtyLine, HangUpWhileHeldOffEndsTheWait) {
   }
 }
 
-TEST_F(TtyLineTest, HangUpSignalEndsAWaitForAHeldOffLine) {
+TEST_F(DeviceLineTest, HangUpSignalEndsAWaitForAHeldOffLine) {
   ASSERT_EQ(Open(38400, 1), "");
   ASSERT_TRUE(pty.HoldOff());
   EXPECT_EQ(Send(*driver, "x"), 0);
@@ -647,7 +647,7 @@ TEST_F(TtyLineTest, HangUpSignalEndsAWaitForAHeldOffLine) {
   EXPECT_LT(waited, 1s);
 }
 
-TEST_F(TtyLineTest, ClosePortGivesUpOnALineHeldOffTooLong) {
+TEST_F(DeviceLineTest, ClosePortGivesUpOnALineHeldOffTooLong) {
   const termios found = pty.Settings();
   ASSERT_EQ(Open(38400, 1), "");
   ASSERT_TRUE(pty.HoldOff());
@@ -681,7 +681,7 @@ class SocketLineTest : public ::testing::Test {
 
   LineEnvironment env;
   int fds[2] = {-1, -1};
-  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+  std::unique_ptr<CallerLine> driver = MakeCallerLine();
 };
 
 TEST_F(SocketLineTest, CarriesEveryByteBothWays) {
@@ -817,7 +817,7 @@ TEST(TcpLine, CallerHangingUpIsCarrierLoss) {
   close(listener);
 
   env.Set("DOOR_LINE", "fd:" + std::to_string(line));
-  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+  std::unique_ptr<CallerLine> driver = MakeCallerLine();
   ASSERT_EQ(Open(*driver, 1), "");
   ASSERT_EQ(write(caller, "y\r", 2), 2);
   EXPECT_EQ(Receive(*driver, 2), "y\r");
@@ -870,7 +870,7 @@ TEST(TcpLine, ConnectsBackAndCarriesEveryByteUntilTheServerHangsUp) {
   Listener server;
   ASSERT_NE(server.port(), 0);
   env.Set("DOOR_LINE", server.Line());
-  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+  std::unique_ptr<CallerLine> driver = MakeCallerLine();
   ASSERT_EQ(Open(*driver, 0), "");
   const int peer = server.Accept();
   ASSERT_GE(peer, 0);
@@ -894,7 +894,7 @@ TEST(TcpLine, ResetIsCarrierLossAndClosingEndsTheConnection) {
   LineEnvironment env;
   Listener server;
   env.Set("DOOR_LINE", server.Line());
-  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+  std::unique_ptr<CallerLine> driver = MakeCallerLine();
   ASSERT_EQ(Open(*driver, 1), "");
   int peer = server.Accept();
   ASSERT_GE(peer, 0);
@@ -925,7 +925,7 @@ TEST(TcpLine, RefusedOrUnknownServerIsAFailedOpen) {
     line = gone.Line();
   }
   env.Set("DOOR_LINE", line);
-  std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+  std::unique_ptr<CallerLine> driver = MakeCallerLine();
   EXPECT_EQ(Open(*driver, 1), line + ": Connection refused");
   EXPECT_EQ(driver->WaitFd(), -1);
   env.Set("DOOR_LINE", "tcp:no-such-host.invalid:23");
@@ -1163,7 +1163,7 @@ TEST(StdioLine, CallerOnStandardInputAndOutput) {
   bool in_still_open = false, out_still_open = false, lost_after_close = true;
   {
     StdioSwap swap(pair[0], pair[0]);
-    std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+    std::unique_ptr<CallerLine> driver = MakeCallerLine();
     opened = Open(*driver, 0);
     wait_fd = driver->WaitFd();
     refused = Send(*driver, "out");
@@ -1212,7 +1212,7 @@ TEST(StdioLine, PseudoTerminalIsSetRawAndHandedBack) {
   bool raw = false, waiting = true, lost_while_quiet = true, lost = false;
   {
     StdioSwap swap(line, line);
-    std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+    std::unique_ptr<CallerLine> driver = MakeCallerLine();
     opened = Open(*driver, 0, 57600);
     const termios set = pty.Settings();
     raw = (set.c_lflag & ICANON) == 0 && cfgetospeed(&set) == B57600;
@@ -1228,7 +1228,7 @@ TEST(StdioLine, PseudoTerminalIsSetRawAndHandedBack) {
   const termios back = pty.Settings();
   {
     StdioSwap swap(line, line);
-    std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+    std::unique_ptr<CallerLine> driver = MakeCallerLine();
     (void)Open(*driver, 0);
     pty.CloseMaster();
     lost = CarrierLostWithin(*driver, 2000ms);
@@ -1260,7 +1260,7 @@ TEST(StdioLine, PipesEndWithTheirInputOrTheirReader) {
     bool lost_early = true, lost = false;
     {
       StdioSwap swap(to_door[0], from_door[1]);
-      std::unique_ptr<SerialDriver> driver = MakeTtySerialDriver();
+      std::unique_ptr<CallerLine> driver = MakeCallerLine();
       opened = Open(*driver, 1);
       lost_early = CarrierLostWithin(*driver, 20ms);
       if (input_ends) {

@@ -1,4 +1,4 @@
-// The serial-driver interface: what the door asks of the caller's line,
+// The caller's line as the door sees it: what the door asks of the line,
 // whatever the line is (a serial port, a pseudo-terminal, a socket, standard
 // input and output) and whatever layers sit on it (telnet, the caller's
 // character set). Also the base of such a layer, and the door's say in how
@@ -15,9 +15,9 @@
 
 namespace door::platform {
 
-class SerialDriver {
+class CallerLine {
  public:
-  virtual ~SerialDriver() = default;
+  virtual ~CallerLine() = default;
   // Sets the port up with DTR and RTS raised. Port 0 opens nothing and
   // succeeds. Returns empty on success, else "<device>: <reason>".
   virtual std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
@@ -71,9 +71,9 @@ LineStallCheck CurrentLineStallCheck();
 // the bytes both ways, and starts over (Restart) whenever the line opens or
 // closes; carrier, the wait descriptor, DTR, the modem status and flushing
 // are the line's own.
-class LineLayer : public SerialDriver {
+class LineLayer : public CallerLine {
  public:
-  explicit LineLayer(std::unique_ptr<SerialDriver> line) : line_(std::move(line)) {}
+  explicit LineLayer(std::unique_ptr<CallerLine> line) : line_(std::move(line)) {}
 
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                        int flow_control, int use_fossil) override {
@@ -95,10 +95,10 @@ class LineLayer : public SerialDriver {
  protected:
   // Forgets what the layer knew of the line's bytes so far.
   virtual void Restart() {}
-  SerialDriver& line() { return *line_; }
+  CallerLine& line() { return *line_; }
 
  private:
-  std::unique_ptr<SerialDriver> line_;
+  std::unique_ptr<CallerLine> line_;
 };
 
 }  // namespace door::platform

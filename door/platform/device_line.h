@@ -4,19 +4,19 @@
 // blocks, as a UART's transmit buffer would, flushed before every wait and
 // at close. A line that takes no output is waited on in slices, the caller's
 // bytes still read and the carrier looked at between them, and the door's
-// watches asked (serial_driver.h's LineStallCheck) whether to wait on.
+// watches asked (caller_line.h's LineStallCheck) whether to wait on.
 #pragma once
 
 #include <memory>
 
+#include "door/platform/caller_line.h"
 #include "door/platform/line_name.h"
-#include "door/platform/serial_driver.h"
 
 namespace door::platform {
 
 // The line that `line` names, opened at OpenPort: a tty set raw (tty
 // settings), sockets and pipes as they are. A line of kind kNone opens
 // nothing: output goes nowhere, the carrier is there.
-std::unique_ptr<SerialDriver> MakeTtyLine(LineName line);
+std::unique_ptr<CallerLine> MakeDeviceLine(LineName line);
 
 }  // namespace door::platform

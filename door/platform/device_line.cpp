@@ -1,4 +1,4 @@
-#include "door/platform/tty_line.h"
+#include "door/platform/device_line.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -56,10 +56,10 @@ bool HungUp(int fd) {
   return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-class TtyLine final : public SerialDriver {
+class DeviceLine final : public CallerLine {
  public:
-  explicit TtyLine(LineName line) : line_(std::move(line)) {}
-  ~TtyLine() override { ClosePort(); }
+  explicit DeviceLine(LineName line) : line_(std::move(line)) {}
+  ~DeviceLine() override { ClosePort(); }
 
   std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
                        int flow_control, int use_fossil) override;
@@ -120,8 +120,8 @@ class TtyLine final : public SerialDriver {
   bool given_up_ = false;
 };
 
-std::string TtyLine::OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                              int flow_control, int use_fossil) {
+std::string DeviceLine::OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
+                                 int flow_control, int use_fossil) {
   // The line was named when the driver was made; Linux picks the interrupt
   // line itself, and there is no FOSSIL here.
   (void)port;
@@ -135,7 +135,7 @@ std::string TtyLine::OpenPort(int port, int16_t& irq, int data_bits, int parity,
   return failure;
 }
 
-std::string TtyLine::SetUp(int data_bits, int parity, int32_t speed, int flow_control) {
+std::string DeviceLine::SetUp(int data_bits, int parity, int32_t speed, int flow_control) {
   const int tty = device_.tty_fd;
   block_ = tty < 0 ? kSocketSendBlock : kSendBlock;
   if (tty < 0) {
@@ -164,7 +164,7 @@ std::string TtyLine::SetUp(int data_bits, int parity, int32_t speed, int flow_co
   return {};
 }
 
-void TtyLine::ClosePort() {
+void DeviceLine::ClosePort() {
   if (device_.read_fd >= 0 && !given_up_) {
     const Steady::time_point deadline = Steady::now() + kCloseLimit;
     WriteOut(deadline);
@@ -173,7 +173,7 @@ void TtyLine::ClosePort() {
   Detach();
 }
 
-void TtyLine::Detach() {
+void DeviceLine::Detach() {
   if (have_original_) RestoreTtySettings(device_.tty_fd, original_);
   CloseLineDevice(device_);
   have_original_ = false;
@@ -185,7 +185,7 @@ void TtyLine::Detach() {
 }
 
 // Reads what the kernel holds into the free part of the receive buffer.
-void TtyLine::Fill() {
+void DeviceLine::Fill() {
   if (carrier_.Gone()) return;
   if (in_head_ == in_tail_) in_head_ = in_tail_ = 0;
   if (in_head_ > 0) {
@@ -214,7 +214,7 @@ void TtyLine::Fill() {
   }
 }
 
-bool TtyLine::DataWaiting() {
+bool DeviceLine::DataWaiting() {
   if (device_.read_fd < 0) return false;
   if (in_head_ == in_tail_) {
     const Steady::time_point now = Steady::now();
@@ -225,35 +225,35 @@ bool TtyLine::DataWaiting() {
   return in_head_ < in_tail_;
 }
 
-uint8_t TtyLine::ReadByte() {
+uint8_t DeviceLine::ReadByte() {
   if (!DataWaiting()) return 0;
   return in_[in_head_++];
 }
 
 // Looks at the line now, and reads what a going far end sent first.
-void TtyLine::LookAtLine() {
+void DeviceLine::LookAtLine() {
   if (carrier_.LookNow() == CarrierSense::Look::kReadFirst) Fill();
 }
 
-bool TtyLine::CarrierLost() {
+bool DeviceLine::CarrierLost() {
   if (device_.read_fd < 0) return false;
   return CarrierLostCached();
 }
 
-bool TtyLine::CarrierLostCached() {
+bool DeviceLine::CarrierLostCached() {
   if (carrier_.Due()) LookAtLine();
   return carrier_.Lost();
 }
 
 // Whether a wait for a backed-up line should end: the caller is gone, by
 // the carrier (whatever the carrier mode) or by a hang-up signal.
-bool TtyLine::GoneNow() {
+bool DeviceLine::GoneNow() {
   if (HangupSignalled()) return true;
   LookAtLine();
   return carrier_.Lost();
 }
 
-void TtyLine::WriteOut(std::optional<Steady::time_point> deadline) {
+void DeviceLine::WriteOut(std::optional<Steady::time_point> deadline) {
   // What the line takes leaves the front of the buffer at once, so the
   // buffer always holds exactly what is still to go, whatever a watch that
   // runs during a wait sends or drops meanwhile.
@@ -287,7 +287,7 @@ void TtyLine::WriteOut(std::optional<Steady::time_point> deadline) {
 // should end (the caller gone, the close limit reached, the watches giving
 // up). The caller's bytes are read meanwhile, so an XON or a key behind a
 // full input queue is never stuck there, and the prompts see what was typed.
-bool TtyLine::WaitForRoom(std::optional<Steady::time_point> deadline) {
+bool DeviceLine::WaitForRoom(std::optional<Steady::time_point> deadline) {
   if (GoneNow()) return false;
   const Steady::time_point now = Steady::now();
   if (!stalled_since_) stalled_since_ = now;
@@ -326,7 +326,7 @@ bool TtyLine::WaitForRoom(std::optional<Steady::time_point> deadline) {
 
 // Waits, within the close limit, until the kernel has sent what it holds,
 // so restoring the line's old speed does not garble the last bytes.
-void TtyLine::DrainKernel(Steady::time_point deadline) {
+void DeviceLine::DrainKernel(Steady::time_point deadline) {
   if (device_.tty_fd < 0) return;
   for (;;) {
     int queued = 0;
@@ -338,7 +338,7 @@ void TtyLine::DrainKernel(Steady::time_point deadline) {
   }
 }
 
-bool TtyLine::SendByte(uint8_t byte) {
+bool DeviceLine::SendByte(uint8_t byte) {
   if (device_.read_fd < 0) return true;  // no line: the byte goes nowhere
   if (carrier_mode_ != 0 && CarrierLostCached()) return false;
   out_[out_size_++] = static_cast<char>(byte);
@@ -346,7 +346,7 @@ bool TtyLine::SendByte(uint8_t byte) {
   return true;
 }
 
-size_t TtyLine::SendBytes(std::string_view bytes) {
+size_t DeviceLine::SendBytes(std::string_view bytes) {
   if (device_.read_fd < 0) return bytes.size();  // no line: the bytes go nowhere
   size_t done = 0;
   while (done < bytes.size()) {
@@ -363,11 +363,11 @@ size_t TtyLine::SendBytes(std::string_view bytes) {
   return done;
 }
 
-void TtyLine::SetDtr(int on) {
+void DeviceLine::SetDtr(int on) {
   carrier_.SetDtr(on != 0);
 }
 
-int TtyLine::ModemStatus() {
+int DeviceLine::ModemStatus() {
   if (device_.read_fd < 0) return 0;
   // Without modem lines only "the far end is there" is known.
   if (!carrier_.ModemLines()) return CarrierLost() ? 0 : 0x80;
@@ -376,8 +376,8 @@ int TtyLine::ModemStatus() {
 
 }  // namespace
 
-std::unique_ptr<SerialDriver> MakeTtyLine(LineName line) {
-  return std::make_unique<TtyLine>(std::move(line));
+std::unique_ptr<CallerLine> MakeDeviceLine(LineName line) {
+  return std::make_unique<DeviceLine>(std::move(line));
 }
 
 }  // namespace door::platform

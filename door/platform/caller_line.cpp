@@ -1,4 +1,4 @@
-#include "door/platform/serial_driver.h"
+#include "door/platform/caller_line.h"
 
 #include "door/platform/global_reset.h"
 
