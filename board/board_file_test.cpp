@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,10 +186,20 @@ KernelLocks LocksOn(const std::string& path) {
     if (lock.waiting + queue.waiting == count) return ::testing::AssertionSuccess();
     usleep(1000);
   }
-  return ::testing::AssertionFailure()
-         << "waiting for ZINDO.LCK: " << lock.waiting << ", for ZINDO.LCQ: " << queue.waiting
-         << "; never " << count;
+  return ::testing::AssertionFailure() << "after a minute, waiting for ZINDO.LCK: " << lock.waiting
+                                       << ", for ZINDO.LCQ: " << queue.waiting << "; not " << count;
 }
+
+// Processes of the test's own, killed should the test end before they do.
+struct Children {
+  ~Children() {
+    for (pid_t pid : running) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  std::vector<pid_t> running;
+};
 
 TEST(SaveBoard, TheSysopsToolGoesAheadOfTheNodesQueuedForTheLock) {
   ASSERT_TRUE(std::ifstream("/proc/locks").is_open())
@@ -198,7 +209,7 @@ TEST(SaveBoard, TheSysopsToolGoesAheadOfTheNodesQueuedForTheLock) {
   door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
   ASSERT_TRUE(holder.held());
   constexpr int kNodes = 6;
-  std::vector<pid_t> children;
+  Children children;
   auto start = [&children](const std::function<bool()>& change) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -206,7 +217,7 @@ TEST(SaveBoard, TheSysopsToolGoesAheadOfTheNodesQueuedForTheLock) {
       close_range(3, ~0U, 0);
       _exit(change() ? 0 : 1);
     }
-    children.push_back(pid);
+    if (pid > 0) children.running.push_back(pid);
     return pid > 0;
   };
   for (int node = 0; node < kNodes; ++node) {
@@ -220,16 +231,19 @@ TEST(SaveBoard, TheSysopsToolGoesAheadOfTheNodesQueuedForTheLock) {
   ASSERT_TRUE(SoManyWaiting(kNodes)) << "every node queued before the tool comes";
   // The sysop's tool takes the lock as zindo-board does.
   ASSERT_TRUE(start([] {
-    return ChangeBoard("ZINDO.DAT", PlainLockWait(LockWaitSeconds()), [](LockedBoard& board) {
-             board.lines.insert(board.lines.begin(), "tool");
-             return std::string();
-           }).empty();
+    return ChangeBoard("ZINDO.DAT", PlainLockWait(LockWaitSeconds()),
+                       [](LockedBoard& board) {
+                         board.lines.insert(board.lines.begin(), "tool");
+                         return std::string();
+                       })
+        .empty();
   }));
   ASSERT_TRUE(SoManyWaiting(kNodes + 1)) << "the tool queued too";
   holder.Release();
-  for (pid_t pid : children) {
+  while (!children.running.empty()) {
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(waitpid(children.running.back(), &status, 0), children.running.back());
+    children.running.pop_back();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   // Newest first: the nodes that came to the board before the tool lie
@@ -546,8 +560,7 @@ TEST_F(SaveTest, AQueueFileThatCannotServeIsPassedByStraightToTheLock) {
     door::platform::FileInfo::Kind left;
   };
   const Case cases[] = {
-      {"a link", [] { return symlink("elsewhere", "ZINDO.LCQ"); },
-       door::platform::FileInfo::kLink},
+      {"a link", [] { return symlink("elsewhere", "ZINDO.LCQ"); }, door::platform::FileInfo::kLink},
       {"a FIFO", [] { return mkfifo("ZINDO.LCQ", 0600); }, door::platform::FileInfo::kOther},
       {"a directory", [] { return mkdir("ZINDO.LCQ", 0755); }, door::platform::FileInfo::kOther},
   };

@@ -73,8 +73,9 @@ inline constexpr const char* kNetworkStateTempPrefix = "ZINDO.NET.new.";
 double LockWaitSeconds();
 std::string LockHeldTooLong(const std::string& lock_path, double bound);
 
-// Called each time the lock is found held by another process: waits a
-// little and gives "" to try again, or the failure that ends the change.
+// Called each time the lock (or the nodes' queue for it) is found held by
+// another process: waits a little and gives "" to try again, or the failure
+// that ends the change.
 // Each wait takes a place in the kernel's queue for the lock (FileLock's
 // QueueFd) and wakes when its turn comes, so a crowd of nodes is let in one
 // after another, much in the order they came, as fast as the saves go.
