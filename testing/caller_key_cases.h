@@ -1,7 +1,7 @@
 // The caller's keys as today's terminal programs send them: the bytes, the
 // keys the door's key poll makes of them, and the line a prompt ends with.
-// One table for the key poll's tests and the line editor's, so both read
-// the same sequences.
+// One table for the key decoder's tests, the key poll's and the line
+// editor's, so all of them read the same sequences.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/key_decoder.h"
 #include "door/platform/machine.h"
 #include "door/platform/wake_deadlines.h"
 #include "door/session/door_session.h"
@@ -131,7 +132,7 @@ TEST_F(KeysTest, CallersKeysComeWholeHoweverTheyArrive) {
 }
 
 TEST_F(KeysTest, AHeldLoneEscapeIsAMomentOfTheWaitUntilItIsFinal) {
-  const double wait = platform::KeyDecoder::kEscapeWaitSeconds;
+  const double wait = codec::KeyDecoder::kEscapeWaitSeconds;
   EXPECT_EQ(platform::SecondsToNextDeadline(), platform::kNoDeadline);
   m.line.Type("\x1b");
   EXPECT_EQ(GetKey(), "");
@@ -143,28 +144,15 @@ TEST_F(KeysTest, AHeldLoneEscapeIsAMomentOfTheWaitUntilItIsFinal) {
   EXPECT_EQ(platform::SecondsToNextDeadline(), platform::kNoDeadline);
 }
 
-TEST_F(KeysTest, CallersLoneEscapeWaitsTheSysopKeyboardsShortWhile) {
-  const double wait = platform::KeyDecoder::kEscapeWaitSeconds;
-  const double start = m.clock.now;
-  m.line.Type("\x1b");
-  EXPECT_EQ(GetKey(), "");
-  m.clock.now = start + wait * 0.9;
-  EXPECT_EQ(GetKey(), "");
-  m.clock.now = start + wait;
-  EXPECT_EQ(GetKey(), "\x1b");
-  // The rest of a sequence that comes within the while makes it whole.
-  m.line.Type("\x1b");
-  EXPECT_EQ(GetKey(), "");
-  m.clock.now += wait * 0.9;
-  m.line.Type("[A");
-  EXPECT_EQ(GetKey(), Scan(72));
-  // Bytes that had come while the door was busy elsewhere count as having
-  // come together, however late it looks.
+TEST_F(KeysTest, CallersBytesThatCameWhileTheDoorWasBusyCountAsComingTogether) {
+  // The driver cannot say when its bytes came: those found waiting finish a
+  // held sequence however late the door looks.
   m.line.Type("\x1b");
   EXPECT_EQ(GetKey(), "");
   m.line.Type("[B");
   m.clock.now += 5.0;
   EXPECT_EQ(GetKey(), Scan(80));
+  EXPECT_EQ(platform::SecondsToNextDeadline(), platform::kNoDeadline);
 }
 
 TEST_F(KeysTest, CallersFunctionKeyIsNeverTrapped) {
