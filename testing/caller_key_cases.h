@@ -16,6 +16,20 @@ inline std::string Scan(int code) {
   return std::string{'\0', static_cast<char>(code)};
 }
 
+// Keys readably, for failure messages: each in brackets, bytes outside
+// printable ASCII as backslash and their number.
+inline std::string ShowKeys(const std::vector<std::string>& keys) {
+  std::string text;
+  for (const std::string& key : keys) {
+    text += '[';
+    for (unsigned char c : key)
+      text +=
+          (c >= 0x21 && c < 0x7F) ? std::string(1, static_cast<char>(c)) : "\\" + std::to_string(c);
+    text += ']';
+  }
+  return text;
+}
+
 struct CallerCase {
   const char* what;
   std::string bytes;

@@ -11,30 +11,25 @@ namespace door::codec {
 namespace {
 
 using testing::Scan;
+using testing::ShowKeys;
 
-// Prints keys readably in failure messages.
-std::string Show(const std::vector<std::string>& keys) {
-  std::string text;
-  for (const std::string& key : keys) {
-    text += '[';
-    for (unsigned char c : key)
-      text += (c >= 0x21 && c < 0x7F) ? std::string(1, c) : "\\" + std::to_string(c);
-    text += ']';
-  }
-  return text;
-}
-
-// Every key that is ready at `now`.
-std::vector<std::string> Drain(KeyDecoder& decoder, double now) {
+// Every key `next` gives until it gives none.
+template <typename Next>
+std::vector<std::string> Collect(Next next) {
   std::vector<std::string> keys;
-  // More Next calls than bytes could ever make keys: a decoder that never
-  // runs dry fails here instead of hanging.
+  // More calls than bytes could ever make keys: a decoder that never runs
+  // dry fails here instead of hanging.
   for (int i = 0; i < 1000000; ++i) {
-    std::string key = decoder.Next(now);
+    std::string key = next();
     if (key.empty()) break;
     keys.push_back(key);
   }
   return keys;
+}
+
+// Every key that is ready at `now`.
+std::vector<std::string> Drain(KeyDecoder& decoder, double now) {
+  return Collect([&] { return decoder.Next(now); });
 }
 
 // The keys that `bytes` make when they arrive at once and then nothing comes.
@@ -48,35 +43,27 @@ std::vector<std::string> Keys(const std::string& bytes) {
   return keys;
 }
 
-// The same bytes arriving one at a time, 1 ms apart, the door asking for a
-// key after each.
-std::vector<std::string> KeysByteByByte(const std::string& bytes) {
-  KeyDecoder decoder;
-  std::vector<std::string> keys;
-  double now = 10.0;
-  for (char c : bytes) {
-    decoder.Feed(std::string_view(&c, 1), now);
-    const std::vector<std::string> got = Drain(decoder, now);
-    keys.insert(keys.end(), got.begin(), got.end());
-    now += 0.001;
-  }
-  const std::vector<std::string> later = Drain(decoder, now + 1.0);
-  keys.insert(keys.end(), later.begin(), later.end());
-  return keys;
-}
+// How the bytes reach the decoder: as they come, the door asking for a key
+// after each (the sysop's terminal); or found waiting, each key taken as soon
+// as its bytes make it whole (the caller's line).
+enum class Reading { kAsTheyCome, kFoundWaiting };
 
-// The same bytes as a caller's line gives them: found waiting one at a time,
-// 1 ms apart, each key taken as soon as its bytes make it whole; then the
-// pause.
-std::vector<std::string> KeysFoundWaiting(const std::string& bytes) {
+// The same bytes arriving one at a time, 1 ms apart; then the pause.
+std::vector<std::string> KeysByteByByte(const std::string& bytes,
+                                        Reading reading = Reading::kAsTheyCome) {
   KeyDecoder decoder;
   std::vector<std::string> keys;
   double now = 10.0;
   for (char c : bytes) {
-    decoder.FeedWaiting(std::string_view(&c, 1), now);
-    for (std::string key = decoder.NextWhole(); !key.empty(); key = decoder.NextWhole()) {
-      keys.push_back(key);
+    std::vector<std::string> got;
+    if (reading == Reading::kFoundWaiting) {
+      decoder.FeedWaiting(std::string_view(&c, 1), now);
+      got = Collect([&] { return decoder.NextWhole(); });
+    } else {
+      decoder.Feed(std::string_view(&c, 1), now);
+      got = Drain(decoder, now);
     }
+    keys.insert(keys.end(), got.begin(), got.end());
     now += 0.001;
   }
   const std::vector<std::string> later = Drain(decoder, now + 1.0);
@@ -126,21 +113,22 @@ TEST(KeyDecoder, SaysWhenWhatItHoldsBecomesFinal) {
 TEST(KeyDecoder, EverySequenceGivesItsPcKey) {
   for (const Mapping& m : kMappings) {
     const std::vector<std::string> want = {Scan(m.scan_code)};
-    EXPECT_EQ(Show(Keys(m.sequence)), Show(want)) << "sequence ESC" << (m.sequence + 1);
+    EXPECT_EQ(ShowKeys(Keys(m.sequence)), ShowKeys(want)) << "sequence ESC" << (m.sequence + 1);
   }
 }
 
 TEST(KeyDecoder, EverySequenceArrivingByteByByteGivesItsPcKey) {
   for (const Mapping& m : kMappings) {
     const std::vector<std::string> want = {Scan(m.scan_code)};
-    EXPECT_EQ(Show(KeysByteByByte(m.sequence)), Show(want)) << "sequence ESC" << (m.sequence + 1);
+    EXPECT_EQ(ShowKeys(KeysByteByByte(m.sequence)), ShowKeys(want))
+        << "sequence ESC" << (m.sequence + 1);
   }
 }
 
 TEST(KeyDecoder, SequencesBetweenTypedKeysKeepTheirOrder) {
   const std::vector<std::string> want = {"a", Scan(72), "b", Scan(83), Scan(59), "c"};
-  EXPECT_EQ(Show(Keys("a\x1b[Ab\x1b[3~\x1bOPc")), Show(want));
-  EXPECT_EQ(Show(KeysByteByByte("a\x1b[Ab\x1b[3~\x1bOPc")), Show(want));
+  EXPECT_EQ(ShowKeys(Keys("a\x1b[Ab\x1b[3~\x1bOPc")), ShowKeys(want));
+  EXPECT_EQ(ShowKeys(KeysByteByByte("a\x1b[Ab\x1b[3~\x1bOPc")), ShowKeys(want));
 }
 
 TEST(KeyDecoder, ModifiersGiveThePlainKey) {
@@ -163,7 +151,7 @@ TEST(KeyDecoder, ModifiersGiveThePlainKey) {
   };
   for (const Case& c : cases) {
     const std::vector<std::string> want = {Scan(c.scan_code)};
-    EXPECT_EQ(Show(Keys(c.sequence)), Show(want)) << "sequence ESC" << (c.sequence + 1);
+    EXPECT_EQ(ShowKeys(Keys(c.sequence)), ShowKeys(want)) << "sequence ESC" << (c.sequence + 1);
   }
 }
 
@@ -197,7 +185,7 @@ TEST(KeyDecoder, EscapeThenALateBracketIsTwoKeys) {
   decoder.Feed("\x1b", 10.0);
   decoder.Feed("[A", 10.5);
   const std::vector<std::string> want = {"\x1b", "[", "A"};
-  EXPECT_EQ(Show(Drain(decoder, 10.5)), Show(want));
+  EXPECT_EQ(ShowKeys(Drain(decoder, 10.5)), ShowKeys(want));
 }
 
 TEST(KeyDecoder, EscapeAndBracketAloneAfterThePauseAreTwoKeys) {
@@ -205,10 +193,10 @@ TEST(KeyDecoder, EscapeAndBracketAloneAfterThePauseAreTwoKeys) {
   decoder.Feed("\x1b[", 10.0);
   EXPECT_EQ(decoder.Next(10.0), "");
   const std::vector<std::string> want = {"\x1b", "["};
-  EXPECT_EQ(Show(Drain(decoder, 11.0)), Show(want));
+  EXPECT_EQ(ShowKeys(Drain(decoder, 11.0)), ShowKeys(want));
   decoder.Feed("\x1bO", 12.0);
   const std::vector<std::string> want_o = {"\x1b", "O"};
-  EXPECT_EQ(Show(Drain(decoder, 13.0)), Show(want_o));
+  EXPECT_EQ(ShowKeys(Drain(decoder, 13.0)), ShowKeys(want_o));
 }
 
 TEST(KeyDecoder, EscapeBeforeAByteNoSequenceStartsWithIsTwoKeys) {
@@ -219,31 +207,31 @@ TEST(KeyDecoder, EscapeBeforeAByteNoSequenceStartsWithIsTwoKeys) {
                             "\x1b ", "\x1b\r", "\x1b\x7f"}) {
     const std::string second = bytes[1] == '\x7f' ? "\x08" : std::string(1, bytes[1]);
     const std::vector<std::string> want = {"\x1b", second};
-    EXPECT_EQ(Show(Keys(bytes)), Show(want)) << "second byte " << int{bytes[1]};
-    EXPECT_EQ(Show(KeysByteByByte(bytes)), Show(want)) << "second byte " << int{bytes[1]};
+    EXPECT_EQ(ShowKeys(Keys(bytes)), ShowKeys(want)) << "second byte " << int{bytes[1]};
+    EXPECT_EQ(ShowKeys(KeysByteByByte(bytes)), ShowKeys(want)) << "second byte " << int{bytes[1]};
   }
 }
 
 TEST(KeyDecoder, EscapeOAndAByteThatIsNoKeyAreThreeKeys) {
   for (const char* bytes : {"\x1bOgx", "\x1bOax", "\x1bOZx", "\x1bO~x"}) {
     const std::vector<std::string> want = {"\x1b", "O", std::string(1, bytes[2]), "x"};
-    EXPECT_EQ(Show(Keys(bytes)), Show(want)) << "sequence ESC" << (bytes + 1);
-    EXPECT_EQ(Show(KeysByteByByte(bytes)), Show(want)) << "sequence ESC" << (bytes + 1);
+    EXPECT_EQ(ShowKeys(Keys(bytes)), ShowKeys(want)) << "sequence ESC" << (bytes + 1);
+    EXPECT_EQ(ShowKeys(KeysByteByByte(bytes)), ShowKeys(want)) << "sequence ESC" << (bytes + 1);
   }
 }
 
 TEST(KeyDecoder, ApplicationKeypadGivesItsCharacters) {
   const std::vector<std::string> want = {"0", "5", "9", "\r", "*", "+", ",", "-", ".", "/", "="};
   const std::string keypad = "\x1bOp\x1bOu\x1bOy\x1bOM\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX";
-  EXPECT_EQ(Show(Keys(keypad)), Show(want));
-  EXPECT_EQ(Show(KeysByteByByte(keypad)), Show(want));
+  EXPECT_EQ(ShowKeys(Keys(keypad)), ShowKeys(want));
+  EXPECT_EQ(ShowKeys(KeysByteByByte(keypad)), ShowKeys(want));
 }
 
 TEST(KeyDecoder, TwoEscapesAreTwoKeys) {
   const std::vector<std::string> want = {"\x1b", "\x1b"};
-  EXPECT_EQ(Show(Keys("\x1b\x1b")), Show(want));
+  EXPECT_EQ(ShowKeys(Keys("\x1b\x1b")), ShowKeys(want));
   const std::vector<std::string> then_arrow = {"\x1b", Scan(72)};
-  EXPECT_EQ(Show(Keys("\x1b\x1b[A")), Show(then_arrow));
+  EXPECT_EQ(ShowKeys(Keys("\x1b\x1b[A")), ShowKeys(then_arrow));
 }
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
@@ -251,8 +239,9 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
                             "\x1b[?1;2c", "\x1b[<0;12;5M", "\x1b[12;40R", "\x1b[2P", "\x1b[ q",
                             "\x1bO5M", "\x1b[[F", "\x1b[[[", "\x1b[200~"}) {
     const std::vector<std::string> want = {"x"};
-    EXPECT_EQ(Show(Keys(std::string(bytes) + "x")), Show(want)) << "sequence ESC" << (bytes + 1);
-    EXPECT_EQ(Show(KeysByteByByte(std::string(bytes) + "x")), Show(want))
+    EXPECT_EQ(ShowKeys(Keys(std::string(bytes) + "x")), ShowKeys(want))
+        << "sequence ESC" << (bytes + 1);
+    EXPECT_EQ(ShowKeys(KeysByteByByte(std::string(bytes) + "x")), ShowKeys(want))
         << "sequence ESC" << (bytes + 1);
   }
 }
@@ -260,14 +249,14 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
 TEST(KeyDecoder, OverLongSequenceIsDroppedWhole) {
   const std::string params(100, '1');
   const std::vector<std::string> want = {"x"};
-  EXPECT_EQ(Show(Keys("\x1b[" + params + "~x")), Show(want));
-  EXPECT_EQ(Show(KeysByteByByte("\x1b[" + params + "Ax")), Show(want));
-  EXPECT_EQ(Show(Keys("\x1bO" + params + "Px")), Show(want));
+  EXPECT_EQ(ShowKeys(Keys("\x1b[" + params + "~x")), ShowKeys(want));
+  EXPECT_EQ(ShowKeys(KeysByteByByte("\x1b[" + params + "Ax")), ShowKeys(want));
+  EXPECT_EQ(ShowKeys(Keys("\x1bO" + params + "Px")), ShowKeys(want));
   // The bound reached with the final still to come, and just below it.
   const std::string at_bound = "\x1b[" + std::string(KeyDecoder::kMaxSequence - 2, '1');
-  EXPECT_EQ(Show(Keys(at_bound + "~x")), Show(want));
-  EXPECT_EQ(Show(Keys("\x1b[" + std::string(KeyDecoder::kMaxSequence - 4, '0') + "3~x")),
-            Show(std::vector<std::string>{Scan(83), "x"}));
+  EXPECT_EQ(ShowKeys(Keys(at_bound + "~x")), ShowKeys(want));
+  EXPECT_EQ(ShowKeys(Keys("\x1b[" + std::string(KeyDecoder::kMaxSequence - 4, '0') + "3~x")),
+            ShowKeys(std::vector<std::string>{Scan(83), "x"}));
 }
 
 TEST(KeyDecoder, HeldBytesStayBounded) {
@@ -284,11 +273,11 @@ TEST(KeyDecoder, HeldBytesStayBounded) {
 
 TEST(KeyDecoder, AControlByteBreaksASequenceOffAndIsAKey) {
   const std::vector<std::string> want = {"\r"};
-  EXPECT_EQ(Show(Keys("\x1b[1\r")), Show(want));
+  EXPECT_EQ(ShowKeys(Keys("\x1b[1\r")), ShowKeys(want));
   const std::vector<std::string> arrow = {Scan(72)};
-  EXPECT_EQ(Show(Keys("\x1b[1\x1b[A")), Show(arrow));
+  EXPECT_EQ(ShowKeys(Keys("\x1b[1\x1b[A")), ShowKeys(arrow));
   const std::vector<std::string> in_ss3 = {"\x03"};
-  EXPECT_EQ(Show(Keys("\x1bO\x03")), Show(in_ss3));
+  EXPECT_EQ(ShowKeys(Keys("\x1bO\x03")), ShowKeys(in_ss3));
 }
 
 TEST(KeyDecoder, SequenceCutShortIsDroppedAfterThePause) {
@@ -322,9 +311,10 @@ TEST(KeyDecoder, GarbageEndsWithNothingHeld) {
 TEST(KeyDecoder, TodaysTerminalsKeysComeTheSameHoweverTheyAreFed) {
   for (const testing::CallerCase& c : testing::CallerCases()) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Show(Keys(c.bytes)), Show(c.keys)) << "at once";
-    EXPECT_EQ(Show(KeysByteByByte(c.bytes)), Show(c.keys)) << "byte by byte";
-    EXPECT_EQ(Show(KeysFoundWaiting(c.bytes)), Show(c.keys)) << "found waiting";
+    EXPECT_EQ(ShowKeys(Keys(c.bytes)), ShowKeys(c.keys)) << "at once";
+    EXPECT_EQ(ShowKeys(KeysByteByByte(c.bytes)), ShowKeys(c.keys)) << "byte by byte";
+    EXPECT_EQ(ShowKeys(KeysByteByByte(c.bytes, Reading::kFoundWaiting)), ShowKeys(c.keys))
+        << "found waiting";
   }
 }
 
@@ -372,7 +362,7 @@ TEST(KeyDecoder, LateBytesSplitWhatIsHeldOnlyWhenTheyCameLate) {
     feed("\x1b", 10.0);
     EXPECT_EQ(decoder.NextWhole(), "") << c.what;
     feed("[B", 15.0);
-    EXPECT_EQ(Show(Drain(decoder, 15.0)), Show(c.keys)) << c.what;
+    EXPECT_EQ(ShowKeys(Drain(decoder, 15.0)), ShowKeys(c.keys)) << c.what;
     EXPECT_FALSE(decoder.Holding()) << c.what;
   }
 }
@@ -385,7 +375,7 @@ TEST(KeyDecoder, TheWaitStartsAgainAtTheLatestByteFoundWaiting) {
   EXPECT_EQ(decoder.Next(15.0 + wait * 0.9), "");
   EXPECT_NEAR(decoder.SecondsToFinal(15.0), wait, 1e-9);
   const std::vector<std::string> want = {"\x1b", "["};
-  EXPECT_EQ(Show(Drain(decoder, 15.0 + wait)), Show(want));
+  EXPECT_EQ(ShowKeys(Drain(decoder, 15.0 + wait)), ShowKeys(want));
 }
 
 TEST(KeyDecoder, NextWholeNeverFinishesWhatOnlyThePauseWould) {
@@ -415,7 +405,7 @@ TEST(KeyDecoder, ReleaseGivesTheHeldBytesBackRawAndHoldsNothing) {
   EXPECT_FALSE(decoder.Holding());
   EXPECT_EQ(decoder.SecondsToFinal(10.0), KeyDecoder::kNothingHeld);
   decoder.FeedWaiting("5A", 10.0);
-  EXPECT_EQ(Show(Drain(decoder, 10.0)), Show({"5", "A"}));
+  EXPECT_EQ(ShowKeys(Drain(decoder, 10.0)), ShowKeys({"5", "A"}));
   // The rest of an over-long sequence being thrown away is forgotten too:
   // what comes after the release is read afresh.
   decoder.FeedWaiting("\x1b[" + std::string(KeyDecoder::kMaxSequence, '1'), 20.0);
