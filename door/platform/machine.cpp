@@ -13,7 +13,7 @@ namespace {
 // the carrier is there).
 class NoLine : public CallerLine {
  public:
-  std::string OpenPort(int, int16_t&, int, int, int32_t, int, int) override { return {}; }
+  LineOpened OpenPort(const LineRequest&) override { return {}; }
   void ClosePort() override {}
   bool DataWaiting() override { return false; }
   uint8_t ReadByte() override { return 0; }

@@ -88,8 +88,13 @@ bool SameSettings(const termios& a, const termios& b) {
 
 std::string Open(CallerLine& driver, int port, int32_t speed = 38400, int flow = 0,
                  int data_bits = 8, int parity = 0) {
-  int16_t irq = 0;
-  return driver.OpenPort(port, irq, data_bits, parity, speed, flow, 0);
+  return driver
+      .OpenPort({.port = port,
+                 .data_bits = data_bits,
+                 .parity = parity,
+                 .speed = speed,
+                 .flow_control = flow})
+      .failure;
 }
 
 // Sends bytes; the count of SendByte calls that said no.
