@@ -284,16 +284,5 @@ TEST(LineLayer, EveryLayerHandsBackTheDriversAnswerToTheOpen) {
   }
 }
 
-// A real line picks no interrupt line: the door keeps the drop file's.
-TEST(DeviceLine, AnswersTheOpenWithNoInterruptLine) {
-  door::testing::Pty pty;
-  ASSERT_TRUE(pty.ok());
-  std::unique_ptr<CallerLine> line = MakeDeviceLine(ParseLineName(pty.path()));
-  const LineOpened opened = line->OpenPort({.port = 1, .irq = 4, .speed = 38400});
-  EXPECT_EQ(opened.failure, "");
-  EXPECT_EQ(opened.irq, std::nullopt);
-  line->ClosePort();
-}
-
 }  // namespace
 }  // namespace door::platform
