@@ -43,8 +43,7 @@ Decoded DecodeSplit(const std::string& bytes, size_t split) {
   door::testing::MemoryLine* line = memory.get();
   std::unique_ptr<door::platform::CallerLine> telnet =
       door::platform::MakeTelnetLine(std::move(memory));
-  int16_t irq = 0;
-  FUZZ_CHECK(telnet->OpenPort(1, irq, 8, 0, 38400, 0, 0).empty());
+  FUZZ_CHECK(telnet->OpenPort({.port = 1, .speed = 38400}).failure.empty());
   const size_t opening = line->sent.size();
   Decoded out;
   for (const std::string& part : {bytes.substr(0, split), bytes.substr(split)}) {

@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto owned = std::make_unique<door::testing::MemoryLine>();
   door::testing::MemoryLine* memory = owned.get();
   std::unique_ptr<door::platform::CallerLine> line = door::platform::MakeUtf8Line(std::move(owned));
-  int16_t irq = 0;
-  FUZZ_CHECK(line->OpenPort(1, irq, 8, 0, 38400, 0, 0).empty());
+  FUZZ_CHECK(line->OpenPort({.port = 1, .speed = 38400}).failure.empty());
   memory->Type(bytes);
   std::string read;
   for (size_t polls = 0; line->DataWaiting() || !memory->input.empty(); ++polls) {

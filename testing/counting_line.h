@@ -13,12 +13,12 @@ namespace door::testing {
 
 class CountingLine : public MemoryLine {
  public:
-  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                       int flow_control, int use_fossil) override {
+  platform::LineOpened OpenPort(const platform::LineRequest& request) override {
     ++calls;
-    irq_given = irq;
-    irq = 99;
-    return MemoryLine::OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
+    irq_given = request.irq;
+    platform::LineOpened opened = MemoryLine::OpenPort(request);
+    opened.irq = 99;
+    return opened;
   }
   void ClosePort() override {
     ++calls;

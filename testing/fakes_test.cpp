@@ -41,19 +41,21 @@ TEST(FakeClock, MovesOnlyWhileTheDoorSleeps) {
 
 TEST(MemoryLine, RecordsTheOpenAndFailsWhereATestSaysSo) {
   MemoryLine line;
-  int16_t irq = 4;
   line.open_error = "/dev/ttyS0: No such file or directory";
-  EXPECT_EQ(line.OpenPort(2, irq, 7, 1, 57600, 3, 0), "/dev/ttyS0: No such file or directory");
+  const platform::LineRequest request{
+      .port = 2, .irq = 4, .data_bits = 7, .parity = 1, .speed = 57600, .flow_control = 3};
+  EXPECT_EQ(line.OpenPort(request).failure, "/dev/ttyS0: No such file or directory");
   EXPECT_FALSE(line.open);
   line.open_error.clear();
-  EXPECT_EQ(line.OpenPort(2, irq, 7, 1, 57600, 3, 0), "");
+  const platform::LineOpened opened = line.OpenPort(request);
+  EXPECT_EQ(opened.failure, "");
   EXPECT_TRUE(line.open);
   EXPECT_EQ(line.opened_port, 2);
   EXPECT_EQ(line.opened_data_bits, 7);
   EXPECT_EQ(line.opened_parity, 1);
   EXPECT_EQ(line.opened_speed, 57600);
   EXPECT_EQ(line.opened_flow, 3);
-  EXPECT_EQ(irq, 4);
+  EXPECT_FALSE(opened.irq);  // picks no interrupt line: the door keeps its own
   // The next two sends fail, as a line that refuses them would; a block
   // stops before them untried.
   line.send_failures = 2;

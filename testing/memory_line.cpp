@@ -2,16 +2,13 @@
 
 namespace door::testing {
 
-std::string MemoryLine::OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                                 int flow_control, int use_fossil) {
-  (void)irq;
-  (void)use_fossil;
-  opened_port = port;
-  opened_speed = speed;
-  opened_flow = flow_control;
-  opened_data_bits = data_bits;
-  opened_parity = parity;
-  if (!open_error.empty()) return open_error;
+platform::LineOpened MemoryLine::OpenPort(const platform::LineRequest& request) {
+  opened_port = request.port;
+  opened_speed = request.speed;
+  opened_flow = request.flow_control;
+  opened_data_bits = request.data_bits;
+  opened_parity = request.parity;
+  if (!open_error.empty()) return {open_error};
   open = true;
   return {};
 }

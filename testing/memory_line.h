@@ -19,8 +19,7 @@ namespace door::testing {
 // types, and whether the caller is still there.
 class MemoryLine : public platform::CallerLine {
  public:
-  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                       int flow_control, int use_fossil) override;
+  platform::LineOpened OpenPort(const platform::LineRequest& request) override;
   void ClosePort() override {
     closed = true;
     open = false;

@@ -4,8 +4,6 @@
 // the fake machine itself knows no session.
 #pragma once
 
-#include <cstdint>
-
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
 
@@ -13,8 +11,7 @@ namespace door::testing {
 
 // On `line`, a line of the test's own that it has installed.
 inline void GoRemote(MemoryLine& line) {
-  int16_t irq = 0;
-  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
+  line.OpenPort({.port = 1, .speed = 38400});
   line.SetCarrierMode(1);
   DoorSession.LocalOnly = 0;
   DoorSession.PortState = "OPEN";

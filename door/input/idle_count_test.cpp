@@ -58,8 +58,7 @@ struct IdleDoor {
       : setting(std::to_string(limit).c_str()), line(m.clock) {
     platform::InstallLine(&line);
     GoRemote(m);
-    int16_t irq = 0;
-    line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
+    line.OpenPort({.port = 1, .speed = 38400});
     line.SetCarrierMode(1);
     DoorSession.DirectVideo = -1;
     DoorSession.AnsiOn = -1;

@@ -47,8 +47,7 @@ class KeysTest : public ::testing::Test {
 TEST_F(KeysTest, LocalOnlySessionNeverTouchesTheDriver) {
   testing::CountingLine line;
   platform::InstallLine(&line);
-  int16_t irq = 0;
-  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
+  line.OpenPort({.port = 1, .speed = 38400});
   line.carrier = false;  // a carrier check would end the door
   line.Type("m");
   line.calls = 0;

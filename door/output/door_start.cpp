@@ -184,10 +184,16 @@ void DoorStart() {
   // Output that waits for a caller who stopped reading still meets the
   // limits.
   platform::SetLineStallCheck(&LineStalled);
-  std::string failure = platform::Line().OpenPort(
-      DoorSession.ComPort, DoorSession.ComIrq, DoorSession.DataBits, DoorSession.Parity,
-      DoorSession.PortSpeed, DoorSession.FlowControl, DoorSession.UseFossil);
-  if (!failure.empty()) PortFailed(failure);
+  const platform::LineOpened opened =
+      platform::Line().OpenPort({.port = DoorSession.ComPort,
+                                 .irq = DoorSession.ComIrq,
+                                 .data_bits = DoorSession.DataBits,
+                                 .parity = DoorSession.Parity,
+                                 .speed = DoorSession.PortSpeed,
+                                 .flow_control = DoorSession.FlowControl,
+                                 .use_fossil = DoorSession.UseFossil});
+  if (opened.irq) DoorSession.ComIrq = *opened.irq;
+  if (!opened.failure.empty()) PortFailed(opened.failure);
 
   DoorSession.PortState = "OPEN";
   DoorSession.LocalOnly = 0;

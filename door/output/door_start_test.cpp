@@ -149,7 +149,7 @@ TEST_F(DoorStartTest, OpenPassesTheSessionsSettingsAndTakesTheIrqBack) {
   EXPECT_EQ(line.opened_parity, 2);
   EXPECT_EQ(line.opened_speed, 57600);
   EXPECT_EQ(line.opened_flow, 1);
-  EXPECT_EQ(DoorSession.ComIrq, 99);  // passed by reference
+  EXPECT_EQ(DoorSession.ComIrq, 99);  // the driver's answer
 }
 
 TEST_F(DoorStartTest, PortThatCannotOpenIsFatalAndTheRecordNamesTheDevice) {

@@ -438,8 +438,7 @@ TEST_F(ScreenHelpersTest, SlowPrintShowsAColourCodeCharacterAsText) {
 
 TEST_F(ScreenHelpersTest, SlowPrintPutsEachCharacterOutBeforeItsPause) {
   FlushRecordingLine line(m.clock);
-  int16_t irq = 0;
-  line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
+  line.OpenPort({.port = 1, .speed = 38400});
   line.SetCarrierMode(1);
   platform::InstallLine(&line);
   RowRecorder display;

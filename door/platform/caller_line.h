@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,13 +16,35 @@
 
 namespace door::platform {
 
+// What the door asks of the line when it opens it, as the drop file gives
+// it: the port (1-4, a base address, or 0 for none), the interrupt line,
+// data bits 5-8 (others 8), parity 0 none / 1 odd / 2 even, a speed in bits
+// per second (0 keeps the line's own), flow control 0 none / 1 XON/XOFF /
+// 2 RTS/CTS / 3 both, and whether to go through a FOSSIL.
+struct LineRequest {
+  int port = 0;
+  int16_t irq = 0;
+  int data_bits = 8;
+  int parity = 0;
+  int32_t speed = 0;
+  int flow_control = 0;
+  int use_fossil = 0;
+};
+
+// What an open gives back. The interrupt line is the driver's answer only
+// where it picks one itself (as a FOSSIL does); Linux picks its own and
+// says nothing, so the door keeps the one its drop file named.
+struct LineOpened {
+  std::string failure;                        // empty on success, else "<device>: <reason>"
+  std::optional<int16_t> irq = std::nullopt;  // the interrupt line the driver uses, if it says
+};
+
 class CallerLine {
  public:
   virtual ~CallerLine() = default;
   // Sets the port up with DTR and RTS raised. Port 0 opens nothing and
-  // succeeds. Returns empty on success, else "<device>: <reason>".
-  virtual std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                               int flow_control, int use_fossil) = 0;
+  // succeeds.
+  virtual LineOpened OpenPort(const LineRequest& request) = 0;
   // Hands the line back as it was found, without hanging up.
   virtual void ClosePort() = 0;
   virtual bool DataWaiting() = 0;
@@ -75,10 +98,9 @@ class LineLayer : public CallerLine {
  public:
   explicit LineLayer(std::unique_ptr<CallerLine> line) : line_(std::move(line)) {}
 
-  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                       int flow_control, int use_fossil) override {
+  LineOpened OpenPort(const LineRequest& request) override {
     Restart();
-    return line_->OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
+    return line_->OpenPort(request);
   }
   void ClosePort() override {
     line_->ClosePort();

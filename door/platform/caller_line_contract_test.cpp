@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "door/platform/device_line.h"
 #include "door/platform/line_name.h"
 #include "door/platform/telnet_line.h"
+#include "testing/counting_line.h"
 #include "testing/line_reading.h"
 #include "testing/memory_line.h"
 #include "testing/pty.h"
@@ -35,8 +37,7 @@ using Steady = std::chrono::steady_clock;
 const std::string kText = "Hello, caller! 0123456789 [ESC \x1b[1;33m] \x08\t\n";
 
 std::string Open(CallerLine& line) {
-  int16_t irq = 0;
-  return line.OpenPort(1, irq, 8, 0, 38400, 0, 0);
+  return line.OpenPort({.port = 1, .speed = 38400}).failure;
 }
 
 // ---- The caller's end of each kind of line -----------------------------------
@@ -248,6 +249,39 @@ TYPED_TEST(CallerLineContract, ClosingSendsWhatWaitsAndLeavesNoLineOpen) {
   this->end.Type("again");
   EXPECT_EQ(this->ReadUpTo(5), "again");
   line.ClosePort();
+}
+
+// What a driver answers to the open (its failure, the interrupt line it
+// picked) reaches the door through every layer the door stacks on it.
+TEST(LineLayer, EveryLayerHandsBackTheDriversAnswerToTheOpen) {
+  using Stack = std::unique_ptr<CallerLine> (*)(std::unique_ptr<CallerLine>);
+  struct Case {
+    const char* what;
+    Stack stack;
+  };
+  const Case cases[] = {
+      {"telnet", [](std::unique_ptr<CallerLine> line) { return MakeTelnetLine(std::move(line)); }},
+      {"UTF-8", [](std::unique_ptr<CallerLine> line) { return MakeUtf8Line(std::move(line)); }},
+      {"UTF-8 over telnet",
+       [](std::unique_ptr<CallerLine> line) {
+         return MakeUtf8Line(MakeTelnetLine(std::move(line)));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string failure : {"", "/dev/ttyS1: Device or resource busy"}) {
+      auto owned = std::make_unique<door::testing::CountingLine>();
+      door::testing::CountingLine* driver = owned.get();
+      driver->open_error = failure;
+      std::unique_ptr<CallerLine> line = c.stack(std::move(owned));
+      const LineOpened opened = line->OpenPort({.port = 2, .irq = 3, .speed = 9600});
+      EXPECT_EQ(driver->irq_given, 3);
+      EXPECT_EQ(driver->opened_port, 2);
+      EXPECT_EQ(driver->opened_speed, 9600);
+      EXPECT_EQ(opened.failure, failure);
+      EXPECT_EQ(opened.irq, std::optional<int16_t>(99));
+    }
+  }
 }
 
 }  // namespace

@@ -381,8 +381,10 @@ TEST(Utf8Line, EveryByteComesBackFromItsOwnUtf8) {
 
 TEST(Utf8Line, LineOperationsReachTheWrappedLine) {
   Utf8Fixture f;
-  int16_t irq = 4;
-  EXPECT_EQ(f.line->OpenPort(2, irq, 7, 2, 57600, 2, 0), "");
+  EXPECT_EQ(
+      f.line->OpenPort({.port = 2, .data_bits = 7, .parity = 2, .speed = 57600, .flow_control = 2})
+          .failure,
+      "");
   EXPECT_TRUE(f.memory->open);
   EXPECT_EQ(f.memory->opened_port, 2);
   EXPECT_EQ(f.memory->opened_speed, 57600);
@@ -412,16 +414,15 @@ TEST(Utf8Line, LineOperationsReachTheWrappedLine) {
 
   auto owned = std::make_unique<MemoryLine>();
   owned->open_error = "/dev/ttyS9: No such file or directory";
-  EXPECT_EQ(MakeUtf8Line(std::move(owned))->OpenPort(1, irq, 8, 0, 38400, 0, 0),
+  EXPECT_EQ(MakeUtf8Line(std::move(owned))->OpenPort({.port = 1, .speed = 38400}).failure,
             "/dev/ttyS9: No such file or directory");
 }
 
 TEST(Utf8Line, ReopenedLineStartsOutsideAnySequence) {
   Utf8Fixture f;
-  int16_t irq = 0;
   f.Send("\x1b[1");  // cut off by the close
   f.line->ClosePort();
-  f.line->OpenPort(1, irq, 8, 0, 38400, 0, 0);
+  f.line->OpenPort({.port = 1, .speed = 38400});
   f.memory->sent.clear();
   f.Send("\x03");
   EXPECT_EQ(f.memory->sent, "\u2665");

@@ -61,8 +61,7 @@ class DeviceLine final : public CallerLine {
   explicit DeviceLine(LineName line) : line_(std::move(line)) {}
   ~DeviceLine() override { ClosePort(); }
 
-  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                       int flow_control, int use_fossil) override;
+  LineOpened OpenPort(const LineRequest& request) override;
   void ClosePort() override;
   bool DataWaiting() override;
   uint8_t ReadByte() override;
@@ -87,7 +86,7 @@ class DeviceLine final : public CallerLine {
   }
 
  private:
-  std::string SetUp(int data_bits, int parity, int32_t speed, int flow_control);
+  std::string SetUp(const LineRequest& request);
   void Detach();
   void Fill();
   // CarrierLost for an open line, cheap enough to ask before every byte.
@@ -120,22 +119,18 @@ class DeviceLine final : public CallerLine {
   bool given_up_ = false;
 };
 
-std::string DeviceLine::OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                                 int flow_control, int use_fossil) {
+LineOpened DeviceLine::OpenPort(const LineRequest& request) {
   // The line was named when the driver was made; Linux picks the interrupt
   // line itself, and there is no FOSSIL here.
-  (void)port;
-  (void)irq;
-  (void)use_fossil;
   ClosePort();
   if (line_.kind == LineName::Kind::kNone) return {};  // output goes nowhere, the carrier is there
   std::string failure = OpenLineDevice(line_, device_);
-  if (failure.empty()) failure = SetUp(data_bits, parity, speed, flow_control);
+  if (failure.empty()) failure = SetUp(request);
   if (!failure.empty()) Detach();
-  return failure;
+  return {failure};
 }
 
-std::string DeviceLine::SetUp(int data_bits, int parity, int32_t speed, int flow_control) {
+std::string DeviceLine::SetUp(const LineRequest& request) {
   const int tty = device_.tty_fd;
   block_ = tty < 0 ? kSocketSendBlock : kSendBlock;
   if (tty < 0) {
@@ -146,21 +141,21 @@ std::string DeviceLine::SetUp(int data_bits, int parity, int32_t speed, int flow
   std::string failure = SaveTtySettings(tty, device_.name, original_);
   if (!failure.empty()) return failure;
   have_original_ = true;
-  RawRequest request;
-  request.modem_lines = HasModemLines(tty);
-  request.speed = speed;
+  const bool modem_lines = HasModemLines(tty);
+  LineRequest asked = request;
   // Decided by what the line is: only a serial port has a modem or a
   // caller's terminal at the far end that takes XON/XOFF or RTS/CTS as flow
   // control, and the bytes' framing. A pseudo-terminal carries whole bytes
   // and keeps CS8 and no parity whatever it is given.
-  const bool pty = IsPseudoTerminal(tty);
-  request.data_bits = pty ? 8 : data_bits;
-  request.parity = pty ? 0 : parity;
-  request.flow_control = pty ? 0 : flow_control;
-  failure = ApplyRawSettings(tty, device_.name, original_, request);
+  if (IsPseudoTerminal(tty)) {
+    asked.data_bits = 8;
+    asked.parity = 0;
+    asked.flow_control = 0;
+  }
+  failure = ApplyRawSettings(tty, device_.name, original_, asked, modem_lines);
   if (!failure.empty()) return failure;
   RaiseDtrAndRts(tty);
-  carrier_.Start(tty, device_.read_fd, device_.write_fd, request.modem_lines);
+  carrier_.Start(tty, device_.read_fd, device_.write_fd, modem_lines);
   return {};
 }
 

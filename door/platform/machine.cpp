@@ -13,7 +13,7 @@ namespace {
 // the carrier is there).
 class NoLine : public CallerLine {
  public:
-  std::string OpenPort(int, int16_t&, int, int, int32_t, int, int) override { return {}; }
+  LineOpened OpenPort(const LineRequest&) override { return {}; }
   void ClosePort() override {}
   bool DataWaiting() override { return false; }
   uint8_t ReadByte() override { return 0; }
@@ -42,7 +42,7 @@ struct Devices {
   StdoutConsole stdout_console;
   RealProcess real_process;
   Keyboard* keyboard = &no_keyboard;
-  CallerLine* serial = &no_line;
+  CallerLine* line = &no_line;
   ConsoleDevice* console = &stdout_console;
   Clock* clock = nullptr;
   Process* process = &real_process;
@@ -69,7 +69,7 @@ Keyboard& Keys() {
   return *devices.keyboard;
 }
 CallerLine& Line() {
-  return *devices.serial;
+  return *devices.line;
 }
 ConsoleDevice& Console() {
   return *devices.console;
@@ -84,8 +84,8 @@ Process& Proc() {
 void InstallKeyboard(Keyboard* keyboard) {
   devices.keyboard = keyboard ? keyboard : &devices.no_keyboard;
 }
-void InstallLine(CallerLine* serial) {
-  devices.serial = serial ? serial : &devices.no_line;
+void InstallLine(CallerLine* line) {
+  devices.line = line ? line : &devices.no_line;
 }
 void InstallConsole(ConsoleDevice* console) {
   devices.console = console ? console : &devices.stdout_console;

@@ -38,7 +38,7 @@ Process& Proc();
 
 // Installing replaces the device; the machine owns nothing a test made.
 void InstallKeyboard(Keyboard* keyboard);
-void InstallLine(CallerLine* serial);
+void InstallLine(CallerLine* line);
 void InstallConsole(ConsoleDevice* console);
 void InstallClock(Clock* clock);
 void InstallProcess(Process* process);

@@ -73,20 +73,18 @@ LineName PortLine(int port) {
 // is there.
 class LineOfPort final : public CallerLine {
  public:
-  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                       int flow_control, int use_fossil) override {
+  LineOpened OpenPort(const LineRequest& request) override {
     ClosePort();
-    const LineName name = PortLine(port);
-    if (name.kind == LineName::Kind::kBad) return name.problem;
+    const LineName name = PortLine(request.port);
+    if (name.kind == LineName::Kind::kBad) return {name.problem};
     std::unique_ptr<CallerLine> line = MakeDeviceLine(name);
     if (name.telnet) line = MakeTelnetLine(std::move(line));
     if (Utf8CallerWanted()) line = MakeUtf8Line(std::move(line));
-    std::string failure =
-        line->OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
-    if (!failure.empty()) return failure;
+    LineOpened opened = line->OpenPort(request);
+    if (!opened.failure.empty()) return opened;
     line->SetCarrierMode(carrier_mode_);
     line_ = std::move(line);
-    return {};
+    return opened;
   }
   void ClosePort() override {
     if (line_) line_->ClosePort();

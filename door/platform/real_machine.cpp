@@ -186,7 +186,7 @@ void MakeLocalConsole(LocalSide& side) {
 struct RealMachine {
   LocalSide side;
   bool opened = false;
-  std::unique_ptr<CallerLine> serial;
+  std::unique_ptr<CallerLine> line;
 };
 
 RealMachine& Real() {
@@ -249,8 +249,8 @@ void InstallRealMachine() {
   InstallLineNamed(&LookAgainAtSysopTerminal);
   // The line decides at each open whether the caller's terminal speaks
   // UTF-8: the drop file that says so is read after this.
-  if (!real.serial) real.serial = MakeCallerLine();
-  InstallLine(real.serial.get());
+  if (!real.line) real.line = MakeCallerLine();
+  InstallLine(real.line.get());
 }
 
 }  // namespace door::platform

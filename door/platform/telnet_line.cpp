@@ -36,18 +36,16 @@ class TelnetLine : public LineLayer {
  public:
   using LineLayer::LineLayer;
 
-  std::string OpenPort(int port, int16_t& irq, int data_bits, int parity, int32_t speed,
-                       int flow_control, int use_fossil) override {
-    std::string failure =
-        LineLayer::OpenPort(port, irq, data_bits, parity, speed, flow_control, use_fossil);
-    if (failure.empty()) {
+  LineOpened OpenPort(const LineRequest& request) override {
+    LineOpened opened = LineLayer::OpenPort(request);
+    if (opened.failure.empty()) {
       // At once, not with the first screen: the client's answers (its
       // window size among them) are then on their way while the door
       // starts up.
       SendRaw(decoder_.Opening());
       line().Flush();
     }
-    return failure;
+    return opened;
   }
   bool DataWaiting() override;
   uint8_t ReadByte() override;

@@ -23,10 +23,7 @@ struct TelnetFixture {
     line = memory.get();
     telnet = MakeTelnetLine(std::move(memory));
   }
-  void Open() {
-    int16_t irq = 0;
-    ASSERT_EQ(telnet->OpenPort(1, irq, 8, 0, 38400, 0, 0), "");
-  }
+  void Open() { ASSERT_EQ(telnet->OpenPort({.port = 1, .speed = 38400}).failure, ""); }
   // Every caller's byte that has arrived.
   std::string Keys() {
     std::string keys;
@@ -67,8 +64,7 @@ TEST(TelnetLine, OpeningGoesOutWhenTheLineOpens) {
 TEST(TelnetLine, FailedOpenSaysNothing) {
   TelnetFixture f;
   f.line->open_error = "fd:8: Bad file descriptor";
-  int16_t irq = 0;
-  EXPECT_EQ(f.telnet->OpenPort(1, irq, 8, 0, 38400, 0, 0), "fd:8: Bad file descriptor");
+  EXPECT_EQ(f.telnet->OpenPort({.port = 1, .speed = 38400}).failure, "fd:8: Bad file descriptor");
   EXPECT_EQ(f.line->sent, "");
 }
 
@@ -141,8 +137,7 @@ TEST(TelnetLine, HalfADoubled255IsFinishedBeforeAnythingElse) {
   auto memory = std::make_unique<ShortLine>();
   ShortLine* line = memory.get();
   auto telnet = MakeTelnetLine(std::move(memory));
-  int16_t irq = 0;
-  ASSERT_EQ(telnet->OpenPort(1, irq, 8, 0, 38400, 0, 0), "");
+  ASSERT_EQ(telnet->OpenPort({.port = 1, .speed = 38400}).failure, "");
   line->sent.clear();
   // Room for "ab" and the first half of the 255's pair.
   line->budget = 3;
@@ -171,8 +166,7 @@ TEST(TelnetLine, RepliesWaitForAnUnfinishedPair) {
   auto memory = std::make_unique<ShortLine>();
   ShortLine* line = memory.get();
   auto telnet = MakeTelnetLine(std::move(memory));
-  int16_t irq = 0;
-  ASSERT_EQ(telnet->OpenPort(1, irq, 8, 0, 38400, 0, 0), "");
+  ASSERT_EQ(telnet->OpenPort({.port = 1, .speed = 38400}).failure, "");
   line->sent.clear();
   line->budget = 1;
   EXPECT_TRUE(telnet->SendByte(0xFF));
@@ -216,8 +210,7 @@ TEST(TelnetLine, UnderTheCharacterSet) {
   auto memory = std::make_unique<MemoryLine>();
   MemoryLine* line = memory.get();
   auto caller = MakeUtf8Line(MakeTelnetLine(std::move(memory)));
-  int16_t irq = 0;
-  ASSERT_EQ(caller->OpenPort(1, irq, 8, 0, 38400, 0, 0), "");
+  ASSERT_EQ(caller->OpenPort({.port = 1, .speed = 38400}).failure, "");
   line->sent.clear();
   // Code page 437's 255 is a no-break space: UTF-8 has no byte 255 to double.
   EXPECT_EQ(caller->SendBytes("\xff\xdb"), 2u);

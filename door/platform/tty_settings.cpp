@@ -196,10 +196,9 @@ std::string SaveTtySettings(int fd, const std::string& name, termios& original) 
 }
 
 std::string ApplyRawSettings(int fd, const std::string& name, const termios& original,
-                             const RawRequest& request) {
+                             const LineRequest& request, bool modem_lines) {
   termios raw = original;
-  StageRawSettings(raw, request.data_bits, request.parity, request.flow_control,
-                   request.modem_lines);
+  StageRawSettings(raw, request.data_bits, request.parity, request.flow_control, modem_lines);
   std::optional<speed_t> code;
   if (request.speed != 0) {
     code = SpeedCode(request.speed);

@@ -6,8 +6,9 @@
 // without hanging up the call. Knows nothing of carrier or of the bytes.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "door/platform/caller_line.h"
 
 struct termios;  // from <termios.h>, which only the platform's sources include
 
@@ -16,18 +17,6 @@ namespace door::platform {
 // Whether a terminal is a pseudo-terminal: no serial port, so flow control,
 // data bits and parity mean nothing on it.
 bool IsPseudoTerminal(int fd);
-
-// What the door asks of a tty line: data bits 5-8 (others 8), parity 0 none
-// / 1 odd / 2 even, flow control 0 none / 1 XON/XOFF / 2 RTS/CTS / 3 both, a
-// speed in bits per second (0 keeps the line's own), and whether the line
-// has modem-control lines.
-struct RawRequest {
-  int data_bits = 8;
-  int parity = 0;
-  int flow_control = 0;
-  int32_t speed = 0;
-  bool modem_lines = false;
-};
 
 // The raw settings on a copy of the line's own: the data bits, parity and
 // flow control asked for, one stop bit, reads that never wait, no hang-up on
@@ -40,15 +29,17 @@ void StageRawSettings(::termios& settings, int data_bits, int parity, int flow_c
 // "<name>: <reason>".
 std::string SaveTtySettings(int fd, const std::string& name, ::termios& original);
 
-// Stages `request` on a copy of `original`, applies it, reads back what the
-// line holds and compares every field that was asked for. Empty on success;
-// else "<name>: <reason>" for a refusal, "<name>: speed N is not supported"
-// for a speed no UART divisor gives, or "<name>: <field> <value> was not
-// taken" naming the first field the line did not take ("speed 38400",
-// "data bits 7", "parity even", ...). The line is then left as it stands;
-// the caller puts `original` back.
+// Stages the data bits, parity, flow control and speed of `request` (its
+// port, interrupt line and FOSSIL mean nothing to a tty) on a copy of
+// `original`, CLOCAL only where the line has no modem-control lines, applies
+// it, reads back what the line holds and compares every field that was asked
+// for. Empty on success; else "<name>: <reason>" for a refusal,
+// "<name>: speed N is not supported" for a speed no UART divisor gives, or
+// "<name>: <field> <value> was not taken" naming the first field the line
+// did not take ("speed 38400", "data bits 7", "parity even", ...). The line
+// is then left as it stands; the caller puts `original` back.
 std::string ApplyRawSettings(int fd, const std::string& name, const ::termios& original,
-                             const RawRequest& request);
+                             const LineRequest& request, bool modem_lines);
 
 // Puts `original` back on tty `fd`, but for HUPCL: closing must not hang up
 // the call, since the BBS takes the caller back on the same line.

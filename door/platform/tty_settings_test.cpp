@@ -67,20 +67,21 @@ TEST(StageRawSettings, FlowControlAndModemLines) {
 
 TEST(ApplyRawSettings, EveryFieldAskedForIsReadBackAndAMismatchNamed) {
   struct Case {
-    RawRequest request;
+    LineRequest request;
+    bool modem_lines;
     std::string failure;  // after "<path>: "; empty: taken
   };
   // A pseudo-terminal keeps everything but the framing: the kernel gives it
   // 8 data bits and no parity whatever it is asked, which is just what a
   // line that did not take a field looks like.
   const Case cases[] = {
-      {{8, 0, 0, 38400, false}, ""},
-      {{8, 0, 3, 115200, false}, ""},
-      {{8, 0, 1, 0, true}, ""},
-      {{7, 0, 0, 38400, false}, "data bits 7 was not taken"},
-      {{8, 2, 0, 38400, false}, "parity even was not taken"},
-      {{5, 1, 0, 38400, false}, "data bits 5 was not taken"},
-      {{8, 0, 0, 14400, false}, "speed 14400 is not supported"},
+      {{.data_bits = 8, .speed = 38400}, false, ""},
+      {{.data_bits = 8, .speed = 115200, .flow_control = 3}, false, ""},
+      {{.data_bits = 8, .speed = 0, .flow_control = 1}, true, ""},
+      {{.data_bits = 7, .speed = 38400}, false, "data bits 7 was not taken"},
+      {{.data_bits = 8, .parity = 2, .speed = 38400}, false, "parity even was not taken"},
+      {{.data_bits = 5, .parity = 1, .speed = 38400}, false, "data bits 5 was not taken"},
+      {{.data_bits = 8, .speed = 14400}, false, "speed 14400 is not supported"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("data bits " + std::to_string(c.request.data_bits) + " parity " +
@@ -92,13 +93,14 @@ TEST(ApplyRawSettings, EveryFieldAskedForIsReadBackAndAMismatchNamed) {
     const int fd = pty.slave();
     termios original{};
     ASSERT_EQ(SaveTtySettings(fd, pty.path(), original), "");
-    const std::string failure = ApplyRawSettings(fd, pty.path(), original, c.request);
+    const std::string failure =
+        ApplyRawSettings(fd, pty.path(), original, c.request, c.modem_lines);
     EXPECT_EQ(failure, c.failure.empty() ? "" : pty.path() + ": " + c.failure);
     if (!c.failure.empty()) continue;
     const termios taken = pty.Settings();
     EXPECT_EQ((taken.c_cflag & CRTSCTS) != 0, c.request.flow_control >= 2);
     EXPECT_EQ((taken.c_iflag & IXON) != 0, c.request.flow_control % 2 == 1);
-    EXPECT_EQ((taken.c_cflag & CLOCAL) != 0, !c.request.modem_lines);
+    EXPECT_EQ((taken.c_cflag & CLOCAL) != 0, !c.modem_lines);
     if (c.request.speed == 115200) {
       EXPECT_EQ(cfgetospeed(&taken), B115200);
     }
@@ -113,7 +115,7 @@ TEST(RestoreTtySettings, PutsTheLineBackButNeverHangsUpAtClose) {
   pty.Apply(found);
   termios original{};
   ASSERT_EQ(SaveTtySettings(pty.slave(), pty.path(), original), "");
-  ASSERT_EQ(ApplyRawSettings(pty.slave(), pty.path(), original, RawRequest{}), "");
+  ASSERT_EQ(ApplyRawSettings(pty.slave(), pty.path(), original, LineRequest{}, false), "");
   RestoreTtySettings(pty.slave(), original);
   const termios back = pty.Settings();
   EXPECT_EQ(back.c_cflag, found.c_cflag & ~static_cast<tcflag_t>(HUPCL));

@@ -1,7 +1,7 @@
 // Reads BBSDEV.DRP, the drop file of today's BBSes (its path in BBSDEV_DRP):
 // a pure parse of its 19 lines that checks every one, then the caller's
-// fields into DoorSession and the line and character set for the serial
-// driver. Opens no line itself.
+// fields into DoorSession and the line and character set for the caller's
+// line. Opens no line itself.
 #pragma once
 
 #include <cstdint>
