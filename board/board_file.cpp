@@ -202,7 +202,7 @@ bool SaveBoard(const std::string& stored_line, const BoardSettings& settings) {
           network_error = PostOut(settings.net, stored_line, by.author, now, state, packet);
           if (network_error.empty()) network_error = WriteNetworkState(place.path, state);
         },
-        &authors_error);
+        &authors_error, LockQueue::kBehindNodes);
   }
   if (!authors_error.empty()) {
     ReportNetworkFailure("Cannot keep who wrote the board's lines, " + authors_error);

@@ -14,12 +14,12 @@
 
 namespace board {
 
-// The door's wait for the nodes' lock, never blocking: it sleeps in the
-// door's one wait (platform Idle), woken when its turn in the queue comes,
-// so the
-// caller's hang-up, a signal and the time limit end the door here as
-// anywhere else, and the sysop's status line goes on. ZINDO_LOCK_WAIT
-// bounds it; `slices` are the sleeps between tries when nothing wakes it.
+// The door's wait for the nodes' queue and lock, never blocking: it sleeps
+// in the door's one wait (platform Idle), woken when its turn in the queue
+// comes, so the caller's hang-up, a signal and the time limit end the door
+// here as anywhere else, and the sysop's status line goes on.
+// ZINDO_LOCK_WAIT bounds it; `slices` are the sleeps between tries when
+// nothing wakes it.
 LockWait DoorLockWait(LockSlices slices = RandomLockSlice);
 
 // Makes a missing or empty board ten blank lines under the nodes' lock. The

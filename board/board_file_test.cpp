@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -98,6 +101,9 @@ TEST(SaveBoard, LeftoversOfAKilledSaveAreRemoved) {
   for (const char* name : leftovers) dir.Write(name, "half a fi");
   SaveBoard("x");
   for (const char* name : leftovers) EXPECT_FALSE(dir.Exists(name)) << name;
+  // The lock and the nodes' queue for it are no leftovers: the next node
+  // may hold either.
+  for (const char* name : {"ZINDO.LCK", "ZINDO.LCQ"}) EXPECT_TRUE(dir.Exists(name)) << name;
 }
 
 TEST(SaveBoard, NodesSavingAtOnceLoseNoLine) {
@@ -140,6 +146,117 @@ TEST(SaveBoard, NodesSavingAtOnceLoseNoLine) {
           << "round " << round << " node " << node;
     }
   }
+}
+
+// The flock requests on the file at `path` as the kernel's table of locks
+// lists them: granted, and waiting in the queue.
+struct KernelLocks {
+  int held = 0;
+  int waiting = 0;
+};
+KernelLocks LocksOn(const std::string& path) {
+  KernelLocks found;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return found;
+  // "1: -> FLOCK  ADVISORY  WRITE 4242 fe:00:1234567 0 EOF"; the device as
+  // the kernel names it may differ from stat's (an overlay), the inode not.
+  const std::string inode = ":" + std::to_string(st.st_ino);
+  std::ifstream table("/proc/locks");
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream words(line);
+    std::string word;
+    bool waiting = false, flock = false, ours = false;
+    while (words >> word) {
+      waiting |= word == "->";
+      flock |= word == "FLOCK";
+      ours |= word.size() > inode.size() && word.ends_with(inode);
+    }
+    if (flock && ours) ++(waiting ? found.waiting : found.held);
+  }
+  return found;
+}
+
+// Waits until `count` processes wait for ZINDO.LCK or its queue, ZINDO.LCQ.
+::testing::AssertionResult SoManyWaiting(int count) {
+  KernelLocks lock, queue;
+  for (int look = 0; look < 60000; ++look) {
+    lock = LocksOn("ZINDO.LCK");
+    queue = LocksOn("ZINDO.LCQ");
+    if (lock.waiting + queue.waiting == count) return ::testing::AssertionSuccess();
+    usleep(1000);
+  }
+  return ::testing::AssertionFailure() << "after a minute, waiting for ZINDO.LCK: " << lock.waiting
+                                       << ", for ZINDO.LCQ: " << queue.waiting << "; not " << count;
+}
+
+// Processes of the test's own, killed should the test end before they do.
+struct Children {
+  ~Children() {
+    for (pid_t pid : running) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  std::vector<pid_t> running;
+};
+
+TEST(SaveBoard, TheSysopsToolGoesAheadOfTheNodesQueuedForTheLock) {
+  ASSERT_TRUE(std::ifstream("/proc/locks").is_open())
+      << "needs the kernel's table of locks, /proc/locks";
+  door::testing::TempDir dir;
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
+  ASSERT_TRUE(holder.held());
+  constexpr int kNodes = 6;
+  Children children;
+  auto start = [&children](const std::function<bool()>& change) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // The holder's pipe among them: a copy kept here would hold the lock.
+      close_range(3, ~0U, 0);
+      _exit(change() ? 0 : 1);
+    }
+    if (pid > 0) children.running.push_back(pid);
+    return pid > 0;
+  };
+  for (int node = 0; node < kNodes; ++node) {
+    ASSERT_TRUE(start([node] {
+      door::DoorSession = door::DoorSessionRecord{};
+      door::DoorSession.LocalOnly = -1;
+      door::DoorSession.EndTime = 1 << 30;
+      return SaveBoard("node " + std::to_string(node));
+    }));
+  }
+  ASSERT_TRUE(SoManyWaiting(kNodes)) << "every node queued before the tool comes";
+  // The sysop's tool takes the lock as zindo-board does.
+  ASSERT_TRUE(start([] {
+    return ChangeBoard("ZINDO.DAT", PlainLockWait(LockWaitSeconds()),
+                       [](LockedBoard& board) {
+                         board.lines.insert(board.lines.begin(), "tool");
+                         return std::string();
+                       })
+        .empty();
+  }));
+  ASSERT_TRUE(SoManyWaiting(kNodes + 1)) << "the tool queued too";
+  holder.Release();
+  while (!children.running.empty()) {
+    int status = 0;
+    ASSERT_EQ(waitpid(children.running.back(), &status, 0), children.running.back());
+    children.running.pop_back();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  // Newest first: the nodes that came to the board before the tool lie
+  // below its line.
+  std::istringstream board(dir.Read("ZINDO.DAT"));
+  std::vector<std::string> order;
+  std::string line;
+  while (std::getline(board, line) && line != " \r") order.push_back(line);
+  ASSERT_EQ(order.size(), kNodes + 1u) << dir.Read("ZINDO.DAT");
+  const auto tool = std::find(order.begin(), order.end(), "tool\r");
+  ASSERT_NE(tool, order.end()) << dir.Read("ZINDO.DAT");
+  EXPECT_LE(order.end() - tool - 1, 1) << "nodes ahead of the tool:\n" << dir.Read("ZINDO.DAT");
+  EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), order.size());
 }
 
 // An ANSI caller on the line, and a node with a small art pair.
@@ -399,6 +516,67 @@ TEST_F(SaveTest, AHangUpOrASignalWhileWaitingEndsTheDoor) {
   }
 }
 
+TEST_F(SaveTest, OneBoundCoversTheWaitInTheNodesQueueAndTheWaitForTheLock) {
+  struct Case {
+    const char* what;
+    bool queue_let_go;  // three seconds into the wait
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"the queue held throughout", false, "ZINDO.LCQ: still held by another process after 5 s"},
+      {"the queue let go, the lock held", true,
+       "ZINDO.LCK: still held by another process after 5 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("DEBUG.MUL");
+    m.line.sent.clear();
+    dir.Write("ZINDO.DAT", kBlankBoard);
+    door::testing::ForeignLock lock("ZINDO.LCK", O_RDONLY | O_CREAT);
+    door::testing::ForeignLock queue("ZINDO.LCQ", O_RDONLY | O_CREAT);
+    ASSERT_TRUE(lock.held() && queue.held());
+    EventClock clock([&queue, &c] {
+      if (c.queue_let_go) queue.Release();
+    });
+    door::platform::InstallClock(&clock);
+    setenv("ZINDO_LOCK_WAIT", "5", 1);
+    const bool saved = SaveBoard("x");
+    unsetenv("ZINDO_LOCK_WAIT");
+    door::platform::InstallClock(&m.clock);
+    EXPECT_FALSE(saved);
+    // Five seconds of waiting in all, then two for the caller to read the news.
+    EXPECT_GE(clock.now - 36000.0, 5.0 + 2);
+    EXPECT_LT(clock.now - 36000.0, 5.0 + 2 + 0.5);
+    EXPECT_EQ(dir.Read("ZINDO.DAT"), kBlankBoard);
+    ExpectFailureSeen(c.failure);
+  }
+}
+
+TEST_F(SaveTest, AQueueFileThatCannotServeIsPassedByStraightToTheLock) {
+  dir.Write("elsewhere", "kept");
+  struct Case {
+    const char* what;
+    std::function<int()> make;
+    door::platform::FileInfo::Kind left;
+  };
+  const Case cases[] = {
+      {"a link", [] { return symlink("elsewhere", "ZINDO.LCQ"); }, door::platform::FileInfo::kLink},
+      {"a FIFO", [] { return mkfifo("ZINDO.LCQ", 0600); }, door::platform::FileInfo::kOther},
+      {"a directory", [] { return mkdir("ZINDO.LCQ", 0755); }, door::platform::FileInfo::kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("ZINDO.LCQ");
+    ASSERT_EQ(c.make(), 0);
+    dir.Write("ZINDO.DAT", kBlankBoard);
+    EXPECT_TRUE(SaveBoard("x"));  // and does not wait on the FIFO
+    EXPECT_EQ(dir.Read("ZINDO.DAT"), Lines({"x", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
+    EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+    EXPECT_EQ(door::platform::LookAt("ZINDO.LCQ").kind, c.left);
+    EXPECT_EQ(dir.Read("elsewhere"), "kept");
+  }
+}
+
 TEST_F(SaveTest, TheTimeLimitEndsTheDoorWhileWaiting) {
   dir.Write("ZINDO.DAT", kBlankBoard);
   door::testing::ForeignLock holder("ZINDO.LCK", O_RDONLY | O_CREAT);
@@ -427,8 +605,10 @@ TEST_F(SaveTest, LinksAreFollowedToTheirEndAndKept) {
             Lines({"via two links", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
   EXPECT_EQ(door::platform::LookAt("node/ZINDO.DAT").kind, door::platform::FileInfo::kLink);
   EXPECT_EQ(door::platform::LookAt("node/sub/link2").kind, door::platform::FileInfo::kLink);
-  EXPECT_TRUE(dir.Exists("shared/ZINDO.LCK"));
-  EXPECT_FALSE(dir.Exists("node/ZINDO.LCK"));
+  for (const char* lock : {"ZINDO.LCK", "ZINDO.LCQ"}) {
+    EXPECT_TRUE(dir.Exists(std::string("shared/") + lock)) << lock;
+    EXPECT_FALSE(dir.Exists(std::string("node/") + lock)) << lock;
+  }
 }
 
 TEST_F(SaveTest, AnythingButAPlainFileAtTheEndIsLeftAlone) {

@@ -18,6 +18,8 @@ namespace platform = door::platform;
 // Beside the board, never renamed: a lock on the board itself would be lost
 // the moment a change renames a new board over it.
 constexpr const char* kLockName = "ZINDO.LCK";
+// Never renamed or removed either: the sweep below takes only temporary names.
+constexpr const char* kLockQueueName = "ZINDO.LCQ";
 constexpr const char* kTempPrefix = "ZINDO.DAT.new.";
 constexpr const char* kAuthorsTempPrefix = "ZINDO.WHO.new.";
 // A board edited by hand to absurd length is shown this far and no further.
@@ -36,14 +38,15 @@ std::string SecondsText(double seconds) {
 }
 
 // Tries for the lock until it is had or `wait` gives up. Returns the
-// failure, empty once the lock is held.
-std::string TakeLock(platform::FileLock& lock, const LockWait& wait) {
+// failure, empty once the lock is held; for a lock that only orders the
+// waiters (`ordering_only`), empty too when its file cannot serve as one.
+std::string TakeLock(platform::FileLock& lock, const LockWait& wait, bool ordering_only = false) {
   for (;;) {
     switch (lock.TryLock()) {
       case platform::FileLock::Result::kTaken:
         return {};
       case platform::FileLock::Result::kFailed:
-        return lock.error();
+        return ordering_only ? std::string() : lock.error();
       case platform::FileLock::Result::kBusy:
         break;
     }
@@ -137,6 +140,10 @@ std::string LockPathFor(const std::string& board) {
   return PathBeside(board, kLockName);
 }
 
+std::string LockQueuePathFor(const std::string& board) {
+  return PathBeside(board, kLockQueueName);
+}
+
 double LockWaitSeconds() {
   const char* text = std::getenv("ZINDO_LOCK_WAIT");
   if (!text || !*text) return kDefaultLockWait;
@@ -176,7 +183,13 @@ LockWait PlainLockWait(double bound, LockSlices slices) {
 }
 
 std::string ChangeBoard(const std::string& path, const LockWait& wait, const BoardEdit& edit,
-                        const BoardWritten& written, std::string* authors_failure) {
+                        const BoardWritten& written, std::string* authors_failure,
+                        LockQueue queue) {
+  // Made before the lock, so that it goes after it on every way out.
+  platform::FileLock queue_turn(LockQueuePathFor(path));
+  if (queue == LockQueue::kBehindNodes) {
+    if (std::string error = TakeLock(queue_turn, wait, true); !error.empty()) return error;
+  }
   platform::FileLock lock(LockPathFor(path));
   if (std::string error = TakeLock(lock, wait); !error.empty()) return error;
   RemoveLeftovers(path);
@@ -213,6 +226,9 @@ std::string ChangeBoard(const std::string& path, const LockWait& wait, const Boa
   }
   if (written) written(now);
   lock.Release();
+  // Only now may the next node come to the lock: the tool waiting there
+  // meanwhile is let in first.
+  queue_turn.Release();
   platform::FlushDirectory(board_directory);
   platform::FlushDirectory(authors_directory);
   return {};

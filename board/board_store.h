@@ -3,8 +3,9 @@
 // reads them, and a change of its ten lines under the nodes' lock: the lock
 // taken, the board read afresh under it, the change made, the file replaced
 // whole. The door's save and the sysop's board tool both change the board
-// here, each waiting for the lock in its own way. Nothing here touches a
-// session, a caller or a screen.
+// here, each waiting for the lock in its own way, the nodes' saves in a
+// queue of their own ahead of it. Nothing here touches a session, a caller
+// or a screen.
 #pragma once
 
 #include <functional>
@@ -49,6 +50,18 @@ std::string PathBeside(const std::string& board, const std::string& name);
 
 // ZINDO.LCK beside the board's real place, where every node that shares it meets.
 std::string LockPathFor(const std::string& board);
+// ZINDO.LCQ beside it: the nodes' saves queue there for ZINDO.LCK.
+std::string LockQueuePathFor(const std::string& board);
+
+// How a change comes to ZINDO.LCK. A node's save (kBehindNodes) first waits
+// its turn on ZINDO.LCQ and holds it until it lets go of ZINDO.LCK, so one
+// node at a time is at the board's lock; the sysop's tool (kStraight) goes
+// to ZINDO.LCK at once and so waits for the change under way, never for a
+// crowd of nodes. ZINDO.LCK alone guards the board: a door that knows no
+// queue is as safe as before, and a save whose queue file cannot serve (not
+// a plain file, say) goes straight to the lock. One wait (and its bound)
+// covers both.
+enum class LockQueue { kStraight, kBehindNodes };
 
 // The first part of the names under which the files kept beside the board
 // under its lock are written before they are renamed; what a killed change
@@ -60,8 +73,9 @@ inline constexpr const char* kNetworkStateTempPrefix = "ZINDO.NET.new.";
 double LockWaitSeconds();
 std::string LockHeldTooLong(const std::string& lock_path, double bound);
 
-// Called each time the lock is found held by another process: waits a
-// little and gives "" to try again, or the failure that ends the change.
+// Called each time the lock (or the nodes' queue for it) is found held by
+// another process: waits a little and gives "" to try again, or the failure
+// that ends the change.
 // Each wait takes a place in the kernel's queue for the lock (FileLock's
 // QueueFd) and wakes when its turn comes, so a crowd of nodes is let in one
 // after another, much in the order they came, as fast as the saves go.
@@ -119,7 +133,8 @@ using BoardWritten = std::function<void(const std::vector<AuthoredLine>& lines)>
 // A side file that cannot be written is `authors_failure`: the board is
 // written all the same.
 std::string ChangeBoard(const std::string& path, const LockWait& wait, const BoardEdit& edit,
-                        const BoardWritten& written = {}, std::string* authors_failure = nullptr);
+                        const BoardWritten& written = {}, std::string* authors_failure = nullptr,
+                        LockQueue queue = LockQueue::kStraight);
 
 // The file's bytes for the lines: each with CR LF.
 std::string BoardContents(const std::vector<std::string>& lines);

@@ -7,18 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "door/platform/keyboard.h"
+#include "door/codec/key_decoder.h"
 #include "fuzz/fuzz_call.h"
 
 namespace {
 
-using door::platform::DecodeKey;
-using door::platform::KeyDecoder;
-using door::platform::KeyScan;
-using door::platform::KeyStep;
-using door::platform::kMaxKeySequence;
+using door::codec::DecodeKey;
+using door::codec::KeyDecoder;
+using door::codec::KeyScan;
+using door::codec::KeyStep;
+using door::codec::kMaxKeySequence;
 
 bool WellFormed(const std::string& key) {
   if (key.size() == 1) return key[0] != '\x7f';
@@ -98,6 +99,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(!decoder.Holding());
   FUZZ_CHECK(at_once == unpaused);
+
+  // The same bytes found waiting one at a time, as the caller's line is
+  // read, each key taken once whole: the keys of reading them all at once.
+  KeyDecoder waiting;
+  std::vector<std::string> found;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    waiting.FeedWaiting(std::string_view(&bytes[i], 1), 10.0);
+    for (std::string key = waiting.NextWhole(); !key.empty(); key = waiting.NextWhole()) {
+      found.push_back(key);
+    }
+  }
+  for (std::string key = waiting.Next(11.0); !key.empty(); key = waiting.Next(11.0)) {
+    found.push_back(key);
+  }
+  FUZZ_CHECK(!waiting.Holding());
+  FUZZ_CHECK(found == unpaused);
 
   // Text without ESC is every byte a key of its own.
   if (bytes.find('\x1b') == std::string::npos) {

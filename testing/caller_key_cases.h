@@ -1,7 +1,7 @@
 // The caller's keys as today's terminal programs send them: the bytes, the
 // keys the door's key poll makes of them, and the line a prompt ends with.
-// One table for the key poll's tests and the line editor's, so both read
-// the same sequences.
+// One table for the key decoder's tests, the key poll's and the line
+// editor's, so all of them read the same sequences.
 #pragma once
 
 #include <string>
@@ -14,6 +14,20 @@ using namespace std::string_literals;
 // The PC's two-byte key for a scan code.
 inline std::string Scan(int code) {
   return std::string{'\0', static_cast<char>(code)};
+}
+
+// Keys readably, for failure messages: each in brackets, bytes outside
+// printable ASCII as backslash and their number.
+inline std::string ShowKeys(const std::vector<std::string>& keys) {
+  std::string text;
+  for (const std::string& key : keys) {
+    text += '[';
+    for (unsigned char c : key)
+      text +=
+          (c >= 0x21 && c < 0x7F) ? std::string(1, static_cast<char>(c)) : "\\" + std::to_string(c);
+    text += ']';
+  }
+  return text;
 }
 
 struct CallerCase {

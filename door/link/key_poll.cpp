@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "door/codec/key_decoder.h"
 #include "door/link/carrier_watch.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
@@ -48,20 +49,19 @@ constexpr size_t kMaxDrain = 64 * 1024;
 // The caller's keys as read so far: the start of a terminal sequence that
 // has not finished arriving, and when its last byte came. Everything not
 // needed for the next key stays in the driver.
-struct CallerKeys {
-  platform::KeyScan scan;
-  double last_byte = 0.0;
-};
-CallerKeys caller_keys;
+codec::KeyDecoder caller_keys;
 const platform::GlobalReset caller_keys_reset(
-    "caller keys", [] { caller_keys = CallerKeys{}; }, caller_keys);
+    "caller keys", [] { caller_keys = codec::KeyDecoder{}; }, caller_keys);
+
+double Now() {
+  return platform::Time().SecondsSinceMidnight();
+}
 
 // A held sequence's start becomes final a short while after its last byte
 // (a lone ESC is the Esc key then), with no byte to wake the wait for it.
 const platform::WakeDeadline caller_keys_final([] {
-  if (caller_keys.scan.pending.empty()) return platform::kNoDeadline;
-  return caller_keys.last_byte + platform::KeyDecoder::kEscapeWaitSeconds -
-         platform::Time().SecondsSinceMidnight();
+  static_assert(codec::KeyDecoder::kNothingHeld == platform::kNoDeadline);
+  return caller_keys.SecondsToFinal(Now());
 });
 const platform::GlobalKept caller_keys_final_kept(
     "a source of the wait's moments for as long as the program runs", caller_keys_final);
@@ -70,33 +70,18 @@ const platform::GlobalKept caller_keys_final_kept(
 // cursor or function key sent as an ANSI sequence is one two-byte key, byte
 // 127 is Backspace. Bytes are taken from the driver one at a time, only as
 // far as the key needs them. A held ESC counts as the Esc key only once no
-// byte is waiting and none has come for the sysop keyboard's short wait, so
-// a door busy elsewhere never splits a sequence that had arrived whole.
+// byte is waiting and none has come for the decoder's short wait, so a door
+// busy elsewhere never splits a sequence that had arrived whole.
 std::string CallerKey() {
-  CallerKeys& held = caller_keys;
-  std::string key;
   for (;;) {
-    if (!held.scan.pending.empty()) {
-      const platform::KeyStep step = platform::DecodeKey(held.scan, false, key);
-      if (step == platform::KeyStep::kKey) return key;
-      if (step == platform::KeyStep::kDropped) continue;
-    }
+    std::string key = caller_keys.NextWhole();
+    if (!key.empty()) return key;
     const std::string byte = ModemKey();
     if (byte.empty()) break;
-    held.scan.pending += byte;
-    held.last_byte = platform::Time().SecondsSinceMidnight();
+    caller_keys.FeedWaiting(byte, Now());
   }
-  if (held.scan.pending.empty()) return {};
-  if (platform::Time().SecondsSinceMidnight() - held.last_byte <
-      platform::KeyDecoder::kEscapeWaitSeconds) {
-    return {};
-  }
-  // Nothing more is coming for what is held: every step now takes or drops
-  // bytes, so this ends within the few bytes of one sequence.
-  while (!held.scan.pending.empty()) {
-    if (platform::DecodeKey(held.scan, true, key) == platform::KeyStep::kKey) return key;
-  }
-  return {};
+  if (!caller_keys.Holding()) return {};
+  return caller_keys.Next(Now());
 }
 
 }  // namespace
@@ -129,8 +114,7 @@ std::string ModemKey() {
 std::string DrainModemInput() {
   // Raw bytes, as they came: the start of a sequence GetKey was holding
   // comes first.
-  std::string drained = std::move(caller_keys.scan.pending);
-  caller_keys = CallerKeys{};
+  std::string drained = caller_keys.Release();
   while (drained.size() < kMaxDrain) {
     std::string key = ModemKey();
     if (key.empty()) break;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/key_decoder.h"
 #include "door/platform/machine.h"
 #include "door/platform/wake_deadlines.h"
 #include "door/session/door_session.h"
@@ -22,6 +23,7 @@ using namespace std::string_literals;
 using testing::CallerCase;
 using testing::CallerCases;
 using testing::Scan;
+using testing::ShowKeys;
 
 class KeysTest : public ::testing::Test {
  protected:
@@ -71,18 +73,6 @@ TEST_F(KeysTest, LocalKeyWinsAndTheCallersByteWaits) {
 
 // --- the caller's keys ---------------------------------------------------------
 
-// Keys readably, for failure messages.
-std::string Show(const std::vector<std::string>& keys) {
-  std::string text;
-  for (const std::string& key : keys) {
-    text += '[';
-    for (unsigned char c : key)
-      text += (c >= 0x21 && c < 0x7F) ? std::string(1, c) : "\\" + std::to_string(c);
-    text += ']';
-  }
-  return text;
-}
-
 // The keys GetKey gives while the caller's bytes arrive in `pieces`, a
 // millisecond apart, the door polling after each; then a second of quiet.
 std::vector<std::string> CallerKeysOf(testing::FakeMachine& m,
@@ -114,24 +104,24 @@ TEST_F(KeysTest, CallersKeysComeWholeHoweverTheyArrive) {
   std::vector<std::string> all_keys;
   for (const CallerCase& c : CallerCases()) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Show(CallerKeysOf(m, {c.bytes})), Show(c.keys)) << "whole";
+    EXPECT_EQ(ShowKeys(CallerKeysOf(m, {c.bytes})), ShowKeys(c.keys)) << "whole";
     for (size_t split = 1; split < c.bytes.size(); ++split) {
-      EXPECT_EQ(Show(CallerKeysOf(m, {c.bytes.substr(0, split), c.bytes.substr(split)})),
-                Show(c.keys))
+      EXPECT_EQ(ShowKeys(CallerKeysOf(m, {c.bytes.substr(0, split), c.bytes.substr(split)})),
+                ShowKeys(c.keys))
           << "split after byte " << split;
     }
     std::vector<std::string> bytes;
     for (char b : c.bytes) bytes.emplace_back(1, b);
-    EXPECT_EQ(Show(CallerKeysOf(m, bytes)), Show(c.keys)) << "byte by byte";
+    EXPECT_EQ(ShowKeys(CallerKeysOf(m, bytes)), ShowKeys(c.keys)) << "byte by byte";
     all += junk + c.bytes;
     all_keys.insert(all_keys.end(), c.keys.begin(), c.keys.end());
   }
-  EXPECT_EQ(Show(CallerKeysOf(m, {all + junk})), Show(all_keys)) << "among junk";
+  EXPECT_EQ(ShowKeys(CallerKeysOf(m, {all + junk})), ShowKeys(all_keys)) << "among junk";
   EXPECT_TRUE(m.line.input.empty());
 }
 
 TEST_F(KeysTest, AHeldLoneEscapeIsAMomentOfTheWaitUntilItIsFinal) {
-  const double wait = platform::KeyDecoder::kEscapeWaitSeconds;
+  const double wait = codec::KeyDecoder::kEscapeWaitSeconds;
   EXPECT_EQ(platform::SecondsToNextDeadline(), platform::kNoDeadline);
   m.line.Type("\x1b");
   EXPECT_EQ(GetKey(), "");
@@ -143,28 +133,15 @@ TEST_F(KeysTest, AHeldLoneEscapeIsAMomentOfTheWaitUntilItIsFinal) {
   EXPECT_EQ(platform::SecondsToNextDeadline(), platform::kNoDeadline);
 }
 
-TEST_F(KeysTest, CallersLoneEscapeWaitsTheSysopKeyboardsShortWhile) {
-  const double wait = platform::KeyDecoder::kEscapeWaitSeconds;
-  const double start = m.clock.now;
-  m.line.Type("\x1b");
-  EXPECT_EQ(GetKey(), "");
-  m.clock.now = start + wait * 0.9;
-  EXPECT_EQ(GetKey(), "");
-  m.clock.now = start + wait;
-  EXPECT_EQ(GetKey(), "\x1b");
-  // The rest of a sequence that comes within the while makes it whole.
-  m.line.Type("\x1b");
-  EXPECT_EQ(GetKey(), "");
-  m.clock.now += wait * 0.9;
-  m.line.Type("[A");
-  EXPECT_EQ(GetKey(), Scan(72));
-  // Bytes that had come while the door was busy elsewhere count as having
-  // come together, however late it looks.
+TEST_F(KeysTest, CallersBytesThatCameWhileTheDoorWasBusyCountAsComingTogether) {
+  // The driver cannot say when its bytes came: those found waiting finish a
+  // held sequence however late the door looks.
   m.line.Type("\x1b");
   EXPECT_EQ(GetKey(), "");
   m.line.Type("[B");
   m.clock.now += 5.0;
   EXPECT_EQ(GetKey(), Scan(80));
+  EXPECT_EQ(platform::SecondsToNextDeadline(), platform::kNoDeadline);
 }
 
 TEST_F(KeysTest, CallersFunctionKeyIsNeverTrapped) {

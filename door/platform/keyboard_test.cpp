@@ -3,300 +3,41 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace door::platform {
 namespace {
 
-std::string Scan(int code) {
-  return std::string{'\0', static_cast<char>(code)};
-}
+// A keyboard that says only what its descriptor is.
+class FdKeyboard : public Keyboard {
+ public:
+  explicit FdKeyboard(int fd) : fd_(fd) {}
+  std::string ReadKey() override { return {}; }
+  int WaitFd() const override { return fd_; }
 
-// Prints keys readably in failure messages.
-std::string Show(const std::vector<std::string>& keys) {
-  std::string text;
-  for (const std::string& key : keys) {
-    text += '[';
-    for (unsigned char c : key)
-      text += (c >= 0x21 && c < 0x7F) ? std::string(1, c) : "\\" + std::to_string(c);
-    text += ']';
-  }
-  return text;
-}
-
-// Every key that is ready at `now`.
-std::vector<std::string> Drain(KeyDecoder& decoder, double now) {
-  std::vector<std::string> keys;
-  // More Next calls than bytes could ever make keys: a decoder that never
-  // runs dry fails here instead of hanging.
-  for (int i = 0; i < 1000000; ++i) {
-    std::string key = decoder.Next(now);
-    if (key.empty()) break;
-    keys.push_back(key);
-  }
-  return keys;
-}
-
-// The keys that `bytes` make when they arrive at once and then nothing comes.
-std::vector<std::string> Keys(const std::string& bytes) {
-  KeyDecoder decoder;
-  decoder.Feed(bytes, 10.0);
-  std::vector<std::string> keys = Drain(decoder, 10.0);
-  const std::vector<std::string> later = Drain(decoder, 11.0);
-  keys.insert(keys.end(), later.begin(), later.end());
-  EXPECT_FALSE(decoder.Holding()) << "bytes left after the wait";
-  return keys;
-}
-
-// The same bytes arriving one at a time, 1 ms apart, the door asking for a
-// key after each.
-std::vector<std::string> KeysByteByByte(const std::string& bytes) {
-  KeyDecoder decoder;
-  std::vector<std::string> keys;
-  double now = 10.0;
-  for (char c : bytes) {
-    decoder.Feed(std::string_view(&c, 1), now);
-    const std::vector<std::string> got = Drain(decoder, now);
-    keys.insert(keys.end(), got.begin(), got.end());
-    now += 0.001;
-  }
-  const std::vector<std::string> later = Drain(decoder, now + 1.0);
-  keys.insert(keys.end(), later.begin(), later.end());
-  return keys;
-}
-
-struct Mapping {
-  const char* sequence;
-  int scan_code;
+ private:
+  int fd_;
 };
 
-// Every sequence the decoder knows, with the PC key it stands for.
-// clang-format off
-constexpr Mapping kMappings[] = {
-    {"\x1b[A", 72},   {"\x1b[B", 80},   {"\x1b[C", 77},   {"\x1b[D", 75},    // arrows
-    {"\x1bOA", 72},   {"\x1bOB", 80},   {"\x1bOC", 77},   {"\x1bOD", 75},    // arrows, SS3
-    {"\x1b[H", 71},   {"\x1b[1~", 71},  {"\x1b[7~", 71},  {"\x1bOH", 71},    // Home
-    {"\x1b[F", 79},   {"\x1b[4~", 79},  {"\x1b[8~", 79},  {"\x1bOF", 79},    // End
-    {"\x1b[K", 79},                                                          // End, ANSI-BBS
-    {"\x1b[5~", 73},  {"\x1b[6~", 81},                                        // PgUp, PgDn
-    {"\x1b[2~", 82},  {"\x1b[3~", 83},                                        // Ins, Del
-    {"\x1bOP", 59},   {"\x1bOQ", 60},   {"\x1bOR", 61},   {"\x1bOS", 62},    // F1-F4
-    {"\x1b[11~", 59}, {"\x1b[12~", 60}, {"\x1b[13~", 61}, {"\x1b[14~", 62},  // F1-F4
-    {"\x1b[[A", 59},  {"\x1b[[B", 60},  {"\x1b[[C", 61},  {"\x1b[[D", 62},   // F1-F4, console
-    {"\x1b[[E", 63},  {"\x1b[15~", 63},                                       // F5
-    {"\x1b[17~", 64}, {"\x1b[18~", 65}, {"\x1b[19~", 66}, {"\x1b[20~", 67},  // F6-F9
-    {"\x1b[21~", 68},                                                         // F10
-};
-// clang-format on
-
-TEST(KeyDecoder, SaysWhenWhatItHoldsBecomesFinal) {
-  KeyDecoder decoder;
-  EXPECT_EQ(decoder.SecondsToFinal(10.0), kNoDeadline);
-  decoder.Feed("\x1b", 10.0);
-  EXPECT_EQ(decoder.Next(10.01), "");
-  EXPECT_NEAR(decoder.SecondsToFinal(10.01), KeyDecoder::kEscapeWaitSeconds - 0.01, 1e-9);
-  EXPECT_EQ(decoder.Next(10.0 + KeyDecoder::kEscapeWaitSeconds), "\x1b");
-  EXPECT_EQ(decoder.SecondsToFinal(10.1), kNoDeadline);
-  // A key made final by the bytes after it is there to take at once.
-  decoder.Feed("\x1b", 11.0);
-  decoder.Feed("a", 12.0);
-  EXPECT_EQ(decoder.SecondsToFinal(12.0), 0.0);
-}
-
-TEST(KeyDecoder, EverySequenceGivesItsPcKey) {
-  for (const Mapping& m : kMappings) {
-    const std::vector<std::string> want = {Scan(m.scan_code)};
-    EXPECT_EQ(Show(Keys(m.sequence)), Show(want)) << "sequence ESC" << (m.sequence + 1);
-  }
-}
-
-TEST(KeyDecoder, EverySequenceArrivingByteByByteGivesItsPcKey) {
-  for (const Mapping& m : kMappings) {
-    const std::vector<std::string> want = {Scan(m.scan_code)};
-    EXPECT_EQ(Show(KeysByteByByte(m.sequence)), Show(want)) << "sequence ESC" << (m.sequence + 1);
-  }
-}
-
-TEST(KeyDecoder, SequencesBetweenTypedKeysKeepTheirOrder) {
-  const std::vector<std::string> want = {"a", Scan(72), "b", Scan(83), Scan(59), "c"};
-  EXPECT_EQ(Show(Keys("a\x1b[Ab\x1b[3~\x1bOPc")), Show(want));
-  EXPECT_EQ(Show(KeysByteByByte("a\x1b[Ab\x1b[3~\x1bOPc")), Show(want));
-}
-
-TEST(KeyDecoder, ModifiersGiveThePlainKey) {
+TEST(Keyboard, OneWithoutADescriptorIsLookedAtEveryShortWhile) {
   struct Case {
-    const char* sequence;
-    int scan_code;
+    int fd;
+    double look;
   };
   const Case cases[] = {
-      {"\x1b[1;5A", 72},   // Ctrl-Up
-      {"\x1b[1;2D", 75},   // Shift-Left
-      {"\x1b[1;3H", 71},   // Alt-Home
-      {"\x1b[5;5~", 73},   // Ctrl-PgUp
-      {"\x1b[3;2~", 83},   // Shift-Del
-      {"\x1b[15;2~", 63},  // Shift-F5
-      {"\x1b[21;5~", 68},  // Ctrl-F10
-      {"\x1b[1;2P", 59},   // Shift-F1
-      {"\x1b[1;5S", 62},   // Ctrl-F4
-      {"\x1bO5P", 59},     // Ctrl-F1 on older terminals
-      {"\x1bO2A", 72},     // Shift-Up on older terminals
+      {-1, kLookEverySeconds},  // nothing can wake the wait for its keys
+      {0, kNoDeadline},         // its descriptor wakes the wait
+      {7, kNoDeadline},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> want = {Scan(c.scan_code)};
-    EXPECT_EQ(Show(Keys(c.sequence)), Show(want)) << "sequence ESC" << (c.sequence + 1);
+    EXPECT_EQ(FdKeyboard(c.fd).SecondsUntilLook(), c.look) << "descriptor " << c.fd;
   }
 }
 
-TEST(KeyDecoder, DeleteByteIsBackspace) {
-  EXPECT_EQ(Keys("\x7f"), std::vector<std::string>{"\x08"});
-  EXPECT_EQ(Keys("\x08"), std::vector<std::string>{"\x08"});
-}
-
-TEST(KeyDecoder, EveryOtherByteIsAKeyOfItsOwn) {
-  for (int b = 0; b < 256; ++b) {
-    if (b == 0x1b || b == 0x7f) continue;
-    const std::string byte(1, static_cast<char>(b));
-    EXPECT_EQ(Keys(byte), std::vector<std::string>{byte}) << "byte " << b;
-  }
-}
-
-TEST(KeyDecoder, LoneEscapeWaitsThenIsKey27) {
-  KeyDecoder decoder;
-  decoder.Feed("\x1b", 10.0);
-  EXPECT_EQ(decoder.Next(10.0), "");
-  EXPECT_EQ(decoder.Next(10.0 + KeyDecoder::kEscapeWaitSeconds / 2), "");
-  EXPECT_TRUE(decoder.Holding());
-  EXPECT_EQ(decoder.Next(10.0 + KeyDecoder::kEscapeWaitSeconds), "\x1b");
-  EXPECT_FALSE(decoder.Holding());
-  EXPECT_EQ(decoder.Next(20.0), "");
-}
-
-TEST(KeyDecoder, EscapeThenALateBracketIsTwoKeys) {
-  // Esc pressed, then "[" and "A" typed after the pause: no arrow key.
-  KeyDecoder decoder;
-  decoder.Feed("\x1b", 10.0);
-  decoder.Feed("[A", 10.5);
-  const std::vector<std::string> want = {"\x1b", "[", "A"};
-  EXPECT_EQ(Show(Drain(decoder, 10.5)), Show(want));
-}
-
-TEST(KeyDecoder, EscapeAndBracketAloneAfterThePauseAreTwoKeys) {
-  KeyDecoder decoder;
-  decoder.Feed("\x1b[", 10.0);
-  EXPECT_EQ(decoder.Next(10.0), "");
-  const std::vector<std::string> want = {"\x1b", "["};
-  EXPECT_EQ(Show(Drain(decoder, 11.0)), Show(want));
-  decoder.Feed("\x1bO", 12.0);
-  const std::vector<std::string> want_o = {"\x1b", "O"};
-  EXPECT_EQ(Show(Drain(decoder, 13.0)), Show(want_o));
-}
-
-TEST(KeyDecoder, EscapeBeforeAByteNoSequenceStartsWithIsTwoKeys) {
-  for (const char* bytes : {"\x1b"
-                            "a",
-                            "\x1b"
-                            "1",
-                            "\x1b ", "\x1b\r", "\x1b\x7f"}) {
-    const std::string second = bytes[1] == '\x7f' ? "\x08" : std::string(1, bytes[1]);
-    const std::vector<std::string> want = {"\x1b", second};
-    EXPECT_EQ(Show(Keys(bytes)), Show(want)) << "second byte " << int{bytes[1]};
-    EXPECT_EQ(Show(KeysByteByByte(bytes)), Show(want)) << "second byte " << int{bytes[1]};
-  }
-}
-
-TEST(KeyDecoder, EscapeOAndAByteThatIsNoKeyAreThreeKeys) {
-  for (const char* bytes : {"\x1bOgx", "\x1bOax", "\x1bOZx", "\x1bO~x"}) {
-    const std::vector<std::string> want = {"\x1b", "O", std::string(1, bytes[2]), "x"};
-    EXPECT_EQ(Show(Keys(bytes)), Show(want)) << "sequence ESC" << (bytes + 1);
-    EXPECT_EQ(Show(KeysByteByByte(bytes)), Show(want)) << "sequence ESC" << (bytes + 1);
-  }
-}
-
-TEST(KeyDecoder, ApplicationKeypadGivesItsCharacters) {
-  const std::vector<std::string> want = {"0", "5", "9", "\r", "*", "+", ",", "-", ".", "/", "="};
-  const std::string keypad = "\x1bOp\x1bOu\x1bOy\x1bOM\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX";
-  EXPECT_EQ(Show(Keys(keypad)), Show(want));
-  EXPECT_EQ(Show(KeysByteByByte(keypad)), Show(want));
-}
-
-TEST(KeyDecoder, TwoEscapesAreTwoKeys) {
-  const std::vector<std::string> want = {"\x1b", "\x1b"};
-  EXPECT_EQ(Show(Keys("\x1b\x1b")), Show(want));
-  const std::vector<std::string> then_arrow = {"\x1b", Scan(72)};
-  EXPECT_EQ(Show(Keys("\x1b\x1b[A")), Show(then_arrow));
-}
-
-TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
-  for (const char* bytes : {"\x1b[Z", "\x1b[9~", "\x1b[16~", "\x1b[24~", "\x1b[99999999999999~",
-                            "\x1b[?1;2c", "\x1b[<0;12;5M", "\x1b[12;40R", "\x1b[2P", "\x1b[ q",
-                            "\x1bO5M", "\x1b[[F", "\x1b[[[", "\x1b[200~"}) {
-    const std::vector<std::string> want = {"x"};
-    EXPECT_EQ(Show(Keys(std::string(bytes) + "x")), Show(want)) << "sequence ESC" << (bytes + 1);
-    EXPECT_EQ(Show(KeysByteByByte(std::string(bytes) + "x")), Show(want))
-        << "sequence ESC" << (bytes + 1);
-  }
-}
-
-TEST(KeyDecoder, OverLongSequenceIsDroppedWhole) {
-  const std::string params(100, '1');
-  const std::vector<std::string> want = {"x"};
-  EXPECT_EQ(Show(Keys("\x1b[" + params + "~x")), Show(want));
-  EXPECT_EQ(Show(KeysByteByByte("\x1b[" + params + "Ax")), Show(want));
-  EXPECT_EQ(Show(Keys("\x1bO" + params + "Px")), Show(want));
-  // The bound reached with the final still to come, and just below it.
-  const std::string at_bound = "\x1b[" + std::string(KeyDecoder::kMaxSequence - 2, '1');
-  EXPECT_EQ(Show(Keys(at_bound + "~x")), Show(want));
-  EXPECT_EQ(Show(Keys("\x1b[" + std::string(KeyDecoder::kMaxSequence - 4, '0') + "3~x")),
-            Show(std::vector<std::string>{Scan(83), "x"}));
-}
-
-TEST(KeyDecoder, HeldBytesStayBounded) {
-  KeyDecoder decoder;
-  decoder.Feed("\x1b[", 10.0);
-  for (int i = 0; i < 10000; ++i) {
-    decoder.Feed("1", 10.0);
-    EXPECT_EQ(decoder.Next(10.0), "");
-  }
-  decoder.Feed("Ax", 10.0);
-  EXPECT_EQ(decoder.Next(10.0), "x");
-  EXPECT_FALSE(decoder.Holding());
-}
-
-TEST(KeyDecoder, AControlByteBreaksASequenceOffAndIsAKey) {
-  const std::vector<std::string> want = {"\r"};
-  EXPECT_EQ(Show(Keys("\x1b[1\r")), Show(want));
-  const std::vector<std::string> arrow = {Scan(72)};
-  EXPECT_EQ(Show(Keys("\x1b[1\x1b[A")), Show(arrow));
-  const std::vector<std::string> in_ss3 = {"\x03"};
-  EXPECT_EQ(Show(Keys("\x1bO\x03")), Show(in_ss3));
-}
-
-TEST(KeyDecoder, SequenceCutShortIsDroppedAfterThePause) {
-  KeyDecoder decoder;
-  decoder.Feed("\x1b[1;5", 10.0);
-  EXPECT_EQ(decoder.Next(10.0), "");
-  EXPECT_EQ(decoder.Next(11.0), "");
-  EXPECT_FALSE(decoder.Holding());
-  decoder.Feed("A", 12.0);
-  EXPECT_EQ(decoder.Next(12.0), "A");
-}
-
-TEST(KeyDecoder, GarbageEndsWithNothingHeld) {
-  // Random-looking bytes must neither hang nor leave bytes behind.
-  std::string garbage;
-  unsigned state = 12345;
-  for (int i = 0; i < 5000; ++i) {
-    state = state * 1103515245u + 12345u;
-    const int pick = static_cast<int>((state >> 16) % 8);
-    garbage += pick < 3   ? '\x1b'
-               : pick < 5 ? "[O;1~"[(state >> 8) % 5]
-                          : static_cast<char>(state >> 24);
-  }
-  KeyDecoder decoder;
-  decoder.Feed(garbage, 10.0);
-  Drain(decoder, 10.0);
-  Drain(decoder, 11.0);
-  EXPECT_FALSE(decoder.Holding());
+TEST(Keyboard, NoKeyboardNeverGivesAKeyNorWakesTheWait) {
+  NoKeyboard none;
+  EXPECT_EQ(none.ReadKey(), "");
+  EXPECT_EQ(none.WaitFd(), -1);
+  EXPECT_EQ(none.SecondsUntilLook(), kNoDeadline);
 }
 
 }  // namespace

@@ -231,6 +231,7 @@ NonBlockingOutput& SysopTerminal::Output() {
 }
 
 double SysopTerminal::SecondsUntilLook() const {
+  static_assert(codec::KeyDecoder::kNothingHeld == kNoDeadline);
   return decoder_.SecondsToFinal(MonotonicSeconds());
 }
 

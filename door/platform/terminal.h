@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "door/codec/key_decoder.h"
 #include "door/codec/renderer.h"
 #include "door/platform/keyboard.h"
 #include "door/platform/machine.h"
@@ -49,7 +50,7 @@ class SysopTerminal : public Display, public Keyboard {
   std::optional<codec::Frame> last_;     // what the terminal shows
   std::optional<codec::Frame> drawing_;  // the frame whose rest waits to be written
   codec::View view_;
-  KeyDecoder decoder_;
+  codec::KeyDecoder decoder_;
   bool restored_ = false;
 };
 

@@ -1,10 +1,10 @@
-#include "door/platform/keyboard.h"
+#include "door/codec/key_decoder.h"
 
 #include <cstdint>
 
 #include "door/codec/decimal.h"
 
-namespace door::platform {
+namespace door::codec {
 namespace {
 
 constexpr char kEsc = '\x1b';
@@ -123,11 +123,11 @@ char KeypadChar(char final) {
 // A second parameter is a modifier and is ignored, so Ctrl-Up is Up.
 PcKey CsiKey(std::string_view params, char final) {
   for (char c : params) {
-    if (!codec::IsDecimalDigit(c) && c != ';' && c != ':') return PcKey::kNone;
+    if (!IsDecimalDigit(c) && c != ';' && c != ':') return PcKey::kNone;
   }
   // Saturates: ESC [ 99999999999 ~ must not overflow; it matches no key.
   uint32_t number = 0;
-  const size_t digits = codec::LeadingDecimal(params, 1000, number);
+  const size_t digits = LeadingDecimal(params, 1000, number);
   const int first = static_cast<int>(number);
   const bool has_more = digits < params.size();  // a separator follows
   if (final == '~') return TildeKey(first);
@@ -270,7 +270,7 @@ KeyStep DecodeSs3(KeyScan& scan, bool timed_out, std::string& key) {
   size_t i = 2;
   for (; i < pending.size() && i < kMaxKeySequence; ++i) {
     const char c = pending[i];
-    if (codec::IsDecimalDigit(c) || c == ';') continue;
+    if (IsDecimalDigit(c) || c == ';') continue;
     if (IsFinal(c)) {
       const PcKey pc = LetterKey(c);
       if (pc == PcKey::kNone && i == 2) {
@@ -301,32 +301,50 @@ void KeyDecoder::Feed(std::string_view bytes, double now) {
   if (!scan_.pending.empty() && now - last_byte_time_ >= kEscapeWaitSeconds) {
     // What is held was complete before these bytes came: a lone ESC typed a
     // while ago stays key 27 and does not join the sequence that follows.
-    while (!scan_.pending.empty()) {
-      std::string key;
-      const KeyStep step = DecodeKey(scan_, true, key);
-      if (step == KeyStep::kKey) ready_.push_back(std::move(key));
-      if (step == KeyStep::kWait) break;  // never once timed out; kept as a guard
+    for (std::string key = Decode(true); !key.empty(); key = Decode(true)) {
+      ready_.push_back(std::move(key));
     }
   }
+  FeedWaiting(bytes, now);
+}
+
+void KeyDecoder::FeedWaiting(std::string_view bytes, double now) {
+  if (bytes.empty()) return;
   scan_.pending.append(bytes);
   last_byte_time_ = now;
 }
 
 double KeyDecoder::SecondsToFinal(double now) const {
   if (!ready_.empty()) return 0;
-  if (scan_.pending.empty()) return kNoDeadline;
+  if (scan_.pending.empty()) return kNothingHeld;
   return last_byte_time_ + kEscapeWaitSeconds - now;
 }
 
 std::string KeyDecoder::Next(double now) {
-  if (!ready_.empty()) {
-    std::string key = std::move(ready_.front());
-    ready_.pop_front();
-    return key;
-  }
-  const bool timed_out = now - last_byte_time_ >= kEscapeWaitSeconds;
+  return Take(now - last_byte_time_ >= kEscapeWaitSeconds);
+}
+
+std::string KeyDecoder::NextWhole() {
+  return Take(false);
+}
+
+std::string KeyDecoder::Release() {
+  std::string held = std::move(scan_.pending);
+  scan_ = KeyScan{};
+  last_byte_time_ = 0;
+  return held;
+}
+
+std::string KeyDecoder::Take(bool timed_out) {
+  if (ready_.empty()) return Decode(timed_out);
+  std::string key = std::move(ready_.front());
+  ready_.pop_front();
+  return key;
+}
+
+std::string KeyDecoder::Decode(bool timed_out) {
   // Every step takes a key, waits, or drops at least one byte: the loop ends
-  // within the bytes held.
+  // within the bytes held, and once timed out it never waits.
   while (!scan_.pending.empty()) {
     std::string key;
     switch (DecodeKey(scan_, timed_out, key)) {
@@ -341,4 +359,4 @@ std::string KeyDecoder::Next(double now) {
   return {};
 }
 
-}  // namespace door::platform
+}  // namespace door::codec
