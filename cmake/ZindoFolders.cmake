@@ -9,15 +9,20 @@
 # objects, the objects of the folders below it and the test support alone, so
 # a call upward that slipped past the includes is an undefined symbol there.
 # The library that door programs link, `zindo::door`, is one archive of every
-# folder's objects.
+# folder's objects. Of the headers, only the door operations are installed
+# (HEADERS); the machinery under them (INTERNAL) is built and checked the
+# same way but stays in the tree, beside its unit, so the layer check sees
+# one folder whatever a header's audience.
 
 set(ZINDO_CHECK_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake)
 
-# zindo_door_folder(<name> [USES <folder>...] SOURCES ... HEADERS ... TESTS ...)
+# zindo_door_folder(<name> [USES <folder>...] SOURCES ... HEADERS ...
+#                   [INTERNAL ...] TESTS ...)
 # in door/<name>/CMakeLists.txt (or board/). USES names the folders directly
-# below that this one calls; what they use comes with them.
+# below that this one calls; what they use comes with them. HEADERS are what
+# a door program includes, installed; INTERNAL headers are the library's own.
 function(zindo_door_folder name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;SOURCES;HEADERS;TESTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;SOURCES;HEADERS;INTERNAL;TESTS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "zindo_door_folder(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -33,7 +38,7 @@ function(zindo_door_folder name)
   set_property(GLOBAL PROPERTY ZINDO_FOLDER_USES_${name} ${closure})
 
   set(target zindo_${name})
-  add_library(${target} OBJECT ${arg_SOURCES} ${arg_HEADERS})
+  add_library(${target} OBJECT ${arg_SOURCES} ${arg_HEADERS} ${arg_INTERNAL})
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
   target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:zindo_warnings>)
   if(NOT name STREQUAL "board")
@@ -42,7 +47,7 @@ function(zindo_door_folder name)
     set_property(GLOBAL APPEND PROPERTY ZINDO_DOOR_HEADERS_${name} ${headers})
   endif()
 
-  set(checked ${arg_SOURCES} ${arg_HEADERS})
+  set(checked ${arg_SOURCES} ${arg_HEADERS} ${arg_INTERNAL})
   set(tests "")
   if(ZINDO_BUILD_TESTS)
     set(tests ${arg_TESTS})

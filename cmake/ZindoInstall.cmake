@@ -8,8 +8,9 @@
 #             the library guide with its example door in
 #             P/share/doc/zindo/card_door/
 #
-# Only the library's own headers are installed: the test support and the
-# board stay in the tree.
+# Only the headers of the door operations are installed (each folder's
+# HEADERS, and what they include): the library's internals (its INTERNAL
+# headers), the test support and the board stay in the tree.
 include(CMakePackageConfigHelpers)
 
 set(ZINDO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/zindo)
@@ -18,9 +19,30 @@ set(ZINDO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zindo)
 install(TARGETS zindo_door EXPORT zindoTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 get_property(folders GLOBAL PROPERTY ZINDO_DOOR_FOLDERS)
+set(installed "")
 foreach(folder IN LISTS folders)
   get_property(headers GLOBAL PROPERTY ZINDO_DOOR_HEADERS_${folder})
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/door/${folder} COMPONENT dev)
+  foreach(header IN LISTS headers)
+    cmake_path(GET header FILENAME file)
+    list(APPEND installed door/${folder}/${file})
+  endforeach()
+endforeach()
+# An installed header that includes one left in the tree would not compile
+# where it is installed: refused here, at configure time, by name.
+foreach(folder IN LISTS folders)
+  get_property(headers GLOBAL PROPERTY ZINDO_DOOR_HEADERS_${folder})
+  foreach(header IN LISTS headers)
+    file(STRINGS ${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"door/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" included "${line}")
+      if(NOT included IN_LIST installed)
+        cmake_path(GET header FILENAME file)
+        message(FATAL_ERROR "door/${folder}/${file} is installed but includes ${included}, "
+                            "which is not: list it under HEADERS, or keep the include out")
+      endif()
+    endforeach()
+  endforeach()
 endforeach()
 
 install(EXPORT zindoTargets NAMESPACE zindo:: DESTINATION ${ZINDO_CMAKE_DIR} COMPONENT dev)

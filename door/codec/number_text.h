@@ -12,6 +12,7 @@ namespace door::codec {
 // The digits without the sign position: a negative number loses its minus
 // (-5 is "5"), as the status line and the drop-file names show it.
 std::string NumberText(int16_t n);
+// NumberText for a 32-bit number.
 std::string LongText(int32_t n);
 
 // The number with its sign position: a blank for 0 and above (" 5"), the

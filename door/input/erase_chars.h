@@ -6,6 +6,9 @@
 
 namespace door {
 
+// Rubs out `count` characters left of the cursor on both screens (backspace,
+// blank, backspace to the caller; within the row only); 0 or less erases
+// nothing.
 void EraseChars(int16_t count);
 
 }  // namespace door

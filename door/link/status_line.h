@@ -9,6 +9,10 @@
 
 namespace door {
 
+// Draws row 25 of the sysop's screen in StatusFore on StatusBack: the
+// caller's name, the speed ("(LOCAL)" for 0), the minutes left and the
+// ProgramName (cut to fit, and kept cut); nothing unless DirectVideo and
+// StatusLineOn are nonzero. The cursor and colour stay as they were.
 void DrawStatusLine();
 
 // Seconds until the minutes the status line shows change, for a time limit

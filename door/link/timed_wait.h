@@ -7,7 +7,12 @@
 
 namespace door {
 
+// Waits until `seconds` seconds after the clock's time rounded to a whole
+// second, watching the carrier and throwing away the keys typed meanwhile;
+// returns early when a trapped carrier loss resumed the door.
 void WaitSeconds(int16_t seconds);
+// Flushes the line, then drops DTR and raises it twice, a second apart, so
+// the caller's modem hangs up; it leaves DTR raised and the port open.
 void HangUp();
 
 }  // namespace door

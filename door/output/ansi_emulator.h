@@ -16,6 +16,8 @@
 
 namespace door {
 
+// Where the interpreter is in an escape sequence, and the colour and saved
+// cursor it keeps; a zero state is a screen's start.
 struct AnsiState {
   bool GotEscape = false;
   bool InSequence = false;

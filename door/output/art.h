@@ -7,6 +7,11 @@
 
 namespace door {
 
+// Sends the file `name` (any case) to the caller line by line, each ended
+// with CR LF, up to a Ctrl-Z, and draws the same lines on the sysop's screen
+// through the ANSI interpreter (the console stream when DirectVideo is 0);
+// `abortable` nonzero lets a space from either side stop it. A missing,
+// empty or unreadable file prints "<name> NOT Found!" with the bell instead.
 void ShowArt(const std::string& name, int16_t abortable);
 
 }  // namespace door

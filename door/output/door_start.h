@@ -6,6 +6,11 @@
 
 namespace door {
 
+// Brings up the caller's line that the session names, at PortSpeed on
+// ComPort (or DOOR_LINE, or the line the drop file named), sets the carrier
+// and stall watches on it and shows the sysop's notices. PortSpeed 0 opens
+// no line: LocalOnly becomes -1. A speed it cannot use or a line that will
+// not open ends the door with a message and a DEBUG.MUL record.
 void DoorStart();
 
 }  // namespace door

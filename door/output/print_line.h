@@ -8,6 +8,9 @@
 
 namespace door {
 
+// Prints the colour-coded `text` on both screens, then a line end when
+// `new_line` is nonzero and the bell when `beep` is nonzero, then runs the
+// time watch (which may end the door) and redraws the status line.
 void PrintLine(const std::string& text, int16_t beep, int16_t new_line);
 
 }  // namespace door

@@ -6,6 +6,9 @@
 
 namespace door {
 
+// Sets SecondsLeft from EndTime and the clock. Once EndTime has come it
+// tells the caller "Time Has EXPIRED" and ends the door, unless TrapErrors
+// is nonzero and the error handler (254) resumed the door.
 void TimeCheck();
 
 // Seconds until the next TimeCheck of a watched wait can find something new:

@@ -29,6 +29,8 @@ class Display {
   virtual int RoomWaitFd() const { return -1; }
 };
 
+// The installed devices. Screen() is the sysop's screen alone: what is
+// written there never reaches the caller (the door operations write both).
 codec::LocalScreen& Screen();
 Keyboard& Keys();
 CallerLine& Line();

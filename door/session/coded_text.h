@@ -8,7 +8,10 @@
 
 namespace door {
 
+// `text` behind the blanks that centre what of it shows on column 39 of an
+// 80-column line; a text that shows 80 columns or more comes back unchanged.
 std::string CenterText(const std::string& text);
+// `text` without its colour codes: every Ctrl-C and the byte after it go.
 std::string StripCodes(const std::string& text);
 
 }  // namespace door

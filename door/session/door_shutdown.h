@@ -6,6 +6,9 @@
 
 namespace door {
 
+// Flushes and closes the port DoorStart opened (none when it opened none),
+// hides the local cursor, draws the sysop's screen, then ends the process
+// with exit code 0; it never returns.
 [[noreturn]] void DoorShutdown();
 
 }  // namespace door

@@ -6,10 +6,13 @@
 
 namespace door {
 
+// The codes the handler is given: the caller's carrier dropped, the time
+// limit ran out, or the sysop pressed F1-F10 (DoorSession.FunctionKey, 1-10).
 inline constexpr int kErrorCarrierLost = 255;
 inline constexpr int kErrorTimeExpired = 254;
 inline constexpr int kErrorFunctionKey = 253;
 
+// Called with one of the codes above; returning from it resumes the door.
 using ErrorHandler = std::function<void(int code)>;
 
 // The host program's handler; an empty one removes it.

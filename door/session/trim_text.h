@@ -7,6 +7,7 @@
 
 namespace door {
 
+// `text` without the blanks before and after it; all blanks give "".
 std::string TrimText(const std::string& text);
 
 }  // namespace door

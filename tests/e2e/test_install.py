@@ -62,6 +62,24 @@ def run(*args, **kwargs):
     return done.stdout.decode(errors="replace")
 
 
+def guide_headers():
+    """The headers the library guide's table of units lists, as paths under
+    door/: a cell's bare names share the folder of the path before them."""
+    headers = []
+    with open(os.path.join(CARD_DOOR_SOURCE, "README.md")) as f:
+        for line in f:
+            if not line.startswith("| `door/"):
+                continue
+            folder = None
+            for name in line.split("|")[1].split("`")[1::2]:
+                if "/" in name:
+                    folder = os.path.dirname(name)
+                    headers.append(name)
+                else:
+                    headers.append(os.path.join(folder, name))
+    return sorted(headers)
+
+
 def files_under(root):
     return sorted(os.path.relpath(os.path.join(top, name), root)
                   for top, _, names in os.walk(root) for name in names)
@@ -101,8 +119,17 @@ class Installed(DoorTest):
 
     def test_the_tree_holds_the_programs_the_library_and_its_headers(self):
         files = files_under(self.prefix)
-        headers = sorted(os.path.relpath(path, SOURCE_DIR)
+        # The door operations, as the guide lists them; the library's
+        # internals, every other header in door/, stay in the tree.
+        headers = guide_headers()
+        in_tree = sorted(os.path.relpath(path, SOURCE_DIR)
                          for path in glob.glob(os.path.join(SOURCE_DIR, "door", "*", "*.h")))
+        self.assertEqual([h for h in headers if h not in in_tree], [])
+        for internal in ("door/platform/tty_settings.h", "door/platform/mirror_socket.h",
+                         "door/platform/line_device.h", "door/session/drop_file.h",
+                         "door/input/edited_line.h", "door/codec/telnet.h", "door/ftn/ftn_bytes.h"):
+            self.assertIn(internal, in_tree)
+            self.assertNotIn(internal, headers)
         library = [os.path.join(LIBDIR, name) for name in (
             "cmake/zindo/zindoConfig.cmake", "cmake/zindo/zindoConfigVersion.cmake",
             "cmake/zindo/zindoTargets.cmake", "libzindo-door.a", "pkgconfig/zindo-door.pc")]
@@ -113,11 +140,14 @@ class Installed(DoorTest):
         programs = PROGRAM_FILES if CACHE.get("ZINDO_BUILD_PROGRAMS") == "ON" else []
         self.assertEqual(files, sorted(programs + ["include/" + h for h in headers] + library +
                                        guide + targets))
-        # The installed headers need nothing but each other.
-        source = os.path.join(self.work, "headers.cpp")
-        with open(source, "w") as f:
-            f.writelines('#include "%s"\n' % h for h in headers)
-        run(CXX, "-std=c++20", "-fsyntax-only", "-I" + os.path.join(self.prefix, "include"), source)
+        # Each installed header compiles alone where it is installed: it
+        # includes what it uses, and only headers that are installed too.
+        source = os.path.join(self.work, "header.cpp")
+        for header in headers:
+            with open(source, "w") as f:
+                f.write('#include "%s"\n' % header)
+            run(CXX, "-std=c++20", "-fsyntax-only", "-I" + os.path.join(self.prefix, "include"),
+                source)
 
     def test_card_door_built_with_find_package(self):
         build = self.scratch("card-door-cmake")
