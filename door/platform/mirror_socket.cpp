@@ -108,6 +108,15 @@ int PidOfText(std::string_view digits) {
   return static_cast<int>(codec::WholeDecimal(digits, kMostPid).value_or(0));
 }
 
+bool WorkingDirectoryOf(int pid, std::string& directory) {
+  const std::string link = "/proc/" + std::to_string(pid) + "/cwd";
+  char buffer[4096];
+  const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return false;
+  directory.assign(buffer, static_cast<size_t>(n));
+  return true;
+}
+
 std::string MirrorSocketName(int pid) {
   return std::string(kSocketPrefix) + std::to_string(pid) + std::string(kSocketSuffix);
 }
