@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "door/codec/decimal.h"
+#include "door/platform/read_some.h"
 
 namespace door::platform {
 namespace {
@@ -48,12 +49,12 @@ bool Running(int pid) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno != ENOENT;  // a /proc we may not read: kill said alive
   char buffer[512];
-  const ssize_t n = read(fd, buffer, sizeof buffer);
+  const ReadResult got = ReadSome(fd, buffer, sizeof buffer);
   close(fd);
-  if (n <= 0) return true;
+  if (got.kind != ReadResult::kBytes) return true;
   // "pid (name) S ...": the name may hold anything, the state follows the
   // last parenthesis.
-  const std::string_view stat(buffer, static_cast<size_t>(n));
+  const std::string_view stat(buffer, got.bytes);
   const size_t close_paren = stat.rfind(')');
   if (close_paren == std::string_view::npos || close_paren + 2 >= stat.size()) return true;
   const char state = stat[close_paren + 2];

@@ -21,10 +21,9 @@ ReadResult ReadSome(int fd, char* buffer, size_t size) {
     result.bytes = static_cast<size_t>(got);
   } else if (got == 0) {
     result.kind = ReadResult::kEnded;
-  } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-    result.kind = ReadResult::kNotReady;
   } else {
     result.error = errno;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) result.kind = ReadResult::kNotReady;
   }
   return result;
 }

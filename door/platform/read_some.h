@@ -13,10 +13,10 @@ struct ReadResult {
     kBytes,     // `bytes` (1 or more) were read
     kEnded,     // the end of the file, or the other side closed
     kNotReady,  // a non-blocking descriptor with nothing to read yet
-    kFailed,    // any other failure, `error` its errno
+    kFailed,    // any other failure
   } kind = kFailed;
   size_t bytes = 0;
-  int error = 0;
+  int error = 0;  // kNotReady's and kFailed's errno
 };
 
 // At most `size` bytes into `buffer`. A buffer of no bytes fails: a read of

@@ -78,7 +78,7 @@ TEST(ReadSome, TellsEachWayThatGivesNoBytes) {
       {"the writer closed", [](Pipe& p) { p.CloseWrite(); }, -1, 16, ReadResult::kEnded, 0},
       {"non-blocking and empty",
        [](Pipe& p) { fcntl(p.read_end(), F_SETFL, fcntl(p.read_end(), F_GETFL) | O_NONBLOCK); }, -1,
-       16, ReadResult::kNotReady, 0},
+       16, ReadResult::kNotReady, EAGAIN},
       {"no such descriptor", [](Pipe&) {}, 1 << 20, 16, ReadResult::kFailed, EBADF},
       {"a buffer of nothing, bytes waiting", [](Pipe& p) { p.Write("x"); }, -1, 0,
        ReadResult::kFailed, EINVAL},
