@@ -5,16 +5,22 @@
 # Each folder is an object library with an explicit list of its files (no
 # globs: a stray .cpp never becomes library code). The order is enforced
 # twice: before a folder compiles, check_includes.cmake refuses any include
-# of a folder it may not use; and each folder's unit tests link that folder's
-# objects, the objects of the folders below it and the test support alone, so
-# a call upward that slipped past the includes is an undefined symbol there.
+# of a folder it may not use, and any system header outside platform; and
+# each folder's unit tests link that folder's objects, the objects of the
+# folders below it and the test support alone, so a call upward that slipped
+# past the includes is an undefined symbol there. The programs beside the
+# library (board's main, tools/, examples/, fuzz/) are checked the same way
+# against the folders each may use (zindo_check_program).
 # The library that door programs link, `zindo::door`, is one archive of every
 # folder's objects. Of the headers, only the door operations are installed
 # (HEADERS); the machinery under them (INTERNAL) is built and checked the
 # same way but stays in the tree, beside its unit, so the layer check sees
 # one folder whatever a header's audience.
 
-set(ZINDO_CHECK_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake)
+# Kept where every directory sees it: the fuzz project calls these
+# functions from outside this tree's scope.
+set(ZINDO_CHECK_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake CACHE INTERNAL
+    "The script that checks a folder's includes")
 
 # zindo_door_folder(<name> [USES <folder>...] SOURCES ... HEADERS ...
 #                   [INTERNAL ...] TESTS ...)
@@ -89,6 +95,51 @@ function(zindo_check_layer target name allowed files tests)
     COMMENT "Checking the includes of ${name} against the layer order" VERBATIM)
   add_custom_target(${target}_layers DEPENDS ${stamp})
   add_dependencies(${target} ${target}_layers)
+endfunction()
+
+# zindo_check_program(<name> USES <folder or header>... TARGETS <target>...
+#                     [TESTS <target>...] [FILES <file>...])
+# A program beside the library's folders, checked as a folder named <name>
+# ("tools/zindo-watch", "examples/card_door", "fuzz") that may use what USES
+# lists and itself: the sources of TARGETS and FILES (headers no target
+# lists) as its files, the sources of TESTS as its tests. Every one of the
+# targets waits for the check.
+function(zindo_check_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;TARGETS;TESTS;FILES")
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_TARGETS)
+    message(FATAL_ERROR "zindo_check_program(${name}): needs TARGETS, takes USES, TESTS, FILES")
+  endif()
+  set(files ${arg_FILES})
+  set(tests "")
+  foreach(kind files tests)
+    if(kind STREQUAL "files")
+      set(targets ${arg_TARGETS})
+    else()
+      set(targets ${arg_TESTS})
+    endif()
+    foreach(target IN LISTS targets)
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(directory ${target} SOURCE_DIR)
+      foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<")
+          continue()  # objects of another target, checked with it
+        endif()
+        if(NOT IS_ABSOLUTE "${source}")
+          set(source "${directory}/${source}")
+        endif()
+        list(APPEND ${kind} "${source}")
+      endforeach()
+    endforeach()
+  endforeach()
+  set(allowed ${name} ${arg_USES})
+  list(REMOVE_DUPLICATES allowed)
+  list(GET arg_TARGETS 0 first)
+  zindo_check_layer(${first} ${name} "${allowed}" "${files}" "${tests}")
+  foreach(target IN LISTS arg_TARGETS arg_TESTS)
+    if(NOT target STREQUAL first)
+      add_dependencies(${target} ${first}_layers)
+    endif()
+  endforeach()
 endfunction()
 
 # One unit-test binary per folder, linking the objects of the folders it may

@@ -1,14 +1,12 @@
 #include "door/output/art_file.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
 #include "door/output/text_output.h"
 #include "door/platform/files.h"
+#include "door/platform/read_some.h"
 #include "door/session/door_session.h"
 #include "door/session/file_exists.h"
 
@@ -37,7 +35,7 @@ std::unique_ptr<ArtFile> ArtFile::Open(const std::string& name) {
 }
 
 ArtFile::~ArtFile() {
-  close(fd_);
+  platform::FileHandle closing(fd_);  // given back to a handle, which closes it
 }
 
 std::string_view ArtFile::NextPiece(bool& line_ended) {
@@ -74,15 +72,12 @@ bool ArtFile::Fill() {
     if (pos_ == length_) {
       pos_ = 0;
       length_ = 0;
-      ssize_t got;
-      do {
-        got = read(fd_, block_.data(), block_.size());
-      } while (got < 0 && errno == EINTR);
-      if (got <= 0) {
+      const platform::ReadResult got = platform::ReadSome(fd_, block_.data(), block_.size());
+      if (got.kind != platform::ReadResult::kBytes) {
         ended_ = true;  // end of file, or a read error: show no more
         return false;
       }
-      length_ = static_cast<size_t>(got);
+      length_ = got.bytes;
     }
     if (drop_line_feed_) {
       drop_line_feed_ = false;

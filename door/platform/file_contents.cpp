@@ -2,11 +2,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "door/platform/read_some.h"
 
 namespace door::platform {
 namespace {
@@ -42,24 +43,18 @@ std::string ReadWholeFile(const std::string& path, size_t max_bytes, std::string
       // Full to the size it had: one byte more tells the end of the file
       // from a file that grew, before the buffer grows for nothing.
       char extra;
-      ssize_t got;
-      do {
-        got = read(file.fd(), &extra, 1);
-      } while (got < 0 && errno == EINTR);
-      if (got < 0) return Failure(path, errno);
-      if (got == 0) break;
+      const ReadResult got = ReadSome(file.fd(), &extra, 1);
+      if (got.kind == ReadResult::kEnded) break;
+      if (got.kind != ReadResult::kBytes) return Failure(path, got.error);
       if (have >= max_bytes) return TooBig(path, max_bytes);
       bytes.resize(std::min(max_bytes, std::max<size_t>(bytes.size() * 2, 4096)));
       bytes[have++] = extra;
       continue;
     }
-    ssize_t got;
-    do {
-      got = read(file.fd(), bytes.data() + have, bytes.size() - have);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return Failure(path, errno);
-    if (got == 0) break;
-    have += static_cast<size_t>(got);
+    const ReadResult got = ReadSome(file.fd(), bytes.data() + have, bytes.size() - have);
+    if (got.kind == ReadResult::kEnded) break;
+    if (got.kind != ReadResult::kBytes) return Failure(path, got.error);
+    have += got.bytes;
   }
   bytes.resize(have);
   contents = std::move(bytes);

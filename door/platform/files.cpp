@@ -178,6 +178,10 @@ FileInfo LookAt(const std::string& path) {
   return info;
 }
 
+std::string MissingFailure(const std::string& path) {
+  return Failure(path, ENOENT);
+}
+
 std::string FollowLinks(const std::string& path, std::string& resolved) {
   std::string current = path;
   for (int hop = 0;; ++hop) {

@@ -27,6 +27,10 @@ struct FileInfo {
 };
 FileInfo LookAt(const std::string& path);
 
+// The failure this file's functions give for a name with nothing at it,
+// for a caller that found the file missing itself.
+std::string MissingFailure(const std::string& path);
+
 // Follows the links at the end of `path`, hop by hop (a relative hop counts
 // from the directory of the link that holds it), to the name that is not a
 // link: a file, something else, or nothing. Returns the failure, empty on

@@ -386,6 +386,13 @@ TEST_F(SharedFilesTest, LookAtTellsTheKinds) {
   EXPECT_EQ(LookAt("full/x").error, "full/x: Not a directory");
 }
 
+TEST_F(SharedFilesTest, MissingFailureIsWhatOpeningAMissingFileSays) {
+  std::string error;
+  EXPECT_FALSE(OpenPlainFile("missing", OpenFor::kRead, false, 0, error));
+  EXPECT_EQ(error, "missing: No such file or directory");
+  EXPECT_EQ(MissingFailure("missing"), error);
+}
+
 TEST_F(SharedFilesTest, FileLockTriesWithoutWaiting) {
   for (int flags : {O_RDWR | O_CREAT, O_RDONLY | O_CREAT}) {
     SCOPED_TRACE(flags);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "door/codec/decimal.h"
+#include "door/platform/read_some.h"
 
 namespace door::platform {
 namespace {
@@ -48,12 +49,12 @@ bool Running(int pid) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno != ENOENT;  // a /proc we may not read: kill said alive
   char buffer[512];
-  const ssize_t n = read(fd, buffer, sizeof buffer);
+  const ReadResult got = ReadSome(fd, buffer, sizeof buffer);
   close(fd);
-  if (n <= 0) return true;
+  if (got.kind != ReadResult::kBytes) return true;
   // "pid (name) S ...": the name may hold anything, the state follows the
   // last parenthesis.
-  const std::string_view stat(buffer, static_cast<size_t>(n));
+  const std::string_view stat(buffer, got.bytes);
   const size_t close_paren = stat.rfind(')');
   if (close_paren == std::string_view::npos || close_paren + 2 >= stat.size()) return true;
   const char state = stat[close_paren + 2];
@@ -106,6 +107,15 @@ const char* KindOf(mode_t mode) {
 
 int PidOfText(std::string_view digits) {
   return static_cast<int>(codec::WholeDecimal(digits, kMostPid).value_or(0));
+}
+
+bool WorkingDirectoryOf(int pid, std::string& directory) {
+  const std::string link = "/proc/" + std::to_string(pid) + "/cwd";
+  char buffer[4096];
+  const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return false;
+  directory.assign(buffer, static_cast<size_t>(n));
+  return true;
 }
 
 std::string MirrorSocketName(int pid) {

@@ -20,6 +20,11 @@ namespace door::platform {
 inline constexpr uint32_t kMostPid = 999999999;
 int PidOfText(std::string_view digits);
 
+// The directory process `pid` runs in: a door's node directory, for a
+// viewer given the pid alone. False when this user may not look (or there
+// is no such process).
+bool WorkingDirectoryOf(int pid, std::string& directory);
+
 // The socket's name in the node directory: "zindo-<pid>.watch".
 std::string MirrorSocketName(int pid);
 // The pids of the doors alive and listening in `directory`, lowest first.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -228,6 +229,24 @@ int SleepUntilReady(pollfd* fds, unsigned long count, double seconds) {
   wake_flag = 0;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return ready;
+}
+
+int SleepUntilReady(std::initializer_list<int> readable, int writable, double seconds) {
+  std::vector<pollfd> fds;
+  fds.reserve(readable.size() + 1);
+  // poll passes over a negative descriptor, so -1 needs no sorting out.
+  for (int fd : readable) fds.push_back(pollfd{fd, POLLIN, 0});
+  fds.push_back(pollfd{writable, POLLOUT, 0});
+  return SleepUntilReady(fds.data(), fds.size(), seconds);
+}
+
+bool IsTerminal(int fd) {
+  return isatty(fd) == 1;
+}
+
+std::string LastCallError() {
+  const int error = errno;  // before anything else can change it
+  return std::strerror(error);
 }
 
 }  // namespace door::platform

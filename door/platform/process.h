@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 struct pollfd;
@@ -62,5 +63,18 @@ bool TakeResizeSignal();  // SIGWINCH or SIGCONT arrived since the last call: dr
 // Between sleeps they land at once, so every check of the flags sees them.
 // Returns what ppoll returned (0: the time passed, -1: a signal).
 int SleepUntilReady(pollfd* fds, unsigned long count, double seconds);
+// The same sleep on descriptors by number: ended early once one of
+// `readable` can be read or `writable` written (a hang-up or an error on
+// one counts). A descriptor of -1 is no descriptor.
+int SleepUntilReady(std::initializer_list<int> readable, int writable, double seconds);
+
+// The process's standard descriptors, for the programs that name them.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+// Whether `fd` is a terminal.
+bool IsTerminal(int fd);
+// The text of the error that the last failed call of the C library left
+// (errno's), for a program that reports a failed write to a stdio stream.
+std::string LastCallError();
 
 }  // namespace door::platform

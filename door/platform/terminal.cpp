@@ -14,6 +14,7 @@
 #include "door/platform/clock.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/process.h"
+#include "door/platform/read_some.h"
 
 namespace door::platform {
 namespace {
@@ -252,14 +253,11 @@ std::string SysopTerminal::ReadKey() {
   if (ready <= 0) return key;
   if (pfd.revents & POLLIN) {
     char buffer[256];
-    ssize_t n;
-    do {
-      n = read(in_fd_, buffer, sizeof buffer);
-    } while (n < 0 && errno == EINTR);
-    if (n > 0) {
+    const ReadResult got = ReadSome(in_fd_, buffer, sizeof buffer);
+    if (got.kind == ReadResult::kBytes) {
       now = MonotonicSeconds();
-      decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), now);
-    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      decoder_.Feed(std::string_view(buffer, got.bytes), now);
+    } else if (got.kind != ReadResult::kNotReady) {
       // Readable but nothing to read: the end of a redirected input, or a
       // terminal that has gone. No more local keys, and no busy wait on a
       // descriptor that is always ready.

@@ -1,13 +1,11 @@
 #include "door/session/text_lines.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <string_view>
 #include <utility>
 
 #include "door/platform/files.h"
+#include "door/platform/read_some.h"
 
 namespace door {
 namespace {
@@ -116,10 +114,9 @@ std::vector<std::string> ReadTextLinesFrom(int fd, size_t max_lines, size_t max_
   LineSplitter splitter(max_lines, max_line_bytes);
   std::array<char, kReadChunk> chunk;
   while (!splitter.Done()) {
-    ssize_t got = read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    splitter.Feed(std::string_view(chunk.data(), static_cast<size_t>(got)));
+    const platform::ReadResult got = platform::ReadSome(fd, chunk.data(), chunk.size());
+    if (got.kind != platform::ReadResult::kBytes) break;  // the end, or nothing more to be had
+    splitter.Feed(std::string_view(chunk.data(), got.bytes));
   }
   return splitter.Finish();
 }

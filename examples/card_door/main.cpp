@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <random>
 #include <string>
@@ -135,7 +134,7 @@ uint64_t Seed() {
     auto [stop, error] = std::from_chars(text, end, seed);
     if (error == std::errc() && stop == end) return seed;
   }
-  return static_cast<uint64_t>(std::time(nullptr));
+  return static_cast<uint64_t>(door::platform::Time().UnixSeconds());
 }
 
 // Card numbers 1 to 52 (DrawCard's numbering), shuffled. The shuffle is

@@ -4,11 +4,7 @@
 // scripts and publishes the board as a web page. A line it adds passes the
 // rules a caller's post passes. Nothing is changed on any failure.
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -25,6 +21,7 @@
 #include "door/output/art_file.h"
 #include "door/platform/directory_owner.h"
 #include "door/platform/files.h"
+#include "door/platform/process.h"
 #include "door/session/door_session.h"
 #include "door/session/text_lines.h"
 #include "tools/zindo-board/board_text.h"
@@ -83,7 +80,7 @@ int Unusable(const std::string& why) {
 
 int Emit(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    return Unusable(std::string("standard output: ") + std::strerror(errno));
+    return Unusable("standard output: " + platform::LastCallError());
   }
   return kDone;
 }
@@ -108,10 +105,6 @@ std::string Beside(const Board& b, const std::string& name) {
   return platform::FindFile(b.beside + name);
 }
 
-std::string Missing(const std::string& path) {
-  return path + ": " + std::strerror(ENOENT);
-}
-
 // The ten lines, read as a change would read them.
 int ReadTen(const Board& b, std::vector<std::string>& lines) {
   if (!b.place.error.empty()) return Unusable(b.place.error);
@@ -125,7 +118,7 @@ int ReadTen(const Board& b, std::vector<std::string>& lines) {
 int Change(const Board& b, const board::BoardEdit& edit) {
   if (!b.place.error.empty()) return Unusable(b.place.error);
   if (platform::LookAt(b.place.path).kind == platform::FileInfo::kMissing) {
-    return Unusable(Missing(b.place.path));
+    return Unusable(platform::MissingFailure(b.place.path));
   }
   std::string page_error;
   std::string authors_error;
@@ -134,7 +127,8 @@ int Change(const Board& b, const board::BoardEdit& edit) {
   const std::string error = board::ChangeBoard(
       b.place.path, board::PlainLockWait(board::LockWaitSeconds()),
       [&b, &edit](board::LockedBoard& locked) {
-        if (locked.found == board::LockedBoard::Found::kMissing) return Missing(b.place.path);
+        if (locked.found == board::LockedBoard::Found::kMissing)
+          return platform::MissingFailure(b.place.path);
         return edit(locked);
       },
       [&page_error, authors](const std::vector<board::AuthoredLine>& lines) {
@@ -154,7 +148,7 @@ int Change(const Board& b, const board::BoardEdit& edit) {
 }
 
 int List(const Board& b, const std::vector<std::string>& args) {
-  bool plain = isatty(STDOUT_FILENO) == 0;
+  bool plain = !platform::IsTerminal(platform::kStandardOutput);
   for (const std::string& arg : args) {
     if (arg != "--plain") return UsageError("list takes --plain only, not " + arg);
     plain = true;
@@ -180,7 +174,7 @@ int OpenArt(const Board& b, const std::string& name, std::unique_ptr<door::ArtFi
     return Unusable(error);
   }
   const platform::FileInfo info = platform::LookAt(path);
-  if (info.kind == platform::FileInfo::kMissing) return Unusable(Missing(path));
+  if (info.kind == platform::FileInfo::kMissing) return Unusable(platform::MissingFailure(path));
   if (!info.error.empty()) return Unusable(info.error);
   // The door takes an empty art file for a missing one.
   if (info.size == 0) return Unusable(path + ": empty");

@@ -1,13 +1,10 @@
 #include "tools/zindo-watch/mirror_client.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 
 #include "door/platform/mirror_socket.h"
 #include "door/platform/process.h"
+#include "door/platform/read_some.h"
 #include "door/platform/write_all.h"
 
 namespace zindo_watch {
@@ -21,24 +18,20 @@ std::unique_ptr<MirrorClient> MirrorClient::Connect(const std::string& directory
   return std::unique_ptr<MirrorClient>(new MirrorClient(fd, directory, pid));
 }
 
-MirrorClient::~MirrorClient() {
-  if (fd_ >= 0) close(fd_);
-}
-
 MirrorClient::Got MirrorClient::Read(door::codec::Frame& frame) {
   bool got_frame = false;
   // Bounded, so a door that draws without pause still lets the viewer's
   // keys through.
   for (int i = 0; i < 16 && !ended_; ++i) {
     char buffer[65536];
-    const ssize_t n = read(fd_, buffer, sizeof buffer);  // never waits: non-blocking
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    if (n <= 0) {
+    // Never waits: the socket is non-blocking.
+    const door::platform::ReadResult got = door::platform::ReadSome(fd(), buffer, sizeof buffer);
+    if (got.kind == door::platform::ReadResult::kNotReady) break;
+    if (got.kind != door::platform::ReadResult::kBytes) {
       ended_ = true;
       break;
     }
-    reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    reader_.Feed(std::string_view(buffer, got.bytes));
     std::string body;
     for (;;) {
       const MirrorReader::Next next = reader_.Take(body);
@@ -81,17 +74,13 @@ MirrorClient::Got MirrorClient::HungUp() {
 
 bool MirrorClient::SendKey(const std::string& key) {
   if (ended_) return false;
-  if (door::platform::WriteAll(fd_, door::codec::EncodeMirrorKey(key), 2.0)) return true;
+  if (door::platform::WriteAll(fd(), door::codec::EncodeMirrorKey(key), 2.0)) return true;
   ended_ = true;
   return false;
 }
 
 void MirrorClient::Wait(int other_fd, double seconds, int room_fd) const {
-  pollfd fds[3] = {{fd_, POLLIN, 0}};
-  unsigned long n = 1;
-  if (other_fd >= 0) fds[n++] = pollfd{other_fd, POLLIN, 0};
-  if (room_fd >= 0) fds[n++] = pollfd{room_fd, POLLOUT, 0};
-  (void)door::platform::SleepUntilReady(fds, n, seconds);
+  (void)door::platform::SleepUntilReady({fd(), other_fd}, room_fd, seconds);
 }
 
 }  // namespace zindo_watch

@@ -9,6 +9,7 @@
 
 #include "door/codec/mirror_protocol.h"
 #include "door/codec/screen.h"
+#include "door/platform/files.h"
 
 namespace zindo_watch {
 
@@ -19,7 +20,6 @@ class MirrorClient {
   // run by this user or by root (nothing is read or sent then).
   static std::unique_ptr<MirrorClient> Connect(const std::string& directory, int pid,
                                                std::string& error);
-  ~MirrorClient();
   MirrorClient(const MirrorClient&) = delete;
   MirrorClient& operator=(const MirrorClient&) = delete;
 
@@ -40,10 +40,11 @@ class MirrorClient {
 
  private:
   MirrorClient(int fd, std::string directory, int pid)
-      : fd_(fd), directory_(std::move(directory)), pid_(pid) {}
+      : socket_(fd), directory_(std::move(directory)), pid_(pid) {}
+  int fd() const { return socket_.fd(); }
   // Why the door hung up, once it has: asked once, then kept.
   Got HungUp();
-  int fd_;
+  door::platform::FileHandle socket_;
   std::string directory_;
   int pid_;
   door::codec::MirrorReader reader_{door::codec::kMirrorMaxBody};

@@ -3,8 +3,6 @@
 // and the sysop's keys act as the door's local keys. Ctrl-] leaves the door
 // running and ends the viewing; it never ends the caller's session itself.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -32,16 +30,6 @@ void Usage(std::FILE* to = stderr) {
       "       zindo-watch --help          this text; --version: the version\n"
       "Ctrl-] ends the watch; the door goes on.\n",
       to);
-}
-
-// The directory a process runs in: a door's node directory.
-bool WorkingDirectoryOf(int pid, std::string& directory) {
-  const std::string link = "/proc/" + std::to_string(pid) + "/cwd";
-  char buffer[4096];
-  const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
-  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return false;
-  directory.assign(buffer, static_cast<size_t>(n));
-  return true;
 }
 
 // The door to view in `directory`: the only one there, or 0 after saying why not.
@@ -130,7 +118,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else if ((pid = door::platform::PidOfText(argv[1])) != 0) {
-    if (!WorkingDirectoryOf(pid, directory)) {
+    if (!door::platform::WorkingDirectoryOf(pid, directory)) {
       std::fprintf(stderr, "zindo-watch: no process %d that this user may watch\n", pid);
       return 1;
     }
@@ -149,8 +137,8 @@ int main(int argc, char** argv) {
   // SIGHUP and SIGTERM only set a flag (the loop ends cleanly on it), and a
   // door that goes away mid-send is a failed send, not a killed viewer.
   door::platform::InstallSignalHandlers();
-  std::unique_ptr<door::platform::SysopTerminal> terminal =
-      door::platform::SysopTerminal::Open(STDIN_FILENO, STDOUT_FILENO);
+  std::unique_ptr<door::platform::SysopTerminal> terminal = door::platform::SysopTerminal::Open(
+      door::platform::kStandardInput, door::platform::kStandardOutput);
   if (!terminal) {
     std::fputs("zindo-watch: standard output is not a terminal\n", stderr);
     return 1;
