@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "board/line_rules.h"
+#include "door/codec/coded_text.h"
 #include "door/output/colors.h"
 #include "door/output/screen_page.h"
 #include "door/output/text_output.h"
@@ -20,7 +21,6 @@ constexpr const char* kTitle = "Zindo one-liners";
 // and a form feed in the art clears them alone.
 constexpr int kLastTextRow = 24;
 constexpr bool kStatusLineOn = true;
-constexpr char kColorCode = '\x03';
 // A new page is made under the page's name with this and random letters.
 constexpr const char* kPageTempSuffix = ".new.";
 
@@ -58,18 +58,12 @@ void BoardPicture::DrawLines(const std::vector<std::string>& lines) {
     // that begins a kept sequence does), each code's colour from the table,
     // a Ctrl-C at the end selecting nothing.
     const std::string centred = ShownBoardLine(line);
-    std::string_view rest = centred;
-    for (size_t code; (code = rest.find(kColorCode)) != std::string_view::npos;) {
-      screen_.Write(rest.substr(0, code));
-      if (code + 1 >= rest.size()) {
-        rest = {};
-        break;
-      }
-      const door::ColorPairValue pair = door::ColorPair(door::ColorCodeNumber(rest[code + 1]));
-      screen_.SetColor(pair.fore, pair.back);
-      rest.remove_prefix(code + 2);
-    }
-    screen_.Write(rest);
+    codec::WalkCodedText(
+        centred, [this](std::string_view piece) { screen_.Write(piece); },
+        [this](char code) {
+          const codec::ColorPairValue pair = codec::CodeColor(code);
+          screen_.SetColor(pair.fore, pair.back);
+        });
     // The door's line end for an ANSI caller.
     if (door::ColorShowsOnBlanks(static_cast<int16_t>(screen_.Fore()),
                                  static_cast<int16_t>(screen_.Back()))) {

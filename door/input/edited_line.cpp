@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "door/codec/coded_text.h"
 #include "door/input/erase_chars.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
-#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -83,7 +83,7 @@ EditedLine::EditedLine(std::string mask, size_t limit, size_t room)
     : mask_(std::move(mask)),
       limit_(limit),
       room_(room),
-      one_column_(mask_.empty() || StripCodes(mask_).size() == 1) {}
+      one_column_(mask_.empty() || codec::StripCodes(mask_).size() == 1) {}
 
 void EditedLine::Take(const std::string& key) {
   const size_t size = text_.size();

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "door/codec/ascii.h"
+#include "door/codec/coded_text.h"
 #include "door/input/allowed_keys.h"
 #include "door/input/edited_line.h"
 #include "door/input/erase_chars.h"
@@ -14,7 +15,6 @@
 #include "door/link/status_line.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
-#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -73,7 +73,7 @@ int32_t WholeSeconds(double seconds) {
 void EditLine(const std::string& mask, const std::string& prompt, std::string& result,
               int16_t& length, std::string& allowed, bool watched) {
   CompleteAllowedKeys(allowed, true);
-  const size_t visible = StripCodes(prompt).size();
+  const size_t visible = codec::StripCodes(prompt).size();
 
   // The guide line must fit after the prompt. A prompt as wide as the room
   // or wider leaves none, and a negative length asks for none: both mean a

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/codec/coded_text.h"
 #include "door/output/ansi_emulator.h"
 #include "door/output/art_file.h"
 #include "door/output/text_output.h"
@@ -40,7 +41,7 @@ void ShowLineConsole(ArtFile& art) {
   while (!line_ended) {
     pending.append(art.NextPiece(line_ended));
     if (pending.size() >= kConsolePieceBytes) {
-      size_t take = pending.size() - (EndsInsideColorCode(pending) ? 1 : 0);
+      size_t take = pending.size() - (codec::EndsInsideColorCode(pending) ? 1 : 0);
       PrintConsole(pending.substr(0, take));
       pending.erase(0, take);
     }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "door/codec/coded_text.h"
 #include "door/link/carrier_watch.h"
 #include "door/output/colors.h"
 #include "door/platform/machine.h"
@@ -10,8 +11,6 @@
 
 namespace door {
 namespace {
-
-constexpr char kColorCode = '\x03';
 
 // A byte that cannot go out after this many tries means the line is gone
 // for good; the driver gives up at once without carrier, so this stays fast.
@@ -35,26 +34,6 @@ void SendOneByte(char byte) {
   if (DoorSession.LocalOnly != 0) return;
   if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
   SendCheckedByte(byte);
-}
-
-// Splits colour-coded text into its plain pieces and colour codes, in order:
-// each piece goes to `text`, each code character to `color`. A code is the
-// one character after Ctrl-C; a Ctrl-C that ends the text selects nothing.
-template <typename TextFn, typename ColorFn>
-void WalkColorCodes(const std::string& text, TextFn&& write_text, ColorFn&& apply_color) {
-  std::string_view rest = text;
-  for (;;) {
-    size_t code = rest.find(kColorCode);
-    if (code == std::string_view::npos) break;
-    write_text(rest.substr(0, code));
-    if (code + 1 < rest.size()) {
-      apply_color(ColorCodeNumber(rest[code + 1]));
-      rest.remove_prefix(code + 2);
-    } else {
-      rest.remove_prefix(code + 1);
-    }
-  }
-  write_text(rest);
 }
 
 // Bytes for the caller, the only place where runs of bytes meet the driver.
@@ -129,25 +108,25 @@ void PrintDirect(const std::string& text) {
   if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
   // The sysop's screen gets each piece first and the caller second; for a
   // colour the caller's sequence goes first and the local colour second.
-  WalkColorCodes(
+  codec::WalkCodedText(
       text,
       [](std::string_view piece) {
         platform::Screen().Write(piece);
         SendText(piece);
       },
-      [](int16_t number) { SetColorCode(number); });
+      [](char code) { SetColorCode(ColorCodeNumber(code)); });
 }
 
 void PrintConsole(const std::string& text) {
   if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
-  WalkColorCodes(
+  codec::WalkCodedText(
       text,
       [](std::string_view piece) {
         if (piece.empty()) return;
         ConsoleWrite(std::string(piece));
         SendText(piece);
       },
-      [](int16_t number) { ConsoleColorCode(number); });
+      [](char code) { ConsoleColorCode(ColorCodeNumber(code)); });
 }
 
 void NewLine() {

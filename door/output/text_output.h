@@ -1,6 +1,6 @@
 // Colour-coded text to the caller and the local screen, lines, the bell,
 // and the byte-by-byte send with its carrier check and failure handling.
-// How much of a coded text shows is door/session/coded_text.h's.
+// How much of a coded text shows is door/codec/coded_text.h's.
 #pragma once
 
 #include <cstdint>
