@@ -9,6 +9,7 @@
 #include "door/codec/number_text.h"
 #include "door/output/colors.h"
 #include "door/output/screen_helpers.h"
+#include "door/output/sinks.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
@@ -160,9 +161,11 @@ void DrawPlainCard(int16_t row, int16_t column, const char* top, const char* mid
 }
 
 void DrawFace(int16_t row, int16_t column, int16_t value, const Suit& suit) {
-  // The sysop's own session sends nothing; the local screen takes the colour always.
-  if (DoorSession.LocalOnly == 0) SendString(AnsiColor(suit.fore, kFaceBackground));
-  platform::Screen().SetColor(suit.fore, kFaceBackground);
+  // The door's screen model takes the colour always, a caller without ANSI
+  // and the console never.
+  const Sinks on_screen = Sinks::DoorScreen();
+  on_screen.ToCaller(AnsiColor(suit.fore, kFaceBackground));
+  on_screen.screen()->SetColor(suit.fore, kFaceBackground);
 
   const std::string label = Label(value);
   // The label's room: "10" takes one blank more than the others.

@@ -6,6 +6,9 @@
 
 namespace door {
 
+// `count` characters left of the cursor rubbed out, one backspace, blank,
+// backspace each for the caller (and the console); a count of 0 or less
+// erases nothing.
 void EraseChars(int16_t count);
 
 }  // namespace door

@@ -13,6 +13,7 @@
 #include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
 #include "door/link/status_line.h"
+#include "door/output/sinks.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
@@ -48,7 +49,7 @@ bool NeverTyped(char key) {
 
 // The screens' cursor is shown only while the sysop's side draws it itself.
 void ShowLocalCursor(bool visible) {
-  if (DoorSession.DirectVideo != 0) platform::Screen().ShowCursor(visible);
+  Sinks::Door().OnScreenOnly([visible](codec::LocalScreen& screen) { screen.ShowCursor(visible); });
 }
 
 // A typed character on both screens: the mask when there is one, or else the
