@@ -3,9 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "board/line_rules.h"
-#include "door/codec/coded_text.h"
-#include "door/output/colors.h"
+#include "board/board_display.h"
+#include "door/output/art.h"
 #include "door/output/screen_page.h"
 #include "door/output/text_output.h"
 #include "door/platform/files.h"
@@ -39,37 +38,17 @@ BoardPicture::BoardPicture() {
 }
 
 void BoardPicture::DrawArt(door::ArtFile& art) {
+  const door::Sinks out = door::Sinks::ScreenOnly(screen_, ansi_, kStatusLineOn);
   while (!art.AtEnd()) {
-    bool line_ended = false;
-    while (!line_ended) {
-      const std::string_view piece = art.NextPiece(line_ended);
-      door::AnsiText(ansi_, screen_, kStatusLineOn, piece);
-    }
-    door::AnsiLine(ansi_, screen_, kStatusLineOn, {});
+    door::ShowArtLine(out, art);
     Bound();
   }
 }
 
 void BoardPicture::DrawLines(const std::vector<std::string>& lines) {
+  const door::Sinks out = door::Sinks::ScreenOnly(screen_, ansi_, kStatusLineOn);
   for (const std::string& line : lines) {
-    // What the door's colour-coded printing does on the sysop's screen: the
-    // line as the board shows it, its pieces written as the screen writes
-    // text (a BS in a hand-edited line shows as its glyph there, as an ESC
-    // that begins a kept sequence does), each code's colour from the table,
-    // a Ctrl-C at the end selecting nothing.
-    const std::string centred = ShownBoardLine(line);
-    codec::WalkCodedText(
-        centred, [this](std::string_view piece) { screen_.Write(piece); },
-        [this](char code) {
-          const codec::ColorPairValue pair = codec::CodeColor(code);
-          screen_.SetColor(pair.fore, pair.back);
-        });
-    // The door's line end for an ANSI caller.
-    if (door::ColorShowsOnBlanks(static_cast<int16_t>(screen_.Fore()),
-                                 static_cast<int16_t>(screen_.Back()))) {
-      screen_.SetColor(7, 0);
-    }
-    screen_.NewLine();
+    ShowBoardLine(out, line);
     Bound();
   }
 }
