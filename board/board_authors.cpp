@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "board/line_rules.h"
-#include "door/session/coded_text.h"
+#include "door/codec/coded_text.h"
 
 namespace board {
 namespace {
@@ -103,8 +103,8 @@ std::string WithAuthor(const std::string& line, const LineAuthor& by) {
   if (by.author.empty()) return line;
   // The names come from drop files and other BBSes: no colour code of theirs
   // may change the line's look.
-  std::string who = "-- " + door::StripCodes(by.author);
-  if (!by.msgid.empty() && !by.system.empty()) who += "@" + door::StripCodes(by.system);
+  std::string who = "-- " + door::codec::StripCodes(by.author);
+  if (!by.msgid.empty() && !by.system.empty()) who += "@" + door::codec::StripCodes(by.system);
   if (who.size() > kAuthorShownChars) who.resize(kAuthorShownChars);
   return CutShown(line, kShownColumns - 2 - who.size()) +
          "  \x03"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_display.h"
 #include "board/board_network.h"
 #include "board/board_page.h"
 #include "board/line_rules.h"
@@ -72,7 +73,10 @@ void ShowLines(const std::vector<std::string>& lines, const std::vector<LineAuth
   door::ShowArt(ansi ? "TOP.ANS" : "TOP.ASC", 0);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    door::PrintLine(ShownBoardLine(i < authors.size() ? WithAuthor(line, authors[i]) : line), 0, 1);
+    ShowBoardLine(door::Sinks::Door(), i < authors.size() ? WithAuthor(line, authors[i]) : line);
+    // As after each line of a dialogue.
+    door::TimeCheck();
+    door::DrawStatusLine();
   }
   door::ShowArt(ansi ? "BOT.ANS" : "BOT.ASC", 0);
 }

@@ -8,6 +8,7 @@
 #include "board/version.h"
 #include "door/codec/ascii.h"
 #include "door/codec/civil_date.h"
+#include "door/codec/coded_text.h"
 #include "door/codec/decimal.h"
 #include "door/ftn/ftn_address.h"
 #include "door/ftn/ftn_echomail.h"
@@ -17,7 +18,6 @@
 #include "door/ftn/ftn_packet.h"
 #include "door/ftn/ftn_packet_file.h"
 #include "door/platform/files.h"
-#include "door/session/coded_text.h"
 #include "door/session/ini_text.h"
 #include "door/session/text_lines.h"
 
@@ -118,7 +118,7 @@ bool OnTheBoard(const LockedBoard& board, const std::string& line, const LineAut
 
 std::string StatusLine(const std::string& date, const std::string& author,
                        const std::string& system, const std::string& line) {
-  std::string text = door::StripCodes(line);
+  std::string text = door::codec::StripCodes(line);
   if (text.size() > kStatusTextChars) text = text.substr(0, kStatusTextChars);
   return date + " " + author + "@" + system + ": " + text;
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/coded_text.h"
 #include "door/ftn/ftn_packet.h"
-#include "door/session/coded_text.h"
 #include "testing/fake_machine.h"
 #include "testing/ftn_fixtures.h"
 
@@ -243,7 +243,7 @@ TEST(BoardLineOf, AGreyLineCutToWhatACallersLineHolds) {
   EXPECT_EQ(line.substr(0, 2),
             "\x03"
             "0");
-  EXPECT_EQ(door::StripCodes(line).size(), 78u);
+  EXPECT_EQ(door::codec::StripCodes(line).size(), 78u);
   post.text =
       "\x03"
       "9green";

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "board/line_rules.h"
-#include "door/output/colors.h"
+#include "board/board_display.h"
+#include "door/output/art.h"
 #include "door/output/screen_page.h"
 #include "door/output/text_output.h"
 #include "door/platform/files.h"
@@ -20,7 +20,6 @@ constexpr const char* kTitle = "Zindo one-liners";
 // and a form feed in the art clears them alone.
 constexpr int kLastTextRow = 24;
 constexpr bool kStatusLineOn = true;
-constexpr char kColorCode = '\x03';
 // A new page is made under the page's name with this and random letters.
 constexpr const char* kPageTempSuffix = ".new.";
 
@@ -39,43 +38,17 @@ BoardPicture::BoardPicture() {
 }
 
 void BoardPicture::DrawArt(door::ArtFile& art) {
+  const door::Sinks out = door::Sinks::ScreenOnly(screen_, ansi_, kStatusLineOn);
   while (!art.AtEnd()) {
-    bool line_ended = false;
-    while (!line_ended) {
-      const std::string_view piece = art.NextPiece(line_ended);
-      door::AnsiText(ansi_, screen_, kStatusLineOn, piece);
-    }
-    door::AnsiLine(ansi_, screen_, kStatusLineOn, {});
+    door::ShowArtLine(out, art);
     Bound();
   }
 }
 
 void BoardPicture::DrawLines(const std::vector<std::string>& lines) {
+  const door::Sinks out = door::Sinks::ScreenOnly(screen_, ansi_, kStatusLineOn);
   for (const std::string& line : lines) {
-    // What the door's colour-coded printing does on the sysop's screen: the
-    // line as the board shows it, its pieces written as the screen writes
-    // text (a BS in a hand-edited line shows as its glyph there, as an ESC
-    // that begins a kept sequence does), each code's colour from the table,
-    // a Ctrl-C at the end selecting nothing.
-    const std::string centred = ShownBoardLine(line);
-    std::string_view rest = centred;
-    for (size_t code; (code = rest.find(kColorCode)) != std::string_view::npos;) {
-      screen_.Write(rest.substr(0, code));
-      if (code + 1 >= rest.size()) {
-        rest = {};
-        break;
-      }
-      const door::ColorPairValue pair = door::ColorPair(door::ColorCodeNumber(rest[code + 1]));
-      screen_.SetColor(pair.fore, pair.back);
-      rest.remove_prefix(code + 2);
-    }
-    screen_.Write(rest);
-    // The door's line end for an ANSI caller.
-    if (door::ColorShowsOnBlanks(static_cast<int16_t>(screen_.Fore()),
-                                 static_cast<int16_t>(screen_.Back()))) {
-      screen_.SetColor(7, 0);
-    }
-    screen_.NewLine();
+    ShowBoardLine(out, line);
     Bound();
   }
 }

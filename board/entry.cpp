@@ -2,12 +2,12 @@
 
 #include "board/screens.h"
 #include "board/startup.h"
+#include "door/codec/coded_text.h"
 #include "door/input/line_editor.h"
 #include "door/input/pause.h"
 #include "door/input/prompt.h"
 #include "door/output/print_line.h"
 #include "door/output/text_output.h"
-#include "door/session/coded_text.h"
 #include "door/session/file_exists.h"
 #include "door/session/text_lines.h"
 
@@ -84,8 +84,8 @@ bool AskToPost() {
   int16_t length = 0;
   std::string allowed = "YyNn\r";
   door::GetInput("",
-                 door::CenterText("Would you like to enter a one-liner\x03"
-                                  "8?"),
+                 door::codec::CenterText("Would you like to enter a one-liner\x03"
+                                         "8?"),
                  answer, length, allowed);
   return UpperAscii(answer) == "Y";
 }

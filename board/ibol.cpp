@@ -5,6 +5,7 @@
 
 #include "board/line_rules.h"
 #include "door/codec/ascii.h"
+#include "door/codec/coded_text.h"
 #include "door/codec/decimal.h"
 #include "door/output/colors.h"
 #include "door/session/trim_text.h"
@@ -14,7 +15,7 @@ namespace {
 
 using door::codec::EqualIgnoringAsciiCase;
 
-constexpr char kColorCode = '\x03';
+using door::codec::kColorCode;
 constexpr char kEscape = '\x1b';
 constexpr char kBell = '\x07';
 constexpr char kTab = '\x09';
@@ -58,11 +59,6 @@ int SquaredDistance(int16_t a, int16_t b) {
   const Rgb& x = kVgaPalette[static_cast<size_t>(a)];
   const Rgb& y = kVgaPalette[static_cast<size_t>(b)];
   return (x.r - y.r) * (x.r - y.r) + (x.g - y.g) * (x.g - y.g) + (x.b - y.b) * (x.b - y.b);
-}
-
-char CodeCharacter(int16_t number) {
-  // The inverse of ColorCodeNumber over 0-36: "0"-"9", then "A" onwards.
-  return static_cast<char>(number < 10 ? '0' + number : 'A' + (number - 10));
 }
 
 // The pipe code at the start of `text` (0-23), or -1 when it holds none.
@@ -256,18 +252,16 @@ std::string BoardLineAsPipes(const std::string& board_line) {
   };
   std::vector<Cell> cells;
   std::optional<PipePair> pair;
-  std::string_view rest = board_line;
   // The display's walk: Ctrl-C and the one byte after it, whatever it is.
-  while (!rest.empty() && cells.size() < kIbolTextChars) {
-    const size_t code = rest.find(kColorCode);
-    for (char c : RemoveControls(rest.substr(0, code))) {
-      if (cells.size() == kIbolTextChars) break;
-      cells.push_back({c, pair});
-    }
-    if (code == std::string_view::npos) break;
-    if (code + 1 < rest.size()) pair = PipePairOf(rest[code + 1]);
-    rest.remove_prefix(std::min(code + 2, rest.size()));
-  }
+  door::codec::WalkCodedText(
+      board_line,
+      [&](std::string_view run) {
+        for (char c : RemoveControls(run)) {
+          if (cells.size() == kIbolTextChars) return;
+          cells.push_back({c, pair});
+        }
+      },
+      [&](char code) { pair = PipePairOf(code); });
   const auto shows = [](const Cell& cell) { return cell.byte != ' '; };
   const auto first = std::find_if(cells.begin(), cells.end(), shows);
   const auto last = std::find_if(cells.rbegin(), cells.rend(), shows).base();
@@ -419,7 +413,7 @@ std::string PipeToColorCodes(std::string_view text) {
       const int16_t number = NearestColorNumber(fore, back);
       if (number != written) {
         coded += kColorCode;
-        coded += CodeCharacter(number);
+        coded += door::codec::CodeCharacter(number);
         written = number;
       }
       changed = false;

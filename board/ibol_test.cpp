@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "door/codec/coded_text.h"
 #include "door/output/colors.h"
-#include "door/session/coded_text.h"
 
 namespace board {
 namespace {
@@ -11,9 +11,7 @@ namespace {
 // The 37 code characters in colour-number order.
 constexpr const char* kCodes = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[";
 
-std::string Code(char code) {
-  return std::string(1, '\x03') + code;
-}
+using door::codec::CodedColor;
 
 using Body = std::vector<std::string>;
 
@@ -120,8 +118,8 @@ TEST(ReadIbolPost, EachKnownWritersVariant) {
        {"Author: Ann", "Source: |11Red |15|17Blue", "Oneliner: |14yellow |10|16green|07 grey"},
        "Ann",
        "Red Blue",
-       Code('1') + "Red " + Code('4') + "Blue",
-       Code('2') + "yellow " + Code('9') + "green" + Code('0') + " grey"},
+       CodedColor('1') + "Red " + CodedColor('4') + "Blue",
+       CodedColor('2') + "yellow " + CodedColor('9') + "green" + CodedColor('0') + " grey"},
   };
   for (const auto& c : cases) {
     const IbolRead read = ReadIbolPost(Post(c.body));
@@ -236,7 +234,7 @@ TEST(ReadIbolPost, HostileTextComesOutBoundedAndClean) {
        "\x03"
        "4x\x03",
        "4x"},
-      {"Ctrl-C before a pipe code", "\x03|15x", Code('8') + "x"},
+      {"Ctrl-C before a pipe code", "\x03|15x", CodedColor('8') + "x"},
       {"C0 and DEL go, a tab is a blank", std::string("a\x01\x02\x07\x08\x0c\x7f\tb\0c", 11),
        "a bc"},
       {"code page 437 glyphs stay", "\xb3\xc4\xdb\x9b\xff", "\xb3\xc4\xdb\x9b\xff"},
@@ -268,15 +266,15 @@ TEST(ReadIbolPost, HostileTextComesOutBoundedAndClean) {
   Body twenty = {"Author: Ann", "Source: Far BBS"};
   for (int i = 0; i < 20; ++i) twenty.push_back("Oneliner: " + std::string(500, 'b'));
   read = ReadIbolPost(Post(twenty));
-  EXPECT_EQ(door::StripCodes(read.post.text).size(), kIbolTextChars);
+  EXPECT_EQ(door::codec::StripCodes(read.post.text).size(), kIbolTextChars);
   // Pipe codes count as nothing shown: the cut is by what shows.
   std::string coloured;
   for (int i = 0; i < 200; ++i) coloured += (i % 2 ? "|15x" : "|14y");
   read = ReadIbolPost(
       Post({"Author: Ann", "Source: |15" + std::string(100, 's'), "Oneliner: " + coloured}));
-  EXPECT_EQ(door::StripCodes(read.post.text).size(), 200u);
+  EXPECT_EQ(door::codec::StripCodes(read.post.text).size(), 200u);
   EXPECT_EQ(read.post.text.size(), 600u);
-  EXPECT_EQ(read.post.coded_source, Code('8') + std::string(kIbolSourceChars, 's'));
+  EXPECT_EQ(read.post.coded_source, CodedColor('8') + std::string(kIbolSourceChars, 's'));
   // A cut that ends on a blank leaves out the blank and the code in front of it.
   read = ReadIbolPost(Post({"Author: Ann", "Source: Far",
                             "Oneliner: " + std::string(kIbolTextChars - 1, 'a') + "|14 b"}));
@@ -319,7 +317,7 @@ TEST(PipeToColorCodes, EachOfTheTwentyFourCodes) {
       "0DEGJNRW";
   for (int code = 0; code < 24; ++code) {
     const std::string pipe = "|" + std::string(code < 10 ? "0" : "") + std::to_string(code);
-    EXPECT_EQ(PipeToColorCodes(pipe + "x"), Code(expected[code]) + "x") << pipe;
+    EXPECT_EQ(PipeToColorCodes(pipe + "x"), CodedColor(expected[code]) + "x") << pipe;
     EXPECT_EQ(PipePlain("a" + pipe + "b"), "ab") << pipe;
   }
 }
@@ -333,18 +331,20 @@ TEST(PipeToColorCodes, LiteralBarsAndCodesThatColourNothing) {
       {"no codes", "no codes", "no codes"},
       {"|24 |99 |1 |ab |", "|24 |99 |1 |ab |", "|24 |99 |1 |ab |"},
       {"a|", "a|", "a|"},
-      {"||15x", "|" + Code('8') + "x", "|x"},
-      {"|1|15x", "|1" + Code('8') + "x", "|1x"},
-      {"|015", Code('7') + "5", "5"},
+      {"||15x", "|" + CodedColor('8') + "x", "|x"},
+      {"|1|15x", "|1" + CodedColor('8') + "x", "|1x"},
+      {"|015", CodedColor('7') + "5", "5"},
       // Fore and back meet in one code; a code that colours nothing is left out.
-      {"|15|17x", Code('4') + "x", "x"},
-      {"|17|15x", Code('4') + "x", "x"},
+      {"|15|17x", CodedColor('4') + "x", "x"},
+      {"|17|15x", CodedColor('4') + "x", "x"},
       {"x|15", "x", "x"},
-      {"|14a|14b", Code('2') + "ab", "ab"},
-      {"|14a|07|14b", Code('2') + "ab", "ab"},
-      {"|14a|07 |14b", Code('2') + "a" + Code('0') + " " + Code('2') + "b", "a b"},
+      {"|14a|14b", CodedColor('2') + "ab", "ab"},
+      {"|14a|07|14b", CodedColor('2') + "ab", "ab"},
+      {"|14a|07 |14b", CodedColor('2') + "a" + CodedColor('0') + " " + CodedColor('2') + "b",
+       "a b"},
       // A background stays when the foreground changes.
-      {"|17a|14b|16c", Code('D') + "a" + Code('A') + "b" + Code('2') + "c", "abc"},
+      {"|17a|14b|16c", CodedColor('D') + "a" + CodedColor('A') + "b" + CodedColor('2') + "c",
+       "abc"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PipeToColorCodes(c.text), c.coded) << c.text;
@@ -402,14 +402,14 @@ TEST(WriteIbolPost, EachColourCodeAsItsPipePair) {
       "|14|23", "|15|23", "|07|16", "|14|16", "|15|16",
   };
   for (int number = 0; number < 37; ++number) {
-    const auto message = WriteIbolPost(Code(kCodes[number]) + "hi", "Ann", "Far BBS");
+    const auto message = WriteIbolPost(CodedColor(kCodes[number]) + "hi", "Ann", "Far BBS");
     ASSERT_TRUE(message) << kCodes[number];
     EXPECT_EQ(message->body, (Body{"Author: Ann", "Source: Far BBS",
                                    std::string("Oneliner: ") + pairs[number] + "hi"}))
         << kCodes[number];
   }
   // A code character outside the table is grey on black, as the board shows it.
-  EXPECT_EQ(WriteIbolPost(Code('a') + "hi", "Ann", "Far")->body.back(), "Oneliner: |07|16hi");
+  EXPECT_EQ(WriteIbolPost(CodedColor('a') + "hi", "Ann", "Far")->body.back(), "Oneliner: |07|16hi");
 }
 
 TEST(WriteIbolPost, FieldsAndLinesExactly) {
@@ -421,21 +421,23 @@ TEST(WriteIbolPost, FieldsAndLinesExactly) {
     std::string board_line;
     Body oneliners;
   } cases[] = {
-      {"a short line", Code('4') + "Hello from Zindo", {"|15|17Hello from Zindo"}},
+      {"a short line", CodedColor('4') + "Hello from Zindo", {"|15|17Hello from Zindo"}},
       {"no colour code", "plain", {"plain"}},
       {"codes inside the line",
-       Code('2') + "yellow " + Code('9') + "green" + Code('9') + " still",
+       CodedColor('2') + "yellow " + CodedColor('9') + "green" + CodedColor('9') + " still",
        {"|14|16yellow |10|16green still"}},
-      {"codes in a row: the last counts", Code('4') + Code('2') + "x", {"|14|16x"}},
-      {"Ctrl-C last selects nothing", Code('2') + "x\x03", {"|14|16x"}},
-      {"blanks around go, inside stay", Code('1') + "   a  b   ", {"|11|16a  b"}},
-      {"control bytes and sequences go", Code('1') + "a\x1b[2Jb\x07\x7f" + "c", {"|11|16abc"}},
-      {"a caller's bar goes as it is", Code('1') + "a|b |12", {"|11|16a|b |12"}},
+      {"codes in a row: the last counts", CodedColor('4') + CodedColor('2') + "x", {"|14|16x"}},
+      {"Ctrl-C last selects nothing", CodedColor('2') + "x\x03", {"|14|16x"}},
+      {"blanks around go, inside stay", CodedColor('1') + "   a  b   ", {"|11|16a  b"}},
+      {"control bytes and sequences go",
+       CodedColor('1') + "a\x1b[2Jb\x07\x7f" + "c",
+       {"|11|16abc"}},
+      {"a caller's bar goes as it is", CodedColor('1') + "a|b |12", {"|11|16a|b |12"}},
       {"78 characters: wrapped at the last blank within 60",
-       Code('8') + words,
+       CodedColor('8') + words,
        {"|15|16The quick brown fox jumps over the lazy dog and then", "it runs back home again!!"}},
       {"no blank: cut at 60 bytes",
-       Code('8') + std::string(70, 'x'),
+       CodedColor('8') + std::string(70, 'x'),
        {"|15|16" + std::string(54, 'x'), std::string(16, 'x')}},
       {"a blank just past 60 bytes",
        "\x03"
@@ -443,10 +445,10 @@ TEST(WriteIbolPost, FieldsAndLinesExactly) {
            std::string(54, 'x') + " yz",
        {"|15|16" + std::string(54, 'x'), "yz"}},
       {"a pipe pair is never split",
-       std::string(58, 'x') + Code('2') + "yy",
+       std::string(58, 'x') + CodedColor('2') + "yy",
        {std::string(58, 'x'), "|14|16yy"}},
       {"a pipe pair before the wrapping blank",
-       std::string(50, 'x') + Code('2') + " " + std::string(20, 'y'),
+       std::string(50, 'x') + CodedColor('2') + " " + std::string(20, 'y'),
        {std::string(50, 'x') + "|14|16", std::string(20, 'y')}},
   };
   for (const auto& c : cases) {
@@ -462,7 +464,7 @@ TEST(WriteIbolPost, FieldsAndLinesExactly) {
 }
 
 TEST(WriteIbolPost, NamesAndBoundsAndNothingToPost) {
-  auto message = WriteIbolPost(Code('1') + "x", "  " + std::string(300, 'n') + "\x1b[5m",
+  auto message = WriteIbolPost(CodedColor('1') + "x", "  " + std::string(300, 'n') + "\x1b[5m",
                                " My\x07 BBS " + std::string(300, 'b'));
   ASSERT_TRUE(message);
   EXPECT_EQ(message->from, std::string(kIbolFromChars, 'n'));
@@ -474,7 +476,7 @@ TEST(WriteIbolPost, NamesAndBoundsAndNothingToPost) {
 
   // 10 kB of text: ten lines of 60 bytes at most, no ends in any line.
   std::string big;
-  for (int i = 0; i < 1000; ++i) big += Code(kCodes[i % 37]) + "word ";
+  for (int i = 0; i < 1000; ++i) big += CodedColor(kCodes[i % 37]) + "word ";
   message = WriteIbolPost(big + std::string(10000, 'z'), "Ann", "Far");
   ASSERT_TRUE(message);
   EXPECT_EQ(message->body.size(), 2 + kIbolOneliners);
@@ -489,10 +491,10 @@ TEST(WriteIbolPost, NamesAndBoundsAndNothingToPost) {
   } none[] = {
       {"the board's empty place", " ", "Ann", "Far"},
       {"an empty line", "", "Ann", "Far"},
-      {"colour codes and blanks only", Code('4') + "  " + Code('5'), "Ann", "Far"},
-      {"control bytes only", Code('4') + "\x1b[2J\x07", "Ann", "Far"},
-      {"no author", Code('4') + "hi", "  ", "Far"},
-      {"no BBS name", Code('4') + "hi", "Ann", "\x07"},
+      {"colour codes and blanks only", CodedColor('4') + "  " + CodedColor('5'), "Ann", "Far"},
+      {"control bytes only", CodedColor('4') + "\x1b[2J\x07", "Ann", "Far"},
+      {"no author", CodedColor('4') + "hi", "  ", "Far"},
+      {"no BBS name", CodedColor('4') + "hi", "Ann", "\x07"},
   };
   for (const auto& c : none) {
     EXPECT_FALSE(WriteIbolPost(c.board_line, c.author, c.bbs)) << c.what;
@@ -508,18 +510,18 @@ TEST(IbolRoundTrip, WrittenThenReadGivesTheLineBack) {
     if (back == 'Y') back = '0';
     if (back == 'Z') back = '2';
     if (back == '[') back = '8';
-    const auto message = WriteIbolPost(Code(kCodes[number]) + "Hi there", "Ann", "Far BBS");
+    const auto message = WriteIbolPost(CodedColor(kCodes[number]) + "Hi there", "Ann", "Far BBS");
     ASSERT_TRUE(message);
     const IbolRead read = ReadIbolPost(*message);
     ASSERT_EQ(read.skip, IbolSkip::kNone) << kCodes[number];
     EXPECT_EQ(read.post.author, "Ann");
     EXPECT_EQ(read.post.source, "Far BBS");
-    EXPECT_EQ(read.post.text, Code(back) + "Hi there") << kCodes[number];
+    EXPECT_EQ(read.post.text, CodedColor(back) + "Hi there") << kCodes[number];
   }
   // Wrapped lines, several colours, code page 437 glyphs, bare CR ends.
-  const std::string line = Code('J') + "\xdb\xdb Zindo " + Code('1') +
-                           "says hello to every BBS of the network, near and far, " + Code('2') +
-                           "and wishes you well";
+  const std::string line = CodedColor('J') + "\xdb\xdb Zindo " + CodedColor('1') +
+                           "says hello to every BBS of the network, near and far, " +
+                           CodedColor('2') + "and wishes you well";
   const auto message = WriteIbolPost(line, "Ann", "Far BBS");
   ASSERT_TRUE(message);
   ASSERT_GT(message->body.size(), 3u);

@@ -1,9 +1,9 @@
 #include "board/line_rules.h"
 
 #include "board/startup.h"
+#include "door/codec/coded_text.h"
 #include "door/codec/decimal.h"
 #include "door/input/allowed_keys.h"
-#include "door/session/coded_text.h"
 #include "door/session/terminal_controls.h"
 
 namespace board {
@@ -55,14 +55,14 @@ std::optional<std::string> ForbiddenWordAmong(const std::vector<std::string>& wo
 }
 
 std::string ShownBoardLine(const std::string& line) {
-  return door::CenterText(door::StripTerminalControls(line));
+  return door::codec::CenterText(door::StripTerminalControls(line));
 }
 
 std::string CutShown(const std::string& text, size_t count) {
   std::string out;
   size_t shown = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x03') {
+    if (text[i] == door::codec::kColorCode) {
       // A code at the very end colours nothing and goes.
       if (i + 1 < text.size()) out += text.substr(i, 2);
       ++i;

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
+#include "door/codec/coded_text.h"
 #include "door/input/allowed_keys.h"
 #include "door/input/prompt.h"
 #include "door/output/text_output.h"
-#include "door/session/coded_text.h"
 #include "fuzz/fuzz_call.h"
 
 namespace {
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // The length was cut so that the guide line fits after the prompt.
-  const size_t visible = door::StripCodes(prompt).size();
+  const size_t visible = door::codec::StripCodes(prompt).size();
   FUZZ_CHECK(length >= 0);
   FUZZ_CHECK(static_cast<size_t>(length) + visible <= 78 || length == 0);
   const size_t limit = length != 0 ? static_cast<size_t>(length) : 1024;

@@ -13,7 +13,7 @@
 #include "board/board_settings.h"
 #include "board/ibol.h"
 #include "board/line_rules.h"
-#include "door/session/coded_text.h"
+#include "door/codec/coded_text.h"
 #include "door/session/ini_text.h"
 #include "fuzz/fuzz_call.h"
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const board::IbolRead read = board::ReadIbolPost({"IBBS1LINE", "x", "InterBBS Oneliner", lines});
   if (read.skip == board::IbolSkip::kNone) {
     const std::string line = board::BoardLineOf(read.post);
-    FUZZ_CHECK(door::StripCodes(line).size() <= board::kLineChars);
+    FUZZ_CHECK(door::codec::StripCodes(line).size() <= board::kLineChars);
     for (size_t i = 0; i < line.size(); ++i) {
       const unsigned char c = static_cast<unsigned char>(line[i]);
       if (c == 0x03) {
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const board::LineAuthor by{read.post.author, read.post.source, "", "1:2/3 00000001"};
     const std::string shown = board::WithAuthor(line, by);
-    FUZZ_CHECK(door::StripCodes(shown).size() <= board::kShownColumns);
+    FUZZ_CHECK(door::codec::StripCodes(shown).size() <= board::kShownColumns);
     FUZZ_CHECK(read.post.author.size() <= board::kIbolAuthorChars);
   }
 

@@ -5,9 +5,11 @@
 #include <limits>
 #include <string>
 
+#include "door/codec/coded_text.h"
 #include "door/codec/number_text.h"
 #include "door/output/colors.h"
 #include "door/output/screen_helpers.h"
+#include "door/output/sinks.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
@@ -20,15 +22,14 @@ constexpr int16_t kLastCard = 52;
 constexpr int kCardRows = 7;
 
 // The card back and the Joker carry their own colour (V, blue on grey) and
-// end with colour 0.
-// clang-format off
-constexpr const char* kBackTop = "\x03V\xda\xc2\xc2\xc2\xc2\xc2\xc2\xc2\xbf\x03" "0";
-constexpr const char* kBackMiddle = "\x03V\xc3\xc5\xc5\xc5\xc5\xc5\xc5\xc5\xb4\x03" "0";
-constexpr const char* kBackBottom = "\x03V\xc0\xc1\xc1\xc1\xc1\xc1\xc1\xc1\xd9\x03" "0";
-constexpr const char* kJokerName = "\x03V  Joker  \x03" "0";
-constexpr const char* kJokerBlank = "\x03V         \x03" "0";
-constexpr const char* kColorZero = "\x03" "0";  // every card ends in colour 0
-// clang-format on
+// end with colour 0, as every card does.
+constexpr char kPlainCardCode = 'V';
+constexpr char kCardEndCode = '0';
+constexpr const char* kBackTop = "\xda\xc2\xc2\xc2\xc2\xc2\xc2\xc2\xbf";
+constexpr const char* kBackMiddle = "\xc3\xc5\xc5\xc5\xc5\xc5\xc5\xc5\xb4";
+constexpr const char* kBackBottom = "\xc0\xc1\xc1\xc1\xc1\xc1\xc1\xc1\xd9";
+constexpr const char* kJokerName = "  Joker  ";
+constexpr const char* kJokerBlank = "         ";
 
 // The court cards' frame and name rows.
 constexpr const char* kCourtTop = "\xda\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xbf";
@@ -150,15 +151,21 @@ void DrawPlainCard(int16_t row, int16_t column, const char* top, const char* mid
                    const char* bottom) {
   for (int k = 0; k < kCardRows; ++k) {
     StartRow(row, column, k);
-    PrintText(k == 0 ? top : k == kCardRows - 1 ? bottom : middle);
+    PrintText(codec::CodedColor(kPlainCardCode) +
+              (k == 0               ? top
+               : k == kCardRows - 1 ? bottom
+                                    : middle) +
+              codec::CodedColor(kCardEndCode));
   }
   NewLine();
 }
 
 void DrawFace(int16_t row, int16_t column, int16_t value, const Suit& suit) {
-  // The sysop's own session sends nothing; the local screen takes the colour always.
-  if (DoorSession.LocalOnly == 0) SendString(AnsiColor(suit.fore, kFaceBackground));
-  platform::Screen().SetColor(suit.fore, kFaceBackground);
+  // The door's screen model takes the colour always, a caller without ANSI
+  // and the console never.
+  const Sinks on_screen = Sinks::DoorScreen();
+  on_screen.ToCaller(AnsiColor(suit.fore, kFaceBackground));
+  on_screen.screen()->SetColor(suit.fore, kFaceBackground);
 
   const std::string label = Label(value);
   // The label's room: "10" takes one blank more than the others.
@@ -176,7 +183,7 @@ void DrawFace(int16_t row, int16_t column, int16_t value, const Suit& suit) {
   PrintText(label);
   PutSuit(suit.glyph);
 
-  PrintText(kColorZero);
+  PrintText(codec::CodedColor(kCardEndCode));
   NewLine();
 }
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "door/codec/coded_text.h"
 #include "door/input/erase_chars.h"
+#include "door/output/sinks.h"
 #include "door/output/text_output.h"
-#include "door/platform/machine.h"
-#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -25,13 +25,9 @@ constexpr unsigned char kScanDelete = 83;
 // The cursor `columns` to the right (left when negative) on both screens,
 // `bytes` being what moves it on the caller's terminal.
 void MoveCursor(int columns, const std::string& bytes) {
-  if (DoorSession.DirectVideo != 0) {
-    auto& screen = platform::Screen();
+  Sinks::Door().DrawThenSend(bytes, [columns](codec::LocalScreen& screen) {
     screen.Locate(screen.Row(), screen.Col() + columns);
-    SendString(bytes);
-  } else {
-    PrintConsole(bytes);
-  }
+  });
 }
 
 // An ANSI cursor move of `count` columns, `final` 'C' (right) or 'D' (left).
@@ -83,7 +79,7 @@ EditedLine::EditedLine(std::string mask, size_t limit, size_t room)
     : mask_(std::move(mask)),
       limit_(limit),
       room_(room),
-      one_column_(mask_.empty() || StripCodes(mask_).size() == 1) {}
+      one_column_(mask_.empty() || codec::StripCodes(mask_).size() == 1) {}
 
 void EditedLine::Take(const std::string& key) {
   const size_t size = text_.size();

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "door/codec/ascii.h"
+#include "door/codec/coded_text.h"
 #include "door/input/allowed_keys.h"
 #include "door/input/edited_line.h"
 #include "door/input/erase_chars.h"
@@ -12,9 +13,9 @@
 #include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
 #include "door/link/status_line.h"
+#include "door/output/sinks.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
-#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -48,7 +49,7 @@ bool NeverTyped(char key) {
 
 // The screens' cursor is shown only while the sysop's side draws it itself.
 void ShowLocalCursor(bool visible) {
-  if (DoorSession.DirectVideo != 0) platform::Screen().ShowCursor(visible);
+  Sinks::Door().OnScreenOnly([visible](codec::LocalScreen& screen) { screen.ShowCursor(visible); });
 }
 
 // A typed character on both screens: the mask when there is one, or else the
@@ -73,7 +74,7 @@ int32_t WholeSeconds(double seconds) {
 void EditLine(const std::string& mask, const std::string& prompt, std::string& result,
               int16_t& length, std::string& allowed, bool watched) {
   CompleteAllowedKeys(allowed, true);
-  const size_t visible = StripCodes(prompt).size();
+  const size_t visible = codec::StripCodes(prompt).size();
 
   // The guide line must fit after the prompt. A prompt as wide as the room
   // or wider leaves none, and a negative length asks for none: both mean a

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "door/codec/coded_text.h"
 #include "door/input/allowed_keys.h"
 #include "door/input/prompt.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
-#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
 #include "testing/caller_key_cases.h"
@@ -146,7 +146,7 @@ TEST(BoardPrompts, EachTakesWhatTheBoardExpects) {
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(length, c.length_after) << c.what;
     EXPECT_EQ(testing::ScreenRow(1), c.first_row) << c.what;
-    const std::string typing_row = StripCodes(c.prompt) + " " + c.result;
+    const std::string typing_row = codec::StripCodes(c.prompt) + " " + c.result;
     EXPECT_EQ(m.screen().RowText(2), typing_row + std::string(80 - typing_row.size(), ' '))
         << c.what;
   }
@@ -161,7 +161,7 @@ TEST_F(LineEditorTest, NoGuideLineStillStartsAFreshLine) {
   EXPECT_EQ(m.line.sent, "\r\n" + std::string(21, ' ') + "Would you like to enter a one-liner" +
                              "\x1b[0;1;37;40m" + "? n\r\n");
   EXPECT_EQ(testing::ScreenRow(1), "Welcome!");
-  EXPECT_EQ(testing::ScreenRow(2), StripCodes(kPostPrompt) + " n");
+  EXPECT_EQ(testing::ScreenRow(2), codec::StripCodes(kPostPrompt) + " n");
 }
 
 TEST_F(LineEditorTest, GuideLineWithoutAnsiCarriesNoEscape) {

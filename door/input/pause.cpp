@@ -4,13 +4,13 @@
 #include <limits>
 #include <string>
 
+#include "door/codec/coded_text.h"
 #include "door/input/erase_chars.h"
 #include "door/input/idle_count.h"
 #include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
-#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 
 namespace door {
@@ -36,7 +36,7 @@ const platform::GlobalKept plain_color_kept("kPlainColor, a constant", kPlainCol
 void Pause() {
   if (DoorSession.PausePrompt.empty()) DoorSession.PausePrompt = kDefaultPausePrompt;
   // Colour 0 first, so the centring blanks are plain on both screens.
-  PrintText(kPlainColor + CenterText(DoorSession.PausePrompt));
+  PrintText(kPlainColor + codec::CenterText(DoorSession.PausePrompt));
   IdleCount idle;
   for (;;) {
     // A resumed carrier loss leaves the prompt where it is.
@@ -48,7 +48,7 @@ void Pause() {
       continue;
     }
     // As many columns as the prompt filled: the blanks and the visible text.
-    const size_t columns = CenterText(StripCodes(DoorSession.PausePrompt)).size();
+    const size_t columns = codec::CenterText(codec::StripCodes(DoorSession.PausePrompt)).size();
     const size_t most = static_cast<size_t>(std::numeric_limits<int16_t>::max());
     EraseChars(static_cast<int16_t>(columns < most ? columns : most));
     return;

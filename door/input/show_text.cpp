@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "door/codec/coded_text.h"
 #include "door/input/pause.h"
 #include "door/output/art_file.h"
 #include "door/output/text_output.h"
@@ -22,7 +23,7 @@ void ShowTextLine(ArtFile& file) {
   while (!line_ended) {
     pending.append(file.NextPiece(line_ended));
     if (line_ended) break;
-    const size_t take = pending.size() - (EndsInsideColorCode(pending) ? 1 : 0);
+    const size_t take = pending.size() - (codec::EndsInsideColorCode(pending) ? 1 : 0);
     if (take == 0) continue;
     PrintText(pending.substr(0, take));
     pending.erase(0, take);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "door/codec/coded_text.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "door/session/errors.h"
@@ -20,10 +21,7 @@ using testing::ExpectCell;
 
 using door::testing::ScreenRow;
 
-// A colour code: Ctrl-C and its code character.
-std::string Code(char code) {
-  return std::string(1, '\x03') + code;
-}
+using door::codec::CodedColor;
 
 std::string Repeat(const std::string& piece, int times) {
   std::string text;
@@ -130,7 +128,7 @@ TEST_F(ShowTextTest, LinesEndAtCarriageReturnAndCarryColourCodes) {
     EXPECT_EQ(m.line.sent, c.sent) << c.what;
   }
   m.screen().Reset();
-  dir.Write("T.TXT", Code('4') + "Hi\r\n");
+  dir.Write("T.TXT", CodedColor('4') + "Hi\r\n");
   ShowText("T.TXT", 0, 0);
   ExpectCell(1, 1, 'H', 15, 1);
   ExpectCell(1, 2, 'i', 15, 1);
@@ -142,7 +140,7 @@ TEST_F(ShowTextTest, ALongLineGoesWholeAndKeepsACodeAcrossTheReadBlock) {
   // The Ctrl-C is the last byte of the first 4096-byte block, its code
   // character the first of the next.
   const std::string start(4095, 'x');
-  dir.Write("LONG.TXT", start + Code('4') + "y" + std::string(10000, 'z') + "\r\nend\r\n");
+  dir.Write("LONG.TXT", start + CodedColor('4') + "y" + std::string(10000, 'z') + "\r\nend\r\n");
   ShowText("LONG.TXT", 0, 0);
   // Colour 4 has a background: it ends before the line does.
   EXPECT_EQ(m.line.sent,
@@ -185,7 +183,7 @@ TEST_F(ShowTextTest, EmptyFileOrDirectoryCountsAsMissing) {
 
 TEST_F(ShowTextTest, OnConsoleDeviceTheConsoleGetsTheCallersBytes) {
   DoorSession.DirectVideo = 0;
-  dir.Write("T.TXT", Code('2') + "one\r\ntwo\r\n");
+  dir.Write("T.TXT", CodedColor('2') + "one\r\ntwo\r\n");
   ShowText("T.TXT", 0, 0);
   EXPECT_EQ(m.line.sent, "\x1b[0;1;33;40mone\r\ntwo\r\n");
   EXPECT_EQ(m.console.written, m.line.sent);

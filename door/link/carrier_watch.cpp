@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "door/codec/coded_text.h"
 #include "door/platform/machine.h"
 #include "door/platform/process.h"
-#include "door/session/coded_text.h"
 #include "door/session/door_session.h"
 #include "door/session/door_shutdown.h"
 #include "door/session/errors.h"
@@ -25,7 +25,7 @@ int16_t CarrierCheck(int16_t trap) {
   auto& screen = platform::Screen();
   screen.SetColor(12, 0);
   screen.NewLine();
-  screen.Write(CenterText("(**CARRIER DROPPED**)"));
+  screen.Write(codec::CenterText("(**CARRIER DROPPED**)"));
   screen.NewLine();
   screen.SetColor(7, 0);
   DoorShutdown();

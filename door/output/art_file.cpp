@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "door/codec/coded_text.h"
 #include "door/link/carrier_watch.h"
 #include "door/link/key_poll.h"
 #include "door/output/text_output.h"
@@ -13,15 +14,9 @@
 namespace door {
 namespace {
 
-constexpr char kColorCode = '\x03';
 constexpr char kCarriageReturn = '\x0d';
 constexpr char kLineFeed = '\x0a';
 constexpr char kCtrlZ = '\x1a';  // the end of a DOS text file; a description record may follow
-
-// A colour code: Ctrl-C and its code character.
-std::string Code(char code) {
-  return std::string(1, kColorCode) + code;
-}
 
 }  // namespace
 
@@ -94,20 +89,9 @@ bool ArtFile::Fill() {
   }
 }
 
-bool EndsInsideColorCode(std::string_view text) {
-  bool in_code = false;
-  for (char c : text) {
-    if (in_code) {
-      in_code = false;
-    } else if (c == kColorCode) {
-      in_code = true;
-    }
-  }
-  return in_code;
-}
-
 void ReportMissingFile(const std::string& name) {
-  PrintText(Code('2') + name + " " + Code('6') + "NOT" + Code('2') + " Found!");
+  using codec::CodedColor;
+  PrintText(CodedColor('2') + name + " " + CodedColor('6') + "NOT" + CodedColor('2') + " Found!");
   Beep();
   NewLine();
 }

@@ -49,10 +49,6 @@ class ArtFile {
   bool drop_line_feed_ = false;  // a CR was the last byte taken
 };
 
-// Whether the text ends with a Ctrl-C whose code character has not come yet:
-// a long line printed in pieces must not be cut there.
-bool EndsInsideColorCode(std::string_view text);
-
 // The message for an art or text file that is missing, empty or unreadable:
 // the name in yellow, "NOT" blinking red, " Found!" in yellow, the bell and a
 // line end. The colour stays yellow afterwards.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "door/codec/coded_text.h"
 #include "door/output/ansi_emulator.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
@@ -20,10 +21,7 @@ using testing::ExpectCell;
 
 using door::testing::ScreenRow;
 
-// A colour code: Ctrl-C and its code character.
-std::string Code(char code) {
-  return std::string(1, '\x03') + code;
-}
+using door::codec::CodedColor;
 
 class ShowArtTest : public ::testing::Test {
  protected:
@@ -89,7 +87,7 @@ TEST_F(ShowArtTest, CallerGetsTheBytesWithCrLfLineEnds) {
       {"nothing after Ctrl-Z", "one\r\n\x1aSAUCE00 record", "one\r\n"},
       {"Ctrl-Z inside a line", "one\r\ntw\x1ao\r\n", "one\r\ntw\r\n"},
       {"only Ctrl-Z", "\x1a\r\nx", ""},
-      {"colour codes are not interpreted", Code('5') + "x\r\n", Code('5') + "x\r\n"},
+      {"colour codes are not interpreted", CodedColor('5') + "x\r\n", CodedColor('5') + "x\r\n"},
       {"every other byte unchanged", std::string("\x00\x07\x08\x0c\xb3\xdb\xff", 7),
        std::string("\x00\x07\x08\x0c\xb3\xdb\xff\r\n", 9)},
   };
@@ -218,7 +216,7 @@ TEST_F(ShowArtTest, LocalSessionDrawsAndSendsNothing) {
 
 TEST_F(ShowArtTest, ConsoleModePrintsLinesAsColourCodedText) {
   DoorSession.DirectVideo = 0;
-  dir.Write("TOP.ASC", Code('5') + "Hi\r\nthere");
+  dir.Write("TOP.ASC", CodedColor('5') + "Hi\r\nthere");
   ShowArt("TOP.ASC", 0);
   EXPECT_EQ(m.console.written, "\x1b[0;32;40mHi\r\nthere\r\n");
   EXPECT_EQ(m.line.sent, "\x1b[0;32;40mHi\r\nthere\r\n");
@@ -229,7 +227,7 @@ TEST_F(ShowArtTest, ConsoleModeNeverCutsAColourCodeFromItsCharacter) {
   DoorSession.DirectVideo = 0;
   // The Ctrl-C is the last byte of the first 64 KiB of the line.
   std::string before(65535, 'a');
-  dir.Write("BIG.ASC", before + Code('5') + "b\r\n");
+  dir.Write("BIG.ASC", before + CodedColor('5') + "b\r\n");
   ShowArt("BIG.ASC", 0);
   EXPECT_EQ(m.console.written, before + "\x1b[0;32;40mb\r\n");
   EXPECT_EQ(m.line.sent, m.console.written);

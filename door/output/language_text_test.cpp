@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/coded_text.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "door/session/end_time.h"
@@ -18,10 +19,7 @@ namespace {
 
 using door::testing::ScreenRow;
 
-// A colour code: Ctrl-C and its code character.
-std::string Code(char code) {
-  return std::string(1, '\x03') + code;
-}
+using door::codec::CodedColor;
 
 class ShowLanguageTextTest : public ::testing::Test {
  protected:
@@ -45,7 +43,7 @@ class ShowLanguageTextTest : public ::testing::Test {
 };
 
 TEST_F(ShowLanguageTextTest, PrintsTheLinesOfTheAskedSection) {
-  dir.Write("LINER.LAN", "~1\r\nFirst line\r\n" + Code('2') + "Second\r\n~2\r\nOnly\r\n");
+  dir.Write("LINER.LAN", "~1\r\nFirst line\r\n" + CodedColor('2') + "Second\r\n~2\r\nOnly\r\n");
   EXPECT_EQ(Section(1), "First line\r\n\x1b[0;1;33;40mSecond\r\n");
   EXPECT_EQ(ScreenRow(1), "First line");
   EXPECT_EQ(ScreenRow(2), "Second");

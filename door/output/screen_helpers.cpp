@@ -7,6 +7,7 @@
 #include "door/codec/number_text.h"
 #include "door/link/carrier_watch.h"
 #include "door/output/colors.h"
+#include "door/output/sinks.h"
 #include "door/output/text_output.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
@@ -47,69 +48,70 @@ void FrameRow(int32_t row, int16_t left, int32_t width, const std::string& first
 
 }  // namespace
 
-void ClearScreen() {
-  if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
-  const std::string clear = DoorSession.AnsiOn != 0 ? "\x1b[2J" : "\x0c";
-  if (DoorSession.DirectVideo == 0) {
-    PrintConsole(clear);
-    return;
-  }
-  SendString(clear);
-  auto& screen = platform::Screen();
-  if (DoorSession.StatusLineOn != 0) {
-    // The status row stays; only the rows above it are cleared, whatever
-    // the text area happens to be at this moment.
-    const int top = screen.TextTop();
-    const int bottom = screen.TextBottom();
-    screen.SetTextArea(1, kLastTextRow);
-    screen.ClearTextArea();
-    screen.SetTextArea(top, bottom);
-    screen.Locate(1, 1);
-  } else {
-    screen.ClearAll();
-  }
+void ClearScreen(const Sinks& out) {
+  if (!out.CallerHere()) return;
+  const std::string clear = out.Ansi() ? "\x1b[2J" : "\x0c";
+  const bool status_line_on = out.StatusLineOn();
+  out.SendThenDraw(clear, [status_line_on](codec::LocalScreen& screen) {
+    if (status_line_on) {
+      // The status row stays; only the rows above it are cleared, whatever
+      // the text area happens to be at this moment.
+      const int top = screen.TextTop();
+      const int bottom = screen.TextBottom();
+      screen.SetTextArea(1, kLastTextRow);
+      screen.ClearTextArea();
+      screen.SetTextArea(top, bottom);
+      screen.Locate(1, 1);
+    } else {
+      screen.ClearAll();
+    }
+  });
 }
 
-void GotoXY(int16_t row, int16_t col) {
+void GotoXY(const Sinks& out, int16_t row, int16_t col) {
   // The digits go without sign: a negative row reaches the caller as its
   // digits, as it always has.
   const std::string sequence = "\x1b[" + NumberText(row) + ";" + NumberText(col) + "H";
-  SendString(sequence);
-  if (DoorSession.DirectVideo == 0) {
-    ConsoleWrite(sequence);
-    return;
-  }
-  // The local cursor cannot leave the screen: a position outside it is put
-  // on its nearest edge, so rows past 25 count as row 25.
-  const int r = Clamp(row, 1, codec::kScreenRows);
-  const int c = Clamp(col, 1, codec::kScreenCols);
-  auto& screen = platform::Screen();
-  if (DoorSession.StatusLineOn != 0 && r == kStatusRow) {
-    // Row 25 is the sysop's status row: the text moves up one row instead,
-    // so the caller's last row and the sysop's last text row show the same.
-    screen.Locate(kLastTextRow, codec::kScreenCols);
-    screen.NewLine();
-    screen.Locate(kLastTextRow, c);
-  } else {
-    screen.Locate(r, c);
-  }
+  out.ToCaller(sequence);
+  const bool status_line_on = out.StatusLineOn();
+  out.ToSysop(sequence, [row, col, status_line_on](codec::LocalScreen& screen) {
+    // The local cursor cannot leave the screen: a position outside it is put
+    // on its nearest edge, so rows past 25 count as row 25.
+    const int r = Clamp(row, 1, codec::kScreenRows);
+    const int c = Clamp(col, 1, codec::kScreenCols);
+    if (status_line_on && r == kStatusRow) {
+      // Row 25 is the sysop's status row: the text moves up one row instead,
+      // so the caller's last row and the sysop's last text row show the same.
+      screen.Locate(kLastTextRow, codec::kScreenCols);
+      screen.NewLine();
+      screen.Locate(kLastTextRow, c);
+    } else {
+      screen.Locate(r, c);
+    }
+  });
+}
+
+void ClearScreen() {
+  ClearScreen(Sinks::Door());
+}
+
+void GotoXY(int16_t row, int16_t col) {
+  GotoXY(Sinks::Door(), row, col);
 }
 
 void SetColor(int16_t fore, int16_t back) {
-  if (DoorSession.AnsiOn == 0) return;
-  if (DoorSession.DirectVideo == 0) {
-    PrintConsole(AnsiColor(fore, back));
-    return;
-  }
-  SendString(AnsiColor(fore, back));
-  platform::Screen().SetColor(fore, back);
+  SetColorPair(Sinks::Door(), fore, back);
 }
 
 void DrawBox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t fore, int16_t back) {
   // A frame is drawn with cursor positioning, which only an ANSI caller has.
   if (DoorSession.AnsiOn == 0) return;
-  SendString(AnsiColor(fore, back));
-  platform::Screen().SetColor(fore, back);
+  // The frame's colour reaches the door's screen model even when the sysop's
+  // side is the console, and the console does not get it: door programs'
+  // frames have always been drawn so.
+  const Sinks on_screen = Sinks::DoorScreen();
+  on_screen.ToCaller(AnsiColor(fore, back));
+  on_screen.screen()->SetColor(fore, back);
 
   // The frame ends one row above `bottom` and one column left of `right`;
   // door programs place their frames by that rule.
@@ -122,12 +124,8 @@ void DrawBox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t f
   }
   FrameRow(int32_t{top} + height - 1, left, width, "\xc8", '\xcd', "\xbc");
 
-  if (DoorSession.DirectVideo != 0) {
-    platform::Screen().SetColor(7, 0);
-    SendString(AnsiColor(7, 0));
-  } else {
-    PrintConsole("\x1b[0m");
-  }
+  Sinks::Door().DrawThenSend(AnsiColor(7, 0),
+                             [](codec::LocalScreen& screen) { screen.SetColor(7, 0); });
   NewLine();
 }
 
@@ -136,18 +134,15 @@ void RainbowText(const std::string& text, int16_t& fore, int16_t back) {
   // 16 is let through: the first character then blinks in black before the
   // colours step on from 9. Door programs have always shown it so.
   if (fore < 9 || fore > 16) fore = 9;
+  const Sinks out = Sinks::Door();
   for (char c : text) {
-    if (CarrierCheck(DoorSession.TrapErrors) == 0) return;
-    const std::string one(1, c);
+    if (!out.CallerHere()) return;
     // Each character carries its own full colour, so a caller's terminal
     // that dropped a byte is right again at the next character.
-    if (DoorSession.DirectVideo != 0) {
-      platform::Screen().SetColor(fore, back);
-      platform::Screen().Write(one);
-      SendString(AnsiColor(fore, back) + one);
-    } else {
-      PrintConsole(AnsiColor(fore, back) + one);
-    }
+    out.DrawThenSend(AnsiColor(fore, back) + c, [fore, back, c](codec::LocalScreen& screen) {
+      screen.SetColor(fore, back);
+      screen.Write(std::string_view(&c, 1));
+    });
     ++fore;
     if (fore >= 16) fore = 9;
   }

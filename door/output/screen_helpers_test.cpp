@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/coded_text.h"
 #include "door/link/status_line.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
@@ -27,10 +28,7 @@ std::string Cup(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
 
-// A colour code: Ctrl-C and its code character.
-std::string Code(char code) {
-  return std::string(1, '\x03') + code;
-}
+using door::codec::CodedColor;
 
 size_t Count(const std::string& text, const std::string& piece) {
   size_t n = 0;
@@ -427,7 +425,7 @@ class FlushRecordingLine : public testing::MemoryLine {
 };
 
 TEST_F(ScreenHelpersTest, SlowPrintShowsAColourCodeCharacterAsText) {
-  SlowPrint(Code('5') + "Hi");
+  SlowPrint(CodedColor('5') + "Hi");
   EXPECT_EQ(m.line.sent, "5Hi");
   EXPECT_EQ(ScreenRow(1), "5Hi");
   ExpectCell(1, 1, '5', 7, 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/codec/coded_text.h"
 #include "door/output/print_line.h"
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
@@ -21,10 +22,7 @@ using testing::ExpectCell;
 
 using door::testing::ScreenRow;
 
-// A colour code: Ctrl-C and its code character.
-std::string Code(char code) {
-  return std::string(1, '\x03') + code;
-}
+using door::codec::CodedColor;
 
 class TextOutputTest : public ::testing::Test {
  protected:
@@ -47,14 +45,16 @@ struct CallerBytes {
 
 std::vector<CallerBytes> CallerBytesTable() {
   return {
-      {"prompt in green", [] { PrintText(Code('5') + "Press (Enter) to continue..."); },
+      {"prompt in green", [] { PrintText(CodedColor('5') + "Press (Enter) to continue..."); },
        "\x1b[0;32;40mPress (Enter) to continue...", "Press (Enter) to continue..."},
-      {"two colours", [] { PrintText(" " + Code('6') + "NOT" + Code('2') + " Found!"); },
+      {"two colours",
+       [] { PrintText(" " + CodedColor('6') + "NOT" + CodedColor('2') + " Found!"); },
        " \x1b[0;1;5;31;40mNOT\x1b[0;1;33;40m Found!", " NOT Found!"},
       {"new line", [] { NewLine(); }, "\r\n", "\r\n"},
       {"bell", [] { Beep(); }, "\x07", "\x07"},
-      {"printed line", [] { PrintLine(Code('5') + "Hi", 0, 1); }, "\x1b[0;32;40mHi\r\n", "Hi\r\n"},
-      {"line with bell: text, CR LF, BEL", [] { PrintLine(Code('5') + "Hi", -1, -1); },
+      {"printed line", [] { PrintLine(CodedColor('5') + "Hi", 0, 1); }, "\x1b[0;32;40mHi\r\n",
+       "Hi\r\n"},
+      {"line with bell: text, CR LF, BEL", [] { PrintLine(CodedColor('5') + "Hi", -1, -1); },
        "\x1b[0;32;40mHi\r\n\x07", "Hi\r\n\x07"},
       {"line without end", [] { PrintLine("Hi", 0, 0); }, "Hi", "Hi"},
       {"form feed: clear and home for an ANSI terminal",
@@ -66,29 +66,30 @@ std::vector<CallerBytes> CallerBytesTable() {
        "a\x1b[2J\x1b[Hb\x1b[2J\x1b[H",
        "a\x0c"
        "b\x0c"},
-      {"a background ends before the line does", [] { PrintLine(Code('4') + "hi", 0, 1); },
+      {"a background ends before the line does", [] { PrintLine(CodedColor('4') + "hi", 0, 1); },
        "\x1b[0;1;37;44mhi\x1b[0m\r\n", "hi\r\n"},
-      {"so does one set by a line that is only its code", [] { PrintLine(Code('Q'), 0, 1); },
+      {"so does one set by a line that is only its code", [] { PrintLine(CodedColor('Q'), 0, 1); },
        "\x1b[0;30;43m\x1b[0m\r\n", "\r\n"},
-      {"a colour on black goes on", [] { PrintLine(Code('1') + "hi", 0, 1); },
+      {"a colour on black goes on", [] { PrintLine(CodedColor('1') + "hi", 0, 1); },
        "\x1b[0;1;36;40mhi\r\n", "hi\r\n"},
-      {"so does a bright one", [] { PrintLine(Code('8') + "hi", 0, 1); }, "\x1b[0;1;37;40mhi\r\n",
-       "hi\r\n"},
-      {"a flashing colour ends before the line does", [] { PrintLine(Code('6') + "hi", 0, 1); },
-       "\x1b[0;1;5;31;40mhi\x1b[0m\r\n", "hi\r\n"},
-      {"so does flashing grey", [] { PrintLine(Code('Y') + "hi", 0, 1); },
+      {"so does a bright one", [] { PrintLine(CodedColor('8') + "hi", 0, 1); },
+       "\x1b[0;1;37;40mhi\r\n", "hi\r\n"},
+      {"a flashing colour ends before the line does",
+       [] { PrintLine(CodedColor('6') + "hi", 0, 1); }, "\x1b[0;1;5;31;40mhi\x1b[0m\r\n", "hi\r\n"},
+      {"so does flashing grey", [] { PrintLine(CodedColor('Y') + "hi", 0, 1); },
        "\x1b[0;5;37;40mhi\x1b[0m\r\n", "hi\r\n"},
       {"reverse video is a background",
        [] {
-         PrintText(Code('U') + "r");
+         PrintText(CodedColor('U') + "r");
          NewLine();
        },
        "\x1b[0;7mr\x1b[0m\r\n", "r\r\n"},
       {"plain text once", [] { PrintText("plain"); }, "plain", "plain"},
-      {"a code is one character", [] { PrintText(Code('1') + "2"); }, "\x1b[0;1;36;40m2", "2"},
+      {"a code is one character", [] { PrintText(CodedColor('1') + "2"); }, "\x1b[0;1;36;40m2",
+       "2"},
       {"trailing Ctrl-C", [] { PrintText("abc\x03"); }, "abc", "abc"},
       {"lone Ctrl-C", [] { PrintText("\x03"); }, "", ""},
-      {"code outside the table", [] { PrintText(Code('a') + "X"); }, "\x1b[0mX", "X"},
+      {"code outside the table", [] { PrintText(CodedColor('a') + "X"); }, "\x1b[0mX", "X"},
       {"empty text", [] { PrintText(""); }, "", ""},
   };
 }
@@ -113,7 +114,7 @@ TEST_F(TextOutputTest, CallerWithoutAnsiGetsOnlyTheText) {
 }
 
 TEST_F(TextOutputTest, LocalScreenShowsTextInItsColours) {
-  PrintText(Code('5') + "Go" + Code('4') + "On" + Code('Y') + "!");
+  PrintText(CodedColor('5') + "Go" + CodedColor('4') + "On" + CodedColor('Y') + "!");
   EXPECT_EQ(ScreenRow(1), "GoOn!");
   ExpectCell(1, 1, 'G', 2, 0);
   ExpectCell(1, 2, 'o', 2, 0);
@@ -128,7 +129,7 @@ TEST_F(TextOutputTest, LocalScreenShowsTextInItsColours) {
 
 TEST_F(TextOutputTest, LocalScreenIgnoresCodesWithoutAnsi) {
   DoorSession.AnsiOn = 0;
-  PrintText(Code('5') + "Go" + Code('4') + "On");
+  PrintText(CodedColor('5') + "Go" + CodedColor('4') + "On");
   EXPECT_EQ(ScreenRow(1), "GoOn");
   for (int col = 1; col <= 4; ++col) ExpectCell(1, col, ScreenRow(1)[col - 1], 7, 0);
 }
@@ -160,7 +161,7 @@ class SpyLine : public testing::MemoryLine {
 TEST_F(TextOutputTest, LocalPieceFirstThenCallerAndCallerColourFirstThenLocal) {
   SpyLine spy;
   platform::InstallLine(&spy);
-  PrintText("ab" + Code('5') + "c");
+  PrintText("ab" + CodedColor('5') + "c");
   ASSERT_EQ(spy.sent, "ab\x1b[0;32;40mc");
   // "ab" is on the sysop's screen before its first byte goes out.
   EXPECT_EQ(spy.moments[0].col, 3);
@@ -176,7 +177,7 @@ TEST_F(TextOutputTest, LocalPieceFirstThenCallerAndCallerColourFirstThenLocal) {
 
 TEST_F(TextOutputTest, ConsoleModeWritesTheCallersBytesToTheConsole) {
   DoorSession.DirectVideo = 0;
-  PrintText(Code('5') + "Hi" + Code('2') + "!");
+  PrintText(CodedColor('5') + "Hi" + CodedColor('2') + "!");
   NewLine();
   Beep();
   EXPECT_EQ(m.console.written, "\x1b[0;32;40mHi\x1b[0;1;33;40m!\r\n");
@@ -191,7 +192,7 @@ TEST_F(TextOutputTest, ConsoleModeWritesTheCallersBytesToTheConsole) {
 TEST_F(TextOutputTest, ConsoleModeWithoutAnsiDropsCodes) {
   DoorSession.DirectVideo = 0;
   DoorSession.AnsiOn = 0;
-  PrintText(Code('5') + "Hi\x03");
+  PrintText(CodedColor('5') + "Hi\x03");
   ConsoleColorCode(5);
   EXPECT_EQ(m.console.written, "Hi");
   EXPECT_EQ(m.line.sent, "Hi");
@@ -234,7 +235,7 @@ TEST_F(TextOutputTest, SendStringSendsEveryByteUnchanged) {
 
 TEST_F(TextOutputTest, LocalSessionSendsNothingButDrawsLocally) {
   DoorSession.LocalOnly = -1;
-  PrintText(Code('5') + "Hi");
+  PrintText(CodedColor('5') + "Hi");
   NewLine();
   Beep();
   SendChar("x");
@@ -275,7 +276,7 @@ TEST_F(TextOutputTest, TrappedCarrierLossOutputsNothing) {
     if (code == kErrorCarrierLost) ++raised;
   });
   m.line.carrier = false;
-  PrintText(Code('5') + "Hi");
+  PrintText(CodedColor('5') + "Hi");
   SendChar("x");
   DoorSession.DirectVideo = 0;
   PrintText("there");
@@ -299,7 +300,7 @@ TEST_F(TextOutputTest, PrintLineChecksTheTimeAndDrawsTheStatusLine) {
   DoorSession.ProgramName = "Zindo v2.00b";
   DoorSession.StatusFore = 14;
   DoorSession.StatusBack = 1;
-  PrintLine(Code('5') + "Hi", 0, 1);
+  PrintLine(CodedColor('5') + "Hi", 0, 1);
   EXPECT_EQ(DoorSession.SecondsLeft, 3600);
   EXPECT_NE(ScreenRow(25).find("JOHN SMITH"), std::string::npos);
   // The status line leaves the local colour as the caller's terminal has it.
@@ -314,7 +315,7 @@ TEST_F(TextOutputTest, PrintLineChecksTheTimeAndDrawsTheStatusLine) {
 TEST_F(TextOutputTest, BothScreensAgreeOnTheColourAfterALine) {
   DoorSession.StatusLineOn = -1;
   DoorSession.ProgramName = "Zindo v2.00b";
-  PrintLine(Code('1') + "cyan", 0, 1);
+  PrintLine(CodedColor('1') + "cyan", 0, 1);
   m.line.sent.clear();
   PrintText("plain");
   EXPECT_EQ(m.line.sent, "plain");  // nothing more for the caller
@@ -322,7 +323,7 @@ TEST_F(TextOutputTest, BothScreensAgreeOnTheColourAfterALine) {
 
   m.screen().Locate(24, 1);
   m.line.sent.clear();
-  PrintLine(Code('4') + "blue", 0, 1);
+  PrintLine(CodedColor('4') + "blue", 0, 1);
   EXPECT_EQ(m.line.sent, "\x1b[0;1;37;44mblue\x1b[0m\r\n");
   ExpectCell(23, 1, 'b', 15, 1);
   for (int col = 1; col <= 80; ++col) ExpectCell(24, col, ' ', 7, 0);  // scrolled in black
@@ -331,7 +332,7 @@ TEST_F(TextOutputTest, BothScreensAgreeOnTheColourAfterALine) {
 
   // A flashing colour ends too: the next line's centring blanks are plain.
   m.line.sent.clear();
-  PrintLine(Code('6') + "red", 0, 1);
+  PrintLine(CodedColor('6') + "red", 0, 1);
   PrintText("  x");
   EXPECT_EQ(m.line.sent, "\x1b[0;1;5;31;40mred\x1b[0m\r\n  x");
   ExpectCell(23, 1, 'r', 28, 0);

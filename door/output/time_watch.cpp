@@ -8,6 +8,7 @@
 #include "door/link/idle_limit.h"
 #include "door/link/status_line.h"
 #include "door/link/timed_wait.h"
+#include "door/output/sinks.h"
 #include "door/output/text_output.h"
 #include "door/platform/global_reset.h"
 #include "door/platform/machine.h"
@@ -64,7 +65,9 @@ void TimeCheck() {
 double SecondsToTimeCheck() {
   const double left = static_cast<double>(DoorSession.EndTime) - ClockNow();
   if (left <= 0) return platform::kNoDeadline;
-  if (DoorSession.DirectVideo == 0 || DoorSession.StatusLineOn == 0) return left;
+  // The status line, and the minutes it shows, are drawn on a screen only.
+  const Sinks out = Sinks::Door();
+  if (out.screen() == nullptr || !out.StatusLineOn()) return left;
   return std::min(left, SecondsToNextMinuteShown(left));
 }
 

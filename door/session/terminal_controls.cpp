@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "door/codec/coded_text.h"
+
 namespace door {
 namespace {
 
-constexpr char kColorCode = '\x03';
+using codec::kColorCode;
 constexpr char kEsc = '\x1b';
 constexpr char kBel = '\x07';
 

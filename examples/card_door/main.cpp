@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "door/cards/cards.h"
+#include "door/codec/coded_text.h"
 #include "door/input/prompt.h"
 #include "door/output/door_start.h"
 #include "door/output/print_line.h"
@@ -172,9 +173,7 @@ struct Score {
 // A colour code, understood by every text output: Ctrl-C and the code
 // character of one of 37 colours ('0' grey, '1' light cyan, '2' yellow,
 // '3' magenta, '8' white, '9' light green, 'A' yellow on blue).
-std::string Color(char code) {
-  return std::string{'\x03', code};
-}
+using door::codec::CodedColor;
 
 // A card's value, 1 to 13, as the caller reads it.
 std::string CardName(int16_t value) {
@@ -201,17 +200,17 @@ void DrawTable() {
   door::ClearScreen();
   door::DrawBox(kFrameTop, kFrameLeft, kFrameBottom, kFrameRight, 9, 0);
   door::GotoXY(kFrameTop, kTitleColumn);
-  door::PrintText(Color('A') + " High Card " + Color('0'));
+  door::PrintText(CodedColor('A') + " High Card " + CodedColor('0'));
   door::GotoXY(4, kPlayerColumn + 2);
-  door::PrintText(Color('2') + "You" + Color('0'));
+  door::PrintText(CodedColor('2') + "You" + CodedColor('0'));
   door::GotoXY(4, kHouseColumn + 2);
-  door::PrintText(Color('2') + "House" + Color('0'));
+  door::PrintText(CodedColor('2') + "House" + CodedColor('0'));
 }
 
 void ShowScore(const Score& score) {
   door::GotoXY(16, kTextColumn);
-  door::PrintText(Color('1') + "Score: you " + std::to_string(score.player) + ", the house " +
-                  std::to_string(score.house) + Color('0'));
+  door::PrintText(CodedColor('1') + "Score: you " + std::to_string(score.player) + ", the house " +
+                  std::to_string(score.house) + CodedColor('0'));
 }
 
 void PlayRound(Deck& deck, Score& score) {
@@ -225,18 +224,18 @@ void PlayRound(Deck& deck, Score& score) {
   std::string result;
   if (Rank(player) > Rank(house)) {
     ++score.player;
-    result =
-        Color('9') + "Your " + CardName(player) + " beats the house's " + CardName(house) + "!";
+    result = CodedColor('9') + "Your " + CardName(player) + " beats the house's " +
+             CardName(house) + "!";
   } else if (Rank(player) < Rank(house)) {
     ++score.house;
-    result =
-        Color('3') + "The house's " + CardName(house) + " beats your " + CardName(player) + ".";
+    result = CodedColor('3') + "The house's " + CardName(house) + " beats your " +
+             CardName(player) + ".";
   } else {
-    result = Color('8') + "Two of a kind: nobody scores.";
+    result = CodedColor('8') + "Two of a kind: nobody scores.";
   }
   door::GotoXY(14, kTextColumn);
   // PrintLine also checks the time limit and redraws the sysop's status line.
-  door::PrintLine(result + Color('0'), 0, 0);
+  door::PrintLine(result + CodedColor('0'), 0, 0);
   ShowScore(score);
 }
 
@@ -246,16 +245,16 @@ bool AskPlayAgain() {
   int16_t length = -1;
   std::string allowed = "YyNn";
   door::GotoXY(19, kTextColumn);
-  const std::string prompt = Color('2') + "Play again (Y/N)?" + Color('0');
+  const std::string prompt = CodedColor('2') + "Play again (Y/N)?" + CodedColor('0');
   door::GetInputWatched("", prompt, answer, length, allowed);
   return answer == "Y" || answer == "y";
 }
 
 [[noreturn]] void Goodbye(const Score& score) {
   door::GotoXY(23, 1);
-  door::PrintText(Color('2') + "Thanks for playing, " + DoorSession.UserName.Trimmed() + "! You " +
-                  std::to_string(score.player) + ", the house " + std::to_string(score.house) +
-                  "." + Color('0'));
+  door::PrintText(CodedColor('2') + "Thanks for playing, " + DoorSession.UserName.Trimmed() +
+                  "! You " + std::to_string(score.player) + ", the house " +
+                  std::to_string(score.house) + "." + CodedColor('0'));
   door::NewLine();
   door::DoorShutdown();
 }

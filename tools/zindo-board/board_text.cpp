@@ -4,13 +4,12 @@
 #include <cstdio>
 
 #include "board/line_rules.h"
+#include "door/codec/coded_text.h"
 #include "door/codec/cp437.h"
 #include "door/input/prompt.h"
 
 namespace zindo_board {
 namespace {
-
-constexpr char kColorCode = '\x03';
 
 // The PC's names for its sixteen colours.
 constexpr std::array<const char*, 16> kColorNames = {
@@ -111,19 +110,15 @@ std::vector<ShownLine> ShowLines(const std::vector<std::string>& lines) {
   door::ColorPairValue current = kGrey;
   for (const std::string& line : lines) {
     ShownLine& out = shown.emplace_back();
-    if (line.size() >= 2 && line[0] == kColorCode) out.colour = AnswerFor(line[1]);
+    if (line.size() >= 2 && line[0] == door::codec::kColorCode) out.colour = AnswerFor(line[1]);
     Piece piece{current, {}};
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] != kColorCode) {
-        piece.text += line[i];
-        continue;
-      }
-      // A Ctrl-C at the end selects nothing.
-      if (i + 1 == line.size()) break;
-      if (!piece.text.empty()) out.pieces.push_back(piece);
-      current = door::ColorPair(door::ColorCodeNumber(line[++i]));
-      piece = Piece{current, {}};
-    }
+    door::codec::WalkCodedText(
+        line, [&](std::string_view run) { piece.text += run; },
+        [&](char code) {
+          if (!piece.text.empty()) out.pieces.push_back(piece);
+          current = door::codec::CodeColor(code);
+          piece = Piece{current, {}};
+        });
     if (!piece.text.empty() || out.pieces.empty()) out.pieces.push_back(piece);
     out.start = out.pieces.front().pair;
     // The door ends such a colour with its line.
