@@ -63,25 +63,35 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 };
 // clang-format on
 
+constexpr Utf8Glyph Utf8Of(char32_t cp) {
+  if (cp < 0x80) return Utf8Glyph{{static_cast<char>(cp), 0, 0}, 1};
+  if (cp < 0x800) {
+    return Utf8Glyph{
+        {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+  }
+  return Utf8Glyph{
+      {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+       static_cast<char>(0x80 | (cp & 0x3F))},
+      3};
+}
+
+constexpr std::array<Utf8Glyph, 256> Utf8OfEveryGlyph() {
+  std::array<Utf8Glyph, 256> table{};
+  for (size_t byte = 0; byte < table.size(); ++byte) table[byte] = Utf8Of(kGlyphs[byte]);
+  return table;
+}
+
 }  // namespace
+
+constexpr std::array<Utf8Glyph, 256> kCp437Utf8 = Utf8OfEveryGlyph();
 
 char32_t Cp437ToUnicode(uint8_t byte) {
   return kGlyphs[byte];
 }
 
 void AppendCp437AsUtf8(uint8_t byte, std::string& out) {
-  // Every glyph lies in the basic multilingual plane: three bytes at most.
-  const char32_t cp = kGlyphs[byte];
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  const Utf8Glyph& glyph = kCp437Utf8[byte];
+  out.append(glyph.bytes, glyph.size);
 }
 
 int UnicodeToCp437(char32_t cp) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 
 namespace door::codec {
 namespace {
@@ -12,11 +13,6 @@ int Clamp(int value, int low, int high) {
 
 }  // namespace
 
-void LocalScreen::SetColor(int fore, int back) {
-  fore_ = fore & 31;
-  back_ = back & 7;
-}
-
 void LocalScreen::Locate(int row, int col) {
   frame_.row = Clamp(row, 1, kScreenRows);
   frame_.col = Clamp(col, 1, kScreenCols);
@@ -24,6 +20,8 @@ void LocalScreen::Locate(int row, int col) {
 }
 
 void LocalScreen::SetTextArea(int top, int bottom) {
+  // The ring turns within the old area only.
+  if (ring_start_ != 0) PutRowsInOrder();
   top_ = Clamp(top, 1, kScreenRows);
   bottom_ = Clamp(bottom, 1, kScreenRows);
   // An area upside down holds its top row only; scrolling it blanks that row.
@@ -56,7 +54,7 @@ void LocalScreen::PutGlyph(uint8_t byte) {
   // The wrap after column 80 waits for the next glyph, so that a full row
   // followed by a line end is one line, and a full row 25 scrolls nothing.
   if (pending_wrap_) NewLine();
-  frame_.at(frame_.row, frame_.col) =
+  RowCells(frame_.row)[frame_.col - 1] =
       Cell{byte, static_cast<uint8_t>(fore_), static_cast<uint8_t>(back_)};
   Advance();
 }
@@ -69,7 +67,7 @@ void LocalScreen::PutGlyphs(std::string_view bytes) {
     if (pending_wrap_) NewLine();
     const size_t room = static_cast<size_t>(kScreenCols - frame_.col + 1);
     const size_t take = std::min(room, bytes.size() - at);
-    Cell* cell = &frame_.at(frame_.row, frame_.col);
+    Cell* cell = RowCells(frame_.row) + (frame_.col - 1);
     for (size_t i = 0; i < take; ++i) {
       cell[i] = Cell{static_cast<uint8_t>(bytes[at + i]), fore, back};
     }
@@ -104,40 +102,59 @@ void LocalScreen::NewLine() {
 }
 
 void LocalScreen::ScrollUp() {
-  // The rows of the text area lie one after the other in the cells: moving
-  // them up a row is one copy, and art scrolls once for every line it shows.
+  // The text area's top row leaves and its cells become the new bottom row,
+  // blanked: the ring turns by one, and art scrolls once for every line it
+  // shows without moving the rows between.
   const Cell blank{' ', static_cast<uint8_t>(fore_), static_cast<uint8_t>(back_)};
-  Cell* const top = &frame_.at(top_, 1);
-  Cell* const bottom = &frame_.at(bottom_, 1);
+  Cell* const gone = RowCells(top_);
   if (scrolled_) {
-    CellRow& gone = scrolled_->emplace_back();
-    std::copy(top, top + kScreenCols, gone.begin());
+    CellRow& kept = scrolled_->emplace_back();
+    std::copy(gone, gone + kScreenCols, kept.begin());
   }
-  std::copy(top + kScreenCols, bottom + kScreenCols, top);
-  std::fill(bottom, bottom + kScreenCols, blank);
+  std::fill(gone, gone + kScreenCols, blank);
+  if (++ring_start_ > bottom_ - top_) ring_start_ = 0;
+}
+
+void LocalScreen::PutRowsInOrder() const {
+  // Two block copies through a scratch area: the rows from the ring's start
+  // on come first, then those that had wrapped round to the area's top.
+  Cell* const first = &frame_.at(top_, 1);
+  Cell* const middle = first + static_cast<ptrdiff_t>(ring_start_) * kScreenCols;
+  Cell* const last = &frame_.at(bottom_, 1) + kScreenCols;
+  std::array<Cell, kScreenRows * kScreenCols> scratch;
+  Cell* const wrapped = std::copy(middle, last, scratch.begin());
+  std::copy(first, middle, wrapped);
+  std::copy(scratch.begin(), scratch.begin() + (last - first), first);
+  ring_start_ = 0;
 }
 
 void LocalScreen::ClearTextArea() {
   const Cell blank{' ', static_cast<uint8_t>(fore_), static_cast<uint8_t>(back_)};
+  // Every row of the area alike: where the ring stood no longer matters.
   std::fill(&frame_.at(top_, 1), &frame_.at(bottom_, 1) + kScreenCols, blank);
+  ring_start_ = 0;
   Locate(top_, 1);
 }
 
 void LocalScreen::ClearAll() {
   const Cell blank{' ', static_cast<uint8_t>(fore_), static_cast<uint8_t>(back_)};
   frame_.cells.fill(blank);
+  ring_start_ = 0;
   Locate(1, 1);
 }
 
 std::string LocalScreen::RowText(int row) const {
   if (row < 1 || row > kScreenRows) return {};
   std::string text(kScreenCols, ' ');
-  for (int c = 1; c <= kScreenCols; ++c) text[c - 1] = static_cast<char>(frame_.at(row, c).ch);
+  const Cell* cells = &frame_.cells[RowStart(row)];
+  for (int c = 0; c < kScreenCols; ++c)
+    text[static_cast<size_t>(c)] = static_cast<char>(cells[c].ch);
   return text;
 }
 
 void LocalScreen::Reset() {
   frame_ = Frame{};
+  ring_start_ = 0;
   fore_ = 7;
   back_ = 0;
   top_ = 1;

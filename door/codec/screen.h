@@ -45,7 +45,10 @@ class LocalScreen {
 
   // Colour for the characters written from now on. Values are masked into
   // range (fore 0-31, back 0-7) as the PC's attribute byte would.
-  void SetColor(int fore, int back);
+  void SetColor(int fore, int back) {
+    fore_ = fore & 31;
+    back_ = back & 7;
+  }
   int Fore() const { return fore_; }
   int Back() const { return back_; }
 
@@ -78,7 +81,13 @@ class LocalScreen {
   void ClearTextArea();  // blanks the text area in the current colour, homes
   void ClearAll();       // blanks all 25 rows, homes
 
-  const Frame& frame() const { return frame_; }
+  // The cells as the sysop sees them. The text area's rows are kept as a
+  // ring while text scrolls, so a scroll moves no cells; reading the frame
+  // puts them back in order first.
+  const Frame& frame() const {
+    if (ring_start_ != 0) PutRowsInOrder();
+    return frame_;
+  }
   int Bells() const { return bells_; }
   // The 80 bytes of a row, for tests.
   std::string RowText(int row) const;
@@ -95,8 +104,25 @@ class LocalScreen {
  private:
   void ScrollUp();
   void Advance();
+  // Where the first cell of screen row `row` (1-based) lies in the cells,
+  // the ring's turn counted in.
+  size_t RowStart(int row) const {
+    int at = row;
+    if (row >= top_ && row <= bottom_) {
+      at += ring_start_;
+      if (at > bottom_) at -= bottom_ - top_ + 1;
+    }
+    return static_cast<size_t>((at - 1) * kScreenCols);
+  }
+  Cell* RowCells(int row) { return &frame_.cells[RowStart(row)]; }
+  void PutRowsInOrder() const;
 
-  Frame frame_{};
+  // Mutable: reading the frame puts the ring in order, which changes how the
+  // cells lie but not what they show.
+  mutable Frame frame_{};
+  // Where the text area's top row lies: the ring has turned this many rows
+  // past row top_ (0 to the area's height less one).
+  mutable int ring_start_ = 0;
   int fore_ = 7;
   int back_ = 0;
   int top_ = 1;

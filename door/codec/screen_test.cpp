@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace door::codec {
 namespace {
@@ -313,6 +314,126 @@ TEST(LocalScreen, RowsScrolledOffTheTextAreaAreKeptWhenAsked) {
   screen.KeepScrolledRows(nullptr);
   screen.NewLine();
   EXPECT_EQ(kept.size(), 2u);
+}
+
+// Scrolls in and across the ring's wrap, checked against a plain model of
+// the rows: every row read back in its place, in its colour, whether the
+// frame is read (which puts the ring in order) part way or not, with the
+// text area changed part way, and the rows that leave the top kept in order.
+TEST(LocalScreen, ScrollsAcrossTheRingReadBackAsAPlainCopyWould) {
+  struct Case {
+    int top;
+    int bottom;
+    int scrolls;     // new lines at the area's bottom, each drawing a marker
+    int look_after;  // the frame read after this many scrolls; -1: never
+    int area_after;  // the area set to rows 1-25 after this many; -1: never
+  };
+  const Case cases[] = {
+      {1, 24, 0, -1, -1},  {1, 24, 1, -1, -1},  {1, 24, 23, -1, -1}, {1, 24, 24, -1, -1},
+      {1, 24, 25, -1, -1}, {1, 24, 75, -1, -1}, {1, 25, 26, -1, -1}, {1, 24, 30, 10, -1},
+      {1, 24, 30, 24, -1}, {1, 24, 30, -1, 5},  {1, 24, 50, 3, 30},  {5, 10, 1, -1, -1},
+      {5, 10, 6, -1, -1},  {5, 10, 7, -1, -1},  {5, 10, 20, 9, -1},  {5, 10, 13, -1, 4},
+      {7, 7, 3, -1, -1},   {7, 7, 3, 1, -1},    {25, 25, 2, -1, -1}, {10, 5, 4, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "area " << c.top << "-" << c.bottom << ", " << c.scrolls
+                                      << " scrolls, frame read after " << c.look_after
+                                      << ", area 1-25 after " << c.area_after);
+    LocalScreen screen;
+    std::vector<CellRow> kept;
+    screen.KeepScrolledRows(&kept);
+    // The model: each row's text and the colour it was drawn in.
+    std::vector<std::string> text(kScreenRows + 1);
+    std::vector<int> fore(kScreenRows + 1, 7);
+    for (int r = 1; r <= kScreenRows; ++r) {
+      text[static_cast<size_t>(r)] = std::string(1, static_cast<char>('A' + r - 1));
+      screen.Locate(r, 1);
+      screen.Write(text[static_cast<size_t>(r)]);
+    }
+    screen.SetTextArea(c.top, c.bottom);
+    std::vector<std::string> gone;
+    for (int i = 0; i < c.scrolls; ++i) {
+      if (i == c.area_after) screen.SetTextArea(1, kScreenRows);
+      if (i == c.look_after) (void)screen.frame();
+      const int top = screen.TextTop();
+      const int bottom = screen.TextBottom();
+      gone.push_back(text[static_cast<size_t>(top)]);
+      for (int r = top; r < bottom; ++r) {
+        text[static_cast<size_t>(r)] = text[static_cast<size_t>(r + 1)];
+        fore[static_cast<size_t>(r)] = fore[static_cast<size_t>(r + 1)];
+      }
+      const std::string marker = "scroll " + std::to_string(i);
+      text[static_cast<size_t>(bottom)] = marker;
+      fore[static_cast<size_t>(bottom)] = 1 + i % 15;
+      screen.Locate(bottom, 1);
+      screen.NewLine();
+      screen.SetColor(1 + i % 15, 0);
+      screen.Write(marker);
+      screen.SetColor(7, 0);
+    }
+    // Read back through the ring first, then through the ordered frame.
+    for (int r = 1; r <= kScreenRows; ++r) {
+      std::string want = text[static_cast<size_t>(r)];
+      want.resize(kScreenCols, ' ');
+      EXPECT_EQ(screen.RowText(r), want) << "row " << r;
+    }
+    const Frame& frame = screen.frame();
+    for (int r = 1; r <= kScreenRows; ++r) {
+      const std::string& want = text[static_cast<size_t>(r)];
+      for (int col = 1; col <= kScreenCols; ++col) {
+        const char ch =
+            col <= static_cast<int>(want.size()) ? want[static_cast<size_t>(col - 1)] : ' ';
+        const int f = col <= static_cast<int>(want.size()) ? fore[static_cast<size_t>(r)] : 7;
+        ASSERT_EQ(frame.at(r, col), (Cell{static_cast<uint8_t>(ch), static_cast<uint8_t>(f), 0}))
+            << "row " << r << ", column " << col;
+      }
+    }
+    ASSERT_EQ(kept.size(), gone.size());
+    for (size_t i = 0; i < gone.size(); ++i) {
+      EXPECT_EQ(static_cast<char>(kept[i][0].ch), gone[i][0]) << "kept row " << i;
+    }
+    // Drawing after the frame was read lands where the model says.
+    screen.Locate(screen.TextBottom(), 3);
+    screen.Write("z");
+    EXPECT_EQ(screen.RowText(screen.TextBottom())[2], 'z');
+    EXPECT_EQ(screen.frame().at(screen.TextBottom(), 3).ch, 'z');
+  }
+}
+
+// Every way of writing a cell finds the row where the ring holds it, and a
+// clear or a reset leaves no turn behind.
+TEST(LocalScreen, WritesDuringATurnedRingLandOnTheRowsShown) {
+  LocalScreen screen;
+  screen.SetTextArea(1, 24);
+  for (int i = 0; i < 30; ++i) screen.NewLine();  // turned 6 rows
+  screen.Locate(3, 1);
+  screen.PutGlyph('p');
+  screen.PutGlyphs("qrs");
+  screen.Put('t');
+  screen.Locate(25, 1);
+  screen.Write("status");
+  screen.Locate(24, 79);
+  screen.PutGlyphs("uvw");  // wraps: the area scrolls once more
+  EXPECT_EQ(screen.RowText(2).substr(0, 5), "pqrst");
+  EXPECT_EQ(screen.RowText(23).substr(78), "uv");
+  EXPECT_EQ(screen.RowText(24).substr(0, 1), "w");
+  EXPECT_EQ(screen.RowText(25).substr(0, 6), "status");
+  EXPECT_EQ(screen.frame().at(2, 1).ch, 'p');
+  EXPECT_EQ(screen.frame().at(24, 1).ch, 'w');
+  for (int i = 0; i < 5; ++i) screen.NewLine();
+  screen.ClearTextArea();
+  screen.Write("home");
+  EXPECT_EQ(screen.frame().at(1, 1).ch, 'h');
+  EXPECT_EQ(screen.RowText(25).substr(0, 6), "status");
+  for (int i = 0; i < 40; ++i) screen.NewLine();
+  screen.ClearAll();
+  screen.Write("all");
+  EXPECT_EQ(screen.RowText(1).substr(0, 3), "all");
+  for (int i = 0; i < 40; ++i) screen.NewLine();
+  screen.Reset();
+  screen.Write("reset");
+  EXPECT_EQ(screen.frame().at(1, 1).ch, 'r');
+  EXPECT_EQ(screen.RowText(2), std::string(80, ' '));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "door/codec/utf8.h"
 
+#include <cstring>
+
 #include "door/codec/cp437.h"
 
 namespace door::codec::utf8 {
@@ -103,15 +105,29 @@ void Encoder::AppendGlyph(uint8_t byte, std::string& out) {
 }
 
 void Encoder::Encode(std::string_view bytes, std::string& out) {
-  out.reserve(out.size() + bytes.size());
+  // Written in place, not appended byte by byte: room for the most the
+  // bytes can become (three bytes a glyph), cut back to what they did.
+  const size_t base = out.size();
+  out.resize(base + 3 * bytes.size() + 1);
+  char* const first = out.data() + base;
+  char* put = first;
   for (char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
-    if (PassesUnchanged(byte)) {
-      out += c;
-    } else {
-      AppendGlyph(byte, out);
+    // In text every byte but a control the terminal acts on is its glyph
+    // (ASCII's its own), without the long way; the rest goes that way.
+    const bool text_glyph =
+        state_ == State::kInText && byte != kEscape && (byte >= 0x20 || !kControl[byte]);
+    if (!text_glyph && PassesUnchanged(byte)) {
+      *put++ = c;
+      continue;
     }
+    // Four bytes copied, the glyph's and its size: the fourth is written
+    // over by the next byte, or cut off at the end.
+    const Utf8Glyph& glyph = kCp437Utf8[byte];
+    std::memcpy(put, &glyph, sizeof glyph);
+    put += glyph.size;
   }
+  out.resize(base + static_cast<size_t>(put - first));
 }
 
 int Decoder::Take(uint8_t byte) {

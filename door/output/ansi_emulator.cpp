@@ -79,8 +79,8 @@ void Place(codec::LocalScreen& local, int row, int col) {
 }
 
 // One parameter of a select graphic rendition, matched as exact text, so
-// "01" or "1 " do nothing.
-void ApplyRendition(AnsiState& s, std::string_view p) {
+// "01" or "1 " do nothing. Inline: a colour sequence in art applies three.
+[[gnu::always_inline]] inline void ApplyRendition(AnsiState& s, std::string_view p) {
   if (p.size() == 1) {
     switch (p[0]) {
       case '0':
@@ -337,9 +337,9 @@ inline void Interpret(const Target& t, char c) {
 // front is no such sequence (or not all of it is here), for the long way.
 // Art is mostly such sequences between its glyphs. Only from a clean start:
 // no text left over from a cut sequence, no music.
-size_t WholeColorSequence(const Target& t, std::string_view text) {
+size_t WholeColorSequence(const Target& t, const char* const text, const char* const end) {
   AnsiState& s = t.s;
-  if (s.MusicMode || text.size() < 3 || text[0] != kEscape || text[1] != '[') return 0;
+  if (end - text < 3 || text[0] != kEscape || text[1] != '[' || s.MusicMode) return 0;
   for (const std::string& p : s.ParamText) {
     if (!p.empty()) return 0;
   }
@@ -347,22 +347,26 @@ size_t WholeColorSequence(const Target& t, std::string_view text) {
   // dropped, as TakeParamText drops them.
   std::array<std::string_view, kParamCount> params{};
   int index = 0;
-  size_t start = 2;
-  for (size_t at = 2; at < text.size(); ++at) {
-    const char c = text[at];
+  const char* start = text + 2;
+  for (const char* at = start; at < end; ++at) {
+    const char c = *at;
     if (c >= '0' && c <= '9') {
       if (at - start >= 2) return 0;  // longer numbers go the long way
       continue;
     }
     if (c != ';' && c != 'm') return 0;
-    if (index < kParamCount) params[static_cast<size_t>(index)] = text.substr(start, at - start);
+    if (index < kParamCount) {
+      params[static_cast<size_t>(index)] = std::string_view(start, static_cast<size_t>(at - start));
+    }
     if (c == 'm') {
-      for (std::string_view p : params) ApplyRendition(s, p);
+      // The parameters not reached are empty, and an empty one does nothing.
+      const int last = index < kParamCount ? index : kParamCount - 1;
+      for (int i = 0; i <= last; ++i) ApplyRendition(s, params[static_cast<size_t>(i)]);
       EndRendition(s, t.local);
       s.GotEscape = false;
       s.InSequence = false;
       s.ParamIndex = static_cast<int16_t>(index);
-      return at + 1;
+      return static_cast<size_t>(at + 1 - text);
     }
     if (index < kParamCount) ++index;
     start = at + 1;
@@ -374,22 +378,23 @@ size_t WholeColorSequence(const Target& t, std::string_view text) {
 // sequence a run of glyphs is drawn at once and a whole colour sequence
 // taken at once; every other byte goes one at a time.
 void InterpretText(const Target& t, std::string_view text) {
-  size_t at = 0;
-  while (at < text.size()) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
     if (!t.s.InSequence && !t.s.GotEscape) {
-      size_t end = at;
-      while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20) ++end;
-      if (end > at) {
-        t.local.PutGlyphs(text.substr(at, end - at));
-        at = end;
+      const char* run = at;
+      while (run < end && static_cast<unsigned char>(*run) >= 0x20) ++run;
+      if (run > at) {
+        t.local.PutGlyphs(std::string_view(at, static_cast<size_t>(run - at)));
+        at = run;
         continue;
       }
-      if (const size_t taken = WholeColorSequence(t, text.substr(at))) {
+      if (const size_t taken = WholeColorSequence(t, at, end)) {
         at += taken;
         continue;
       }
     }
-    Interpret(t, text[at++]);
+    Interpret(t, *at++);
   }
 }
 
