@@ -357,10 +357,11 @@ def time_door(art_path, size, line="pty"):
         node.cleanup()
 
 
-def time_cat(path, size, line="pty"):
+def time_cat(path, size, line="pty", with_cpu=False):
     """Seconds from the exec of cat writing `path` to a line of the kind
     given (a raw pseudo-terminal, a socket pair, or a TCP connection on
-    127.0.0.1) to the last byte read."""
+    127.0.0.1) to the last byte read; with `with_cpu`, also cat's CPU
+    seconds (user and system), the floor the line's own writes set."""
     if line in ("pty", "utf8"):
         master, slave = pty.openpty()
         tty.setraw(slave)
@@ -384,7 +385,12 @@ def time_cat(path, size, line="pty"):
     try:
         while len(caller.data) < size:
             caller.read_some(10.0)
-        return (time.monotonic_ns() - exec_ns) / 1e9
+        seconds = (time.monotonic_ns() - exec_ns) / 1e9
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        cpu = usage.ru_utime + usage.ru_stime
+        return (seconds, cpu) if with_cpu else seconds
     finally:
-        proc.wait()
+        if proc.returncode is None:
+            proc.wait()
         os.close(ours)

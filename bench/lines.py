@@ -11,7 +11,9 @@ how many bytes each took.
 
 Door and cat are both timed from their exec to the last byte (the door's
 to the prompt after the art). The door's CPU for the art is its CPU at the
-prompt less that of the same call with one line of art, in the same run.
+prompt less that of the same call with one line of art, in the same run;
+beside it, cat's whole CPU for the same bytes on the same kind of line (what
+the line's writes alone cost).
 
 Goals: door CPU at most 4 ms per MiB of art on every line; on a socket and
 a telnet line at least 16 KiB per write call on average (the socket takes
@@ -72,20 +74,24 @@ def main():
             for line in args.line:
                 cat_path, cat_size = ((converted_path, len(converted)) if line == "utf8"
                                       else (art_path, len(art)))
-                doors, cats, cpus = [], [], []
+                doors, cats, cpus, cat_cpus = [], [], [], []
                 for _ in range(args.runs):
                     seconds, cpu = common.time_door(art_path, len(art), line)
                     doors.append(seconds)
                     cpus.append(cpu)
-                    cats.append(common.time_cat(cat_path, cat_size, line))
+                    cat_seconds, cat_cpu = common.time_cat(cat_path, cat_size, line, with_cpu=True)
+                    cats.append(cat_seconds)
+                    cat_cpus.append(cat_cpu)
                 door_s, cat_s = common.median(doors), common.median(cats)
                 cpu_ms = 1000.0 * max(0.0, common.median(cpus) - bare_cpu[line]) / mib
+                cat_cpu_ms = 1000.0 * common.median(cat_cpus) / mib
                 ratio = door_s / cat_s
                 goal = TIME_GOALS[line]
                 print("art on a %s line, %.2f MiB (median of %d): door %.3f s, cat %.3f s: "
-                      "%.2fx cat%s; door CPU %.1f ms per MiB (goal <= %g)"
+                      "%.2fx cat%s; door CPU %.1f ms per MiB (goal <= %g), cat's %.1f ms"
                       % (line, mib, args.runs, door_s, cat_s, ratio,
-                         " (goal <= %gx)" % goal if goal else "", cpu_ms, CPU_GOAL_MS_PER_MIB))
+                         " (goal <= %gx)" % goal if goal else "", cpu_ms, CPU_GOAL_MS_PER_MIB,
+                         cat_cpu_ms))
                 ok = ok and cpu_ms <= CPU_GOAL_MS_PER_MIB and (goal is None or ratio <= goal)
                 counted = common.count_line_writes(art_path, "TOP.ANS", common.PROMPT, line=line)
                 if counted is None:

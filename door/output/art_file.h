@@ -39,7 +39,7 @@ class ArtFile {
 
   // A file of any size, or one line of megabytes without a CR, costs one
   // block of memory.
-  static constexpr size_t kBlockBytes = 4096;
+  static constexpr size_t kBlockBytes = 64 * 1024;
 
   int fd_;
   std::array<char, kBlockBytes> block_{};

@@ -33,6 +33,10 @@ constexpr const char* kIdleMessage =
     "6Idle time limit reached; returning you to the BBS.\x03"
     "0";
 
+// How often the sysop's screen is drawn while output waits for the line:
+// 50 times a second, more than a screen shows.
+constexpr double kStalledDrawSeconds = 0.02;
+
 // Set once a stalled line has started the door's end: whatever that end
 // sends the caller, who takes nothing, is dropped rather than waited for.
 bool ending_for_stalled_line = false;
@@ -80,8 +84,10 @@ void IdleLimitReached() {
 
 bool LineStalled(double stalled_seconds) {
   if (ending_for_stalled_line) return false;
-  // The sysop's screen shows what the door has got to while the line waits.
-  platform::Present();
+  // The sysop's screen shows what the door has got to while the line waits;
+  // a line that keeps filling (art on a fast link fills a pty's buffer every
+  // few KiB) is drawn for at the screen's pace, not at every pause.
+  platform::PresentAtMostEvery(kStalledDrawSeconds);
   const bool expired = ClockNow() >= static_cast<double>(DoorSession.EndTime);
   const int32_t idle_limit = IdleLimitSeconds();
   const bool idle = idle_limit != 0 && stalled_seconds >= idle_limit;

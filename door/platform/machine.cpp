@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "door/platform/clock.h"
 #include "door/platform/global_reset.h"
 
 namespace door::platform {
@@ -49,6 +50,7 @@ struct Devices {
   Display* display = nullptr;
   void (*no_line_opened)() = nullptr;
   void (*line_named)() = nullptr;
+  double last_present = -1e300;  // MonotonicSeconds of the last drawing
 };
 
 constinit Devices devices;
@@ -120,6 +122,7 @@ const GlobalReset devices_reset(
       InstallDisplay(nullptr);
       InstallNoLineOpened(nullptr);
       InstallLineNamed(nullptr);
+      devices.last_present = -1e300;
     },
     devices);
 const GlobalReset notices_reset(
@@ -155,7 +158,13 @@ void LineNamed() {
 }
 
 void Present() {
-  if (devices.display) devices.display->Present(devices.screen.frame());
+  if (!devices.display) return;
+  devices.display->Present(devices.screen.frame());
+  devices.last_present = MonotonicSeconds();
+}
+
+void PresentAtMostEvery(double seconds) {
+  if (devices.display && MonotonicSeconds() - devices.last_present >= seconds) Present();
 }
 
 void Idle(double seconds, int wake_fd) {

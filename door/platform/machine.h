@@ -71,6 +71,9 @@ void LineNamed();
 
 // Draws what changed on the local screen, if a display is installed.
 void Present();
+// Present, unless the last drawing was less than `seconds` ago: for a door
+// that would otherwise draw at every pause of a fast stream of output.
+void PresentAtMostEvery(double seconds);
 // Flushes the line and presents the screen, then sleeps until the keyboard
 // or the line has something, the display has room for a drawing it could
 // not finish, a signal comes, a device must be looked at, or the earliest

@@ -74,5 +74,30 @@ TEST_F(IdleTest, ALineThatCannotWakeTheWaitIsLookedAtEveryTenth) {
   EXPECT_LT(slept, 1.0);
 }
 
+// A display that counts its drawings.
+class CountingDisplay : public Display {
+ public:
+  void Present(const codec::Frame&) override { ++drawings; }
+  int drawings = 0;
+};
+
+TEST(PresentTest, AtMostEveryDrawsOnceInItsSpanAndPresentAlwaysDraws) {
+  testing::FakeMachine m;
+  CountingDisplay display;
+  InstallDisplay(&display);
+  PresentAtMostEvery(3600);
+  EXPECT_EQ(display.drawings, 1) << "nothing drawn yet: the first draws";
+  PresentAtMostEvery(3600);
+  PresentAtMostEvery(3600);
+  EXPECT_EQ(display.drawings, 1) << "within the hour nothing more";
+  Present();
+  EXPECT_EQ(display.drawings, 2) << "the plain one draws whatever came before";
+  PresentAtMostEvery(3600);
+  EXPECT_EQ(display.drawings, 2) << "and starts the span again";
+  PresentAtMostEvery(0);
+  EXPECT_EQ(display.drawings, 3);
+  InstallDisplay(nullptr);
+}
+
 }  // namespace
 }  // namespace door::platform
