@@ -101,9 +101,11 @@ TEST(SaveBoard, LeftoversOfAKilledSaveAreRemoved) {
   for (const char* name : leftovers) dir.Write(name, "half a fi");
   SaveBoard("x");
   for (const char* name : leftovers) EXPECT_FALSE(dir.Exists(name)) << name;
-  // The lock and the nodes' queue for it are no leftovers: the next node
-  // may hold either.
-  for (const char* name : {"ZINDO.LCK", "ZINDO.LCQ"}) EXPECT_TRUE(dir.Exists(name)) << name;
+  // The lock, the nodes' queue for it and the tool's mark are no
+  // leftovers: the next node (or the tool) may hold any of them.
+  for (const char* name : {"ZINDO.LCK", "ZINDO.LCQ", "ZINDO.LCT"}) {
+    EXPECT_TRUE(dir.Exists(name)) << name;
+  }
 }
 
 TEST(SaveBoard, NodesSavingAtOnceLoseNoLine) {
@@ -149,10 +151,12 @@ TEST(SaveBoard, NodesSavingAtOnceLoseNoLine) {
 }
 
 // The flock requests on the file at `path` as the kernel's table of locks
-// lists them: granted, and waiting in the queue.
+// lists them: granted, and waiting in the queue; and the marks on it (the
+// shared record locks on an open file).
 struct KernelLocks {
   int held = 0;
   int waiting = 0;
+  int marks = 0;
 };
 KernelLocks LocksOn(const std::string& path) {
   KernelLocks found;
@@ -166,13 +170,16 @@ KernelLocks LocksOn(const std::string& path) {
   while (std::getline(table, line)) {
     std::istringstream words(line);
     std::string word;
-    bool waiting = false, flock = false, ours = false;
+    bool waiting = false, flock = false, mark = false, read = false, ours = false;
     while (words >> word) {
       waiting |= word == "->";
       flock |= word == "FLOCK";
+      mark |= word == "OFDLCK";
+      read |= word == "READ";
       ours |= word.size() > inode.size() && word.ends_with(inode);
     }
     if (flock && ours) ++(waiting ? found.waiting : found.held);
+    if (mark && read && ours && !waiting) ++found.marks;
   }
   return found;
 }
@@ -233,12 +240,22 @@ TEST(SaveBoard, TheSysopsToolGoesAheadOfTheNodesQueuedForTheLock) {
   ASSERT_TRUE(start([] {
     return ChangeBoard("ZINDO.DAT", PlainLockWait(LockWaitSeconds()),
                        [](LockedBoard& board) {
+                         // Taken off once the lock is the tool's: the next
+                         // node waits behind the lock, not behind the mark.
+                         door::platform::FileLock mark("ZINDO.LCT",
+                                                       door::platform::FileLock::Kind::kShared);
+                         if (mark.Pass() != door::platform::FileLock::Result::kTaken) {
+                           return std::string("marked still under the lock");
+                         }
                          board.lines.insert(board.lines.begin(), "tool");
                          return std::string();
                        })
         .empty();
   }));
   ASSERT_TRUE(SoManyWaiting(kNodes + 1)) << "the tool queued too";
+  // Marked before the tool came to the lock: no node but the one at the
+  // lock already can come up ahead of it now, however the processes run.
+  EXPECT_EQ(LocksOn("ZINDO.LCT").marks, 1) << "the tool's mark on its turn";
   holder.Release();
   while (!children.running.empty()) {
     int status = 0;
@@ -516,15 +533,22 @@ TEST_F(SaveTest, AHangUpOrASignalWhileWaitingEndsTheDoor) {
   }
 }
 
-TEST_F(SaveTest, OneBoundCoversTheWaitInTheNodesQueueAndTheWaitForTheLock) {
+TEST_F(SaveTest, OneBoundCoversTheWaitsInTheNodesQueueBehindTheToolsMarkAndForTheLock) {
   struct Case {
     const char* what;
-    bool queue_let_go;  // three seconds into the wait
+    bool queue;          // ZINDO.LCQ held by another node
+    bool mark;           // ZINDO.LCT marked by a tool
+    std::string let_go;  // three seconds into the wait, if any
     const char* failure;
   };
   const Case cases[] = {
-      {"the queue held throughout", false, "ZINDO.LCQ: still held by another process after 5 s"},
-      {"the queue let go, the lock held", true,
+      {"the queue held throughout", true, false, "",
+       "ZINDO.LCQ: still held by another process after 5 s"},
+      {"the queue let go, the lock held", true, false, "ZINDO.LCQ",
+       "ZINDO.LCK: still held by another process after 5 s"},
+      {"the queue let go, the tool's mark there throughout", true, true, "ZINDO.LCQ",
+       "ZINDO.LCT: still held by another process after 5 s"},
+      {"the tool's mark taken off, the lock held", false, true, "ZINDO.LCT",
        "ZINDO.LCK: still held by another process after 5 s"},
   };
   for (const Case& c : cases) {
@@ -533,10 +557,18 @@ TEST_F(SaveTest, OneBoundCoversTheWaitInTheNodesQueueAndTheWaitForTheLock) {
     m.line.sent.clear();
     dir.Write("ZINDO.DAT", kBlankBoard);
     door::testing::ForeignLock lock("ZINDO.LCK", O_RDONLY | O_CREAT);
-    door::testing::ForeignLock queue("ZINDO.LCQ", O_RDONLY | O_CREAT);
-    ASSERT_TRUE(lock.held() && queue.held());
-    EventClock clock([&queue, &c] {
-      if (c.queue_let_go) queue.Release();
+    ASSERT_TRUE(lock.held());
+    std::optional<door::testing::ForeignLock> queue;
+    if (c.queue) {
+      ASSERT_TRUE(queue.emplace("ZINDO.LCQ", O_RDONLY | O_CREAT).held());
+    }
+    door::platform::FileLock mark("ZINDO.LCT", door::platform::FileLock::Kind::kShared);
+    if (c.mark) {
+      ASSERT_EQ(mark.TryLock(), door::platform::FileLock::Result::kTaken);
+    }
+    EventClock clock([&] {
+      if (c.let_go == "ZINDO.LCQ") queue->Release();
+      if (c.let_go == "ZINDO.LCT") mark.Release();
     });
     door::platform::InstallClock(&clock);
     setenv("ZINDO_LOCK_WAIT", "5", 1);
@@ -552,28 +584,42 @@ TEST_F(SaveTest, OneBoundCoversTheWaitInTheNodesQueueAndTheWaitForTheLock) {
   }
 }
 
-TEST_F(SaveTest, AQueueFileThatCannotServeIsPassedByStraightToTheLock) {
+TEST_F(SaveTest, AQueueOrMarkFileThatCannotServeIsPassedByStraightToTheLock) {
   dir.Write("elsewhere", "kept");
   struct Case {
     const char* what;
-    std::function<int()> make;
+    std::function<int(const char*)> make;
     door::platform::FileInfo::Kind left;
   };
   const Case cases[] = {
-      {"a link", [] { return symlink("elsewhere", "ZINDO.LCQ"); }, door::platform::FileInfo::kLink},
-      {"a FIFO", [] { return mkfifo("ZINDO.LCQ", 0600); }, door::platform::FileInfo::kOther},
-      {"a directory", [] { return mkdir("ZINDO.LCQ", 0755); }, door::platform::FileInfo::kOther},
+      {"a link", [](const char* name) { return symlink("elsewhere", name); },
+       door::platform::FileInfo::kLink},
+      {"a FIFO", [](const char* name) { return mkfifo(name, 0600); },
+       door::platform::FileInfo::kOther},
+      {"a directory", [](const char* name) { return mkdir(name, 0755); },
+       door::platform::FileInfo::kOther},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::remove("ZINDO.LCQ");
-    ASSERT_EQ(c.make(), 0);
-    dir.Write("ZINDO.DAT", kBlankBoard);
-    EXPECT_TRUE(SaveBoard("x"));  // and does not wait on the FIFO
-    EXPECT_EQ(dir.Read("ZINDO.DAT"), Lines({"x", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
-    EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
-    EXPECT_EQ(door::platform::LookAt("ZINDO.LCQ").kind, c.left);
-    EXPECT_EQ(dir.Read("elsewhere"), "kept");
+  for (const char* name : {"ZINDO.LCQ", "ZINDO.LCT"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + " " + c.what);
+      std::remove(name);
+      ASSERT_EQ(c.make(name), 0);
+      dir.Write("ZINDO.DAT", kBlankBoard);
+      EXPECT_TRUE(SaveBoard("x"));  // and does not wait on the FIFO
+      // Nor does the sysop's tool.
+      EXPECT_EQ(ChangeBoard("ZINDO.DAT", PlainLockWait(1),
+                            [](LockedBoard& board) {
+                              board.lines.insert(board.lines.begin(), "tool");
+                              return std::string();
+                            }),
+                "");
+      EXPECT_EQ(dir.Read("ZINDO.DAT"),
+                Lines({"tool", "x", " ", " ", " ", " ", " ", " ", " ", " "}));
+      EXPECT_FALSE(dir.Exists("DEBUG.MUL"));
+      EXPECT_EQ(door::platform::LookAt(name).kind, c.left);
+      EXPECT_EQ(dir.Read("elsewhere"), "kept");
+    }
+    std::remove(name);
   }
 }
 
@@ -605,7 +651,7 @@ TEST_F(SaveTest, LinksAreFollowedToTheirEndAndKept) {
             Lines({"via two links", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
   EXPECT_EQ(door::platform::LookAt("node/ZINDO.DAT").kind, door::platform::FileInfo::kLink);
   EXPECT_EQ(door::platform::LookAt("node/sub/link2").kind, door::platform::FileInfo::kLink);
-  for (const char* lock : {"ZINDO.LCK", "ZINDO.LCQ"}) {
+  for (const char* lock : {"ZINDO.LCK", "ZINDO.LCQ", "ZINDO.LCT"}) {
     EXPECT_TRUE(dir.Exists(std::string("shared/") + lock)) << lock;
     EXPECT_FALSE(dir.Exists(std::string("node/") + lock)) << lock;
   }

@@ -20,6 +20,9 @@ namespace platform = door::platform;
 constexpr const char* kLockName = "ZINDO.LCK";
 // Never renamed or removed either: the sweep below takes only temporary names.
 constexpr const char* kLockQueueName = "ZINDO.LCQ";
+// The sysop's turn: the tool's mark, which the node first in the queue
+// looks for before it comes to the lock. Never renamed or removed either.
+constexpr const char* kToolTurnName = "ZINDO.LCT";
 constexpr const char* kTempPrefix = "ZINDO.DAT.new.";
 constexpr const char* kAuthorsTempPrefix = "ZINDO.WHO.new.";
 // A board edited by hand to absurd length is shown this far and no further.
@@ -37,12 +40,15 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
-// Tries for the lock until it is had or `wait` gives up. Returns the
-// failure, empty once the lock is held; for a lock that only orders the
-// waiters (`ordering_only`), empty too when its file cannot serve as one.
-std::string TakeLock(platform::FileLock& lock, const LockWait& wait, bool ordering_only = false) {
+// Tries for the lock (or to pass it, with `attempt` FileLock::Pass) until
+// it is had or `wait` gives up. Returns the failure, empty once the lock is
+// held or passed; for a lock that only orders the waiters
+// (`ordering_only`), empty too when its file cannot serve as one.
+using Attempt = platform::FileLock::Result (platform::FileLock::*)();
+std::string TakeLock(platform::FileLock& lock, const LockWait& wait, bool ordering_only = false,
+                     Attempt attempt = &platform::FileLock::TryLock) {
   for (;;) {
-    switch (lock.TryLock()) {
+    switch ((lock.*attempt)()) {
       case platform::FileLock::Result::kTaken:
         return {};
       case platform::FileLock::Result::kFailed:
@@ -185,13 +191,27 @@ LockWait PlainLockWait(double bound, LockSlices slices) {
 std::string ChangeBoard(const std::string& path, const LockWait& wait, const BoardEdit& edit,
                         const BoardWritten& written, std::string* authors_failure,
                         LockQueue queue) {
-  // Made before the lock, so that it goes after it on every way out.
+  // Made before the lock, so that they go after it on every way out.
   platform::FileLock queue_turn(LockQueuePathFor(path));
+  platform::FileLock tool_turn(PathBeside(path, kToolTurnName), platform::FileLock::Kind::kShared);
   if (queue == LockQueue::kBehindNodes) {
     if (std::string error = TakeLock(queue_turn, wait, true); !error.empty()) return error;
+    // First in the queue, and so the one node that may look here before a
+    // tool's mark and come to the lock ahead of it; every node after looks
+    // once this one is through, and waits while the mark is there.
+    if (std::string error = TakeLock(tool_turn, wait, true, &platform::FileLock::Pass);
+        !error.empty()) {
+      return error;
+    }
+  } else {
+    // Shared, so the mark is had at once (another tool's beside it too),
+    // never behind a node that is looking.
+    if (std::string error = TakeLock(tool_turn, wait, true); !error.empty()) return error;
   }
   platform::FileLock lock(LockPathFor(path));
   if (std::string error = TakeLock(lock, wait); !error.empty()) return error;
+  // The lock is the tool's now: the next node may come up behind it.
+  tool_turn.Release();
   RemoveLeftovers(path);
   LockedBoard board;
   if (std::string error = ReadLocked(path, board); !error.empty()) return error;
@@ -227,7 +247,7 @@ std::string ChangeBoard(const std::string& path, const LockWait& wait, const Boa
   if (written) written(now);
   lock.Release();
   // Only now may the next node come to the lock: the tool waiting there
-  // meanwhile is let in first.
+  // meanwhile (its mark seen by that node) is let in first.
   queue_turn.Release();
   platform::FlushDirectory(board_directory);
   platform::FlushDirectory(authors_directory);

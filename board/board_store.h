@@ -57,10 +57,15 @@ std::string LockQueuePathFor(const std::string& board);
 // its turn on ZINDO.LCQ and holds it until it lets go of ZINDO.LCK, so one
 // node at a time is at the board's lock; the sysop's tool (kStraight) goes
 // to ZINDO.LCK at once and so waits for the change under way, never for a
-// crowd of nodes. ZINDO.LCK alone guards the board: a door that knows no
-// queue is as safe as before, and a save whose queue file cannot serve (not
-// a plain file, say) goes straight to the lock. One wait (and its bound)
-// covers both.
+// crowd of nodes. No lock is handed over when it is let go, so the tool
+// first puts a mark on ZINDO.LCT (shared: had at once, whoever else holds
+// it) and takes it off once it holds ZINDO.LCK; the node first in the queue
+// looks there before it comes to the lock, without taking anything, and
+// waits while a mark is there. So at most the one node that looked before
+// the mark comes to the lock ahead of the tool, however the processes are
+// run. ZINDO.LCK alone guards the board: a door that knows no queue is as
+// safe as before, and a save whose queue or mark file cannot serve (not a
+// plain file, say) passes it by. One wait (and its bound) covers them all.
 enum class LockQueue { kStraight, kBehindNodes };
 
 // The first part of the names under which the files kept beside the board

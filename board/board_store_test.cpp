@@ -137,6 +137,45 @@ TEST(PlainLockWait, GivesUpAfterItsBoundAndChangesNothing) {
   EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 6), "kept\r\n");
 }
 
+TEST(ChangeBoard, AToolsMarkHoldsBackTheNodesButNoOtherTool) {
+  door::testing::TempDir dir;
+  dir.Write("ZINDO.DAT", kBlankBoard);
+  // Another tool's mark on its turn, waiting (say) for the lock.
+  door::platform::FileLock mark("ZINDO.LCT", door::platform::FileLock::Kind::kShared);
+  ASSERT_EQ(mark.TryLock(), door::platform::FileLock::Result::kTaken);
+  struct Case {
+    const char* what;
+    LockQueue queue;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"a node", LockQueue::kBehindNodes, "ZINDO.LCT: still held by another process after 0.3 s"},
+      {"a second tool", LockQueue::kStraight, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ChangeBoard(
+                  "ZINDO.DAT", PlainLockWait(0.3),
+                  [](LockedBoard& board) {
+                    board.lines.insert(board.lines.begin(), "in");
+                    return std::string();
+                  },
+                  {}, nullptr, c.queue),
+              c.result);
+  }
+  EXPECT_EQ(dir.Read("ZINDO.DAT"), Lines({"in", " ", " ", " ", " ", " ", " ", " ", " ", " "}));
+  mark.Release();
+  EXPECT_EQ(ChangeBoard(
+                "ZINDO.DAT", PlainLockWait(0.3),
+                [](LockedBoard& board) {
+                  board.lines.insert(board.lines.begin(), "node");
+                  return std::string();
+                },
+                {}, nullptr, LockQueue::kBehindNodes),
+            "");
+  EXPECT_EQ(dir.Read("ZINDO.DAT").substr(0, 6), "node\r\n");
+}
+
 // A slice far longer than the test waits: a wait that ends sooner was
 // woken by its turn.
 constexpr double kLongSlice = 600.0;

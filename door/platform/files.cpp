@@ -290,33 +290,74 @@ std::string AppendRecord(const std::string& path, std::string_view record) {
   return {};
 }
 
-FileLock::Result FileLock::TryLock() {
-  if (held_) return Result::kTaken;
-  // A lock on a file that has since been removed or replaced guards
-  // nothing: the others lock whatever now bears the name.
+bool FileLock::StillNamed() {
   struct stat mine {};
   struct stat named {};
-  if (file_ && (fstat(file_.fd(), &mine) != 0 || lstat(path_.c_str(), &named) != 0 ||
-                !SameFile(mine, named))) {
-    Release();
-  }
-  if (!file_) {
-    file_ = OpenPlainFile(path_, OpenFor::kRead, true, 0660, error_);
-    if (!file_) return Result::kFailed;
-  }
-  if (flock(file_.fd(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK || errno == EINTR) return Result::kBusy;
+  return fstat(file_.fd(), &mine) == 0 && lstat(path_.c_str(), &named) == 0 &&
+         SameFile(mine, named);
+}
+
+bool FileLock::Open() {
+  // A lock on a file that has since been removed or replaced guards
+  // nothing: the others lock whatever now bears the name.
+  if (file_ && !StillNamed()) Release();
+  if (!file_) file_ = OpenPlainFile(path_, OpenFor::kRead, true, 0660, error_);
+  return static_cast<bool>(file_);
+}
+
+namespace {
+
+// The whole file, however long it grows. A read lock needs only the
+// read-only descriptor the file is opened with.
+struct flock WholeFile(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  return range;
+}
+
+}  // namespace
+
+FileLock::Result FileLock::TryLock() {
+  if (held_) return Result::kTaken;
+  if (!Open()) return Result::kFailed;
+  struct flock range = WholeFile(F_RDLCK);
+  const bool shared = kind_ == Kind::kShared;
+  if ((shared ? fcntl(file_.fd(), F_OFD_SETLK, &range) : flock(file_.fd(), LOCK_EX | LOCK_NB)) !=
+      0) {
+    // A record lock refused says so either way.
+    if (errno == EWOULDBLOCK || errno == EINTR || (shared && errno == EACCES)) {
+      return Result::kBusy;
+    }
     error_ = Failure(path_, errno);
     return Result::kFailed;
   }
-  // Looked at again once taken, for the same reason.
-  if (fstat(file_.fd(), &mine) != 0 || lstat(path_.c_str(), &named) != 0 ||
-      !SameFile(mine, named)) {
+  // Looked at again once taken: the name may have gone to another file
+  // meanwhile.
+  if (!StillNamed()) {
     Release();
     return Result::kBusy;
   }
   held_ = true;
   turn_ = FileHandle();
+  return Result::kTaken;
+}
+
+FileLock::Result FileLock::Pass() {
+  if (!Open()) return Result::kFailed;
+  // Would a write lock be refused? Only by another's mark: this open file's
+  // own never counts.
+  struct flock range = WholeFile(F_WRLCK);
+  if (fcntl(file_.fd(), F_OFD_GETLK, &range) != 0) {
+    error_ = Failure(path_, errno);
+    return Result::kFailed;
+  }
+  if (range.l_type != F_UNLCK) return Result::kBusy;
+  // A file put in its place meanwhile may be marked: looked at again.
+  if (!StillNamed()) {
+    Release();
+    return Result::kBusy;
+  }
   return Result::kTaken;
 }
 
@@ -354,7 +395,9 @@ constexpr size_t kQueueStack = 256 * 1024;
 
 int FileLock::QueueFd() {
   if (turn_) return turn_.fd();
-  if (held_ || !file_) return -1;
+  // A shared lock has no queue here: taking one never waits for another
+  // holder, and passing one must take nothing a holder could wait behind.
+  if (held_ || !file_ || kind_ == Kind::kShared) return -1;
   FileHandle turn(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (!turn) return -1;
   auto* place =

@@ -82,19 +82,32 @@ FileHandle OpenPlainFile(const std::string& path, OpenFor purpose, bool create,
 // when missing. Returns the failure, empty on success.
 std::string AppendRecord(const std::string& path, std::string_view record);
 
-// An exclusive lock between processes, held on a plain file that is never
-// renamed or removed. The file is opened read-only (a lock needs no more, so
-// nodes of other users in the group can take it too) and made 0660, less
-// the umask, when missing. Closing releases the lock.
+// A lock between processes, held on a plain file that is never renamed or
+// removed. The file is opened read-only (a lock needs no more, so nodes of
+// other users in the group can take it too) and made 0660, less the umask,
+// when missing. Closing releases the lock.
+// kExclusive: one holder at a time. kShared: a mark that any number of
+// processes may hold at once and that others can look for without taking
+// anything (Pass); nothing here takes it exclusively, so a try never waits
+// for another holder. (A record lock on the open file, apart from the
+// exclusive kind's: the two never meet on one file.)
 class FileLock {
  public:
   enum class Result { kTaken, kBusy, kFailed };
+  enum class Kind { kExclusive, kShared };
 
-  explicit FileLock(std::string path) : path_(std::move(path)) {}
+  explicit FileLock(std::string path, Kind kind = Kind::kExclusive)
+      : path_(std::move(path)), kind_(kind) {}
   // One try, never waiting: kBusy while another process holds the lock (or
   // the file was replaced under the try), kFailed with error() when the file
   // cannot serve as a lock at all.
   Result TryLock();
+  // Passes a kShared lock by without taking it: kTaken when no other
+  // process holds it (as though taken and let go at once), kBusy while one
+  // does (or the file was replaced under the look), kFailed as TryLock.
+  // Passing takes no place in any queue: a waiter looks again after its
+  // own sleeps, and a holder's next try never finds the passer in its way.
+  Result Pass();
 
   // After a busy try, a place in the kernel's queue for the lock: a thread
   // of its own, every signal held off, blocks on the file, so the waiters
@@ -103,7 +116,7 @@ class FileLock {
   // once the turn came, for the waiter to sleep on where it sleeps anyway
   // (a hang-up or a signal still ends its wait); the next TryLock then
   // takes the lock. -1 when no place can be had (no file open yet, no
-  // thread): the waiter's own sleeps between tries stand. A blocked thread
+  // thread, a kShared lock): the waiter's own sleeps between tries stand. A blocked thread
   // cannot be called back: one whose waiter gave up waits on for its turn
   // and then lets go at once.
   int QueueFd();
@@ -122,7 +135,14 @@ class FileLock {
   const std::string& path() const { return path_; }
 
  private:
+  // The file open, and the same file as the name now gives; false with
+  // error() when it cannot serve.
+  bool Open();
+  // Whether the open file is still the one the name gives.
+  bool StillNamed();
+
   std::string path_;
+  Kind kind_;
   FileHandle file_;
   FileHandle turn_;  // readable once the queue's thread is through
   bool held_ = false;

@@ -491,6 +491,83 @@ TEST_F(SharedFilesTest, FileLockOnAFileReplacedMeanwhileStartsAgain) {
   EXPECT_EQ(other.TryLock(), FileLock::Result::kBusy);
 }
 
+TEST_F(SharedFilesTest, ASharedLockIsHeldByManyAtOnceAndPassedWithoutTakingIt) {
+  constexpr FileLock::Kind kShared = FileLock::Kind::kShared;
+  FileLock looker("ZINDO.LCT", kShared);
+  EXPECT_EQ(looker.Pass(), FileLock::Result::kTaken) << "no mark yet";
+  EXPECT_TRUE(dir.Exists("ZINDO.LCT")) << "made by the look";
+  FileLock first("ZINDO.LCT", kShared);
+  FileLock second("ZINDO.LCT", kShared);
+  EXPECT_EQ(first.TryLock(), FileLock::Result::kTaken);
+  EXPECT_EQ(second.TryLock(), FileLock::Result::kTaken) << "shared: never behind another holder";
+  EXPECT_TRUE(first.Held() && second.Held());
+  EXPECT_EQ(looker.Pass(), FileLock::Result::kBusy);
+  EXPECT_EQ(looker.QueueFd(), -1) << "no queue to take a place in";
+  EXPECT_FALSE(looker.WaitForTurn(0.01));
+  first.Release();
+  EXPECT_FALSE(first.Held());
+  EXPECT_EQ(looker.Pass(), FileLock::Result::kBusy) << "marked still by the second";
+  EXPECT_EQ(first.Pass(), FileLock::Result::kBusy) << "a holder that let go sees the other";
+  second.Release();
+  EXPECT_EQ(looker.Pass(), FileLock::Result::kTaken);
+  // The looks took nothing: none is in the way of another look, and a
+  // holder's own mark is in the way of nobody's look but the others'.
+  FileLock other("ZINDO.LCT", kShared);
+  EXPECT_EQ(looker.Pass(), FileLock::Result::kTaken);
+  EXPECT_EQ(other.Pass(), FileLock::Result::kTaken) << "the looker left no mark";
+  EXPECT_EQ(other.TryLock(), FileLock::Result::kTaken);
+  EXPECT_EQ(other.Pass(), FileLock::Result::kTaken) << "its own mark does not count";
+  EXPECT_EQ(looker.Pass(), FileLock::Result::kBusy);
+}
+
+TEST_F(SharedFilesTest, TheSharedAndTheExclusiveKindNeverMeetOnAFile) {
+  {
+    door::testing::ForeignLock exclusive("ZINDO.LCT", O_RDONLY | O_CREAT);
+    ASSERT_TRUE(exclusive.held());
+    FileLock mark("ZINDO.LCT", FileLock::Kind::kShared);
+    EXPECT_EQ(mark.Pass(), FileLock::Result::kTaken);
+    EXPECT_EQ(mark.TryLock(), FileLock::Result::kTaken);
+  }
+  FileLock mark("ZINDO.LCT", FileLock::Kind::kShared);
+  ASSERT_EQ(mark.TryLock(), FileLock::Result::kTaken);
+  FileLock exclusive("ZINDO.LCT");
+  EXPECT_EQ(exclusive.TryLock(), FileLock::Result::kTaken);
+}
+
+TEST_F(SharedFilesTest, ASharedLockServesOnlyOnAPlainFileAndNeedsOnlyARead) {
+  for (const std::string& name : MakeNonFiles()) {
+    SCOPED_TRACE(name);
+    FileLock looker(name, FileLock::Kind::kShared);
+    EXPECT_EQ(looker.Pass(), FileLock::Result::kFailed);
+    EXPECT_EQ(looker.error().rfind(name + ": not a regular file (", 0), 0u) << looker.error();
+    FileLock holder(name, FileLock::Kind::kShared);
+    EXPECT_EQ(holder.TryLock(), FileLock::Result::kFailed);
+    EXPECT_EQ(holder.error().rfind(name + ": not a regular file (", 0), 0u) << holder.error();
+  }
+  ExpectVictimUntouched();
+  dir.Write("ZINDO.LCT", "");
+  chmod("ZINDO.LCT", 0444);
+  FileLock holder("ZINDO.LCT", FileLock::Kind::kShared);
+  EXPECT_EQ(holder.TryLock(), FileLock::Result::kTaken) << holder.error();
+  FileLock looker("ZINDO.LCT", FileLock::Kind::kShared);
+  EXPECT_EQ(looker.Pass(), FileLock::Result::kBusy) << looker.error();
+}
+
+TEST_F(SharedFilesTest, ASharedLockIsLookedForOnTheFileTheNameGivesNow) {
+  FileLock looker("ZINDO.LCT", FileLock::Kind::kShared);
+  FileLock old_mark("ZINDO.LCT", FileLock::Kind::kShared);
+  ASSERT_EQ(old_mark.TryLock(), FileLock::Result::kTaken);
+  EXPECT_EQ(looker.Pass(), FileLock::Result::kBusy);
+  // A mark on a file no name gives any more guards nothing; one on the
+  // file put in its place is seen, though the looker had the old one open.
+  std::filesystem::remove("ZINDO.LCT");
+  dir.Write("ZINDO.LCT", "");
+  EXPECT_EQ(looker.Pass(), FileLock::Result::kTaken);
+  FileLock new_mark("ZINDO.LCT", FileLock::Kind::kShared);
+  ASSERT_EQ(new_mark.TryLock(), FileLock::Result::kTaken);
+  EXPECT_EQ(looker.Pass(), FileLock::Result::kBusy);
+}
+
 TEST_F(SharedFilesTest, MakeNewFileNeverPutsAFileOverAnything) {
   std::string error;
   EXPECT_EQ(MakeNewFile("new.pkt", "first", "tmp-", error), NewFile::kMade);

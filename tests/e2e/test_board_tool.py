@@ -181,7 +181,8 @@ class Changes(ToolTest):
                                      [b" "] * 8))
         self.assertTrue(os.path.islink(self.path("node1/ZINDO.DAT")))
         self.assertTrue(os.path.exists(self.path("shared/ZINDO.LCK")))
-        self.assertEqual(sorted(os.listdir(self.path("shared"))), ["ZINDO.LCK", "zindo.dat"])
+        self.assertEqual(sorted(os.listdir(self.path("shared"))),
+                         ["ZINDO.LCK", "ZINDO.LCT", "zindo.dat"])
 
     def test_an_empty_board_counts_as_ten_blank_lines(self):
         self.write("ZINDO.DAT", b"")
