@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace door::testing {
@@ -21,6 +22,15 @@ ForeignLock::ForeignLock(const std::string& path, int open_flags) {
   if (pid_ == 0) {
     close(go[1]);
     close(ready[0]);
+    // Only the two pipe ends stay. A copy of any other descriptor of the
+    // test's (a lock file's, which a door's queue thread may be about to
+    // lock) would hold that lock for as long as this child lives, and the
+    // lock taken below could then wait for it forever.
+    const unsigned low = static_cast<unsigned>(std::min(go[0], ready[1]));
+    const unsigned high = static_cast<unsigned>(std::max(go[0], ready[1]));
+    if (low > 3) close_range(3, low - 1, 0);
+    if (high > low + 1) close_range(low + 1, high - 1, 0);
+    close_range(high + 1, ~0U, 0);
     const int fd = open(path.c_str(), open_flags, 0644);
     char byte = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
     (void)!write(ready[1], &byte, 1);
