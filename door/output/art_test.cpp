@@ -11,6 +11,7 @@
 #include "door/platform/machine.h"
 #include "door/session/door_session.h"
 #include "testing/fake_machine.h"
+#include "testing/permissions_bind.h"
 #include "testing/remote_caller.h"
 #include "testing/screen_checks.h"
 
@@ -56,7 +57,8 @@ TEST_F(ShowArtTest, MissingFileWithoutAnsiIsPlainText) {
 }
 
 TEST_F(ShowArtTest, UnreadableFileIsReportedMissing) {
-  if (geteuid() == 0) GTEST_SKIP() << "cannot fail as root: root reads any file";
+  testing::PermissionsBind bind;
+  ASSERT_EQ(bind.problem(), "");
   dir.Write("TOP.ANS", "secret\r\n");
   ASSERT_EQ(chmod((dir.path() + "/TOP.ANS").c_str(), 0), 0);
   ShowArt("TOP.ANS", 0);

@@ -59,7 +59,8 @@ std::string InChild(const std::string& directory, void (*before)() = nullptr) {
 }
 
 TEST(BecomeDirectoryOwner, RootTakesTheOwnersIdentityAndTheDirectorysGroup) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root: only root changes to another user";
+  ASSERT_EQ(geteuid(), 0u)
+      << "needs root (run scripts/test as root, as CI does): only root changes to another user";
   door::testing::TempDir dir;
   const std::string root_ids = Ids();
   ASSERT_EQ(mkdir("stranger", 0700), 0);

@@ -293,7 +293,8 @@ TEST_F(SharedFilesTest, FollowLinksWalksEveryHop) {
 // Links in a directory of uid 1002's, as a node directory several users
 // may write: which of them a process of each user follows.
 TEST_F(SharedFilesTest, FollowLinksFollowsOnlyLinksNobodyElseCanHaveAimed) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root: only root gives links to other users";
+  ASSERT_EQ(geteuid(), 0u)
+      << "needs root (run scripts/test as root, as CI does): only root gives links to other users";
   // Searchable by the other users the process becomes below.
   ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
   MakeDir("shared");
@@ -661,7 +662,8 @@ TEST_F(SharedFilesTest, ReplaceFileMayLeaveTheDirectorysFlushToItsCaller) {
 }
 
 TEST_F(SharedFilesTest, ReplaceFileKeepsTheOwnerAndGroupWhereItMay) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root: only root gives a file to another user";
+  ASSERT_EQ(geteuid(), 0u) << "needs root (run scripts/test as root, as CI does): only root gives "
+                              "a file to another user";
   dir.Write("BOARD", "old\r\n");
   ASSERT_EQ(chown("BOARD", 65534, 65534), 0);
   chmod("BOARD", 0640);

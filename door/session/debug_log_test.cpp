@@ -18,6 +18,7 @@
 #include "door/session/errors.h"
 #include "testing/fake_machine.h"
 #include "testing/globals.h"
+#include "testing/permissions_bind.h"
 #include "testing/remote_caller.h"
 
 namespace door {
@@ -167,7 +168,8 @@ TEST_F(DebugLogTest, ARecordAloneLeavesTheDoorRunning) {
 }
 
 TEST_F(DebugLogTest, ReadOnlyDirectoryStillEndsTheDoorCleanly) {
-  if (geteuid() == 0) GTEST_SKIP() << "cannot fail as root: permissions do not bind root";
+  testing::PermissionsBind bind;
+  ASSERT_EQ(bind.problem(), "");
   ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
   Log("Invalid Baudrate Error!  ");
   chmod(dir.path().c_str(), 0700);

@@ -12,6 +12,7 @@
 #include "door/session/door_session.h"
 #include "testing/drop_fixtures.h"
 #include "testing/fake_machine.h"
+#include "testing/permissions_bind.h"
 
 namespace door {
 namespace {
@@ -179,7 +180,8 @@ TEST(ReadDoorSys, OnlyTheCurrentDirectoryCounts) {
 }
 
 TEST(ReadDoorSys, UnreadableFileEndsTheDoorAsMissing) {
-  if (geteuid() == 0) GTEST_SKIP() << "cannot fail as root: root reads every file";
+  door::testing::PermissionsBind bind;
+  ASSERT_EQ(bind.problem(), "");
   FakeMachine m;
   TempDir dir;
   dir.Write("DOOR.SYS", DoorSys());

@@ -114,7 +114,8 @@ uint64_t BytesRead() {
 }
 
 TEST(ReadTextLines, HugeFileCostsOnlyTheLinesAskedFor) {
-  if (!std::filesystem::exists("/proc/self/io")) GTEST_SKIP() << "no /proc/self/io to count reads";
+  ASSERT_TRUE(std::filesystem::exists("/proc/self/io"))
+      << "needs /proc/self/io (a kernel with task I/O accounting) to count reads";
   testing::TempDir dir;
   std::string head;
   for (int i = 1; i <= 40; ++i) head += "line " + std::to_string(i) + "\r\n";

@@ -57,7 +57,6 @@ PC_GLYPHS[0x7F] = "\u2302"
 # (permissions do not bind it), and one that only root can set up (a small
 # filesystem, nodes under other users). CI runs as root, so it accepts the
 # first reason only.
-ROOT_ONLY_SKIP = "cannot fail as root"
 NEEDS_ROOT_SKIP = "needs root"
 
 
@@ -162,16 +161,15 @@ def fill_terminal(path):
 
 def main():
     """Runs the tests of the calling module. A missing emulator fails the
-    module, and so does a test that skips for any reason but ROOT_ONLY_SKIP
-    or NEEDS_ROOT_SKIP: a test that did not run must not look like one that
-    passed."""
+    module, and so does a test that skips, for whatever reason (a missing
+    package, not being root): a test that did not run must not look like one
+    that passed, and its reason is printed as the failure."""
     if pyte is None:
         print("FAIL: python3-pyte is not installed (apt-get install python3-pyte): "
               "the caller's terminal emulator")
         sys.exit(1)
     result = unittest.main(module="__main__", verbosity=2, exit=False).result
-    skipped = [(test, why) for test, why in result.skipped
-               if ROOT_ONLY_SKIP not in why and not why.startswith(NEEDS_ROOT_SKIP)]
+    skipped = result.skipped
     for test, why in skipped:
         print("FAIL: %s skipped: %s" % (test.id(), why))
     sys.exit(0 if result.wasSuccessful() and not skipped else 1)

@@ -2,7 +2,7 @@
 the README's two commands) installs what is missing, as root, through sudo,
 or tells the user the apt-get line; a test whose emulator or program is
 missing fails and names the package to install, and a test that skips fails
-its module, unless it cannot fail as root.
+its module, whatever its reason.
 
 apt-get, apt-cache, sudo and id are stand-ins on PATH here that log how they
 were called: nothing is installed."""
@@ -15,7 +15,7 @@ import tempfile
 import textwrap
 import unittest
 
-from harness import ROOT_ONLY_SKIP, SOURCE_DIR, main
+from harness import NEEDS_ROOT_SKIP, SOURCE_DIR, main
 
 E2E_DIR = os.path.dirname(os.path.abspath(__file__))
 INSTALL = os.path.join(SOURCE_DIR, "scripts", "install-packages")
@@ -73,7 +73,7 @@ class MissingDependencies(unittest.TestCase):
         self.assertIn(b"zindo-no-such-program is not installed "
                       b"(apt-get install zindo-no-such-package)", run.stdout)
 
-    def test_a_skip_fails_the_module_unless_it_cannot_fail_as_root(self):
+    def test_every_skip_fails_the_module_naming_its_reason(self):
         body = """
             class T(unittest.TestCase):
                 def test_passes(self):
@@ -85,8 +85,10 @@ class MissingDependencies(unittest.TestCase):
         self.assertEqual(run.returncode, 1, run.stdout)
         self.assertIn(b"FAIL: __main__.T.test_skips skipped: socat is not installed", run.stdout)
 
-        run = run_python([self.module(body % (ROOT_ONLY_SKIP + ": root reads every file"))])
-        self.assertEqual(run.returncode, 0, run.stdout)
+        run = run_python([self.module(body % (NEEDS_ROOT_SKIP + ", to give a file away"))])
+        self.assertEqual(run.returncode, 1, run.stdout)
+        self.assertIn(b"FAIL: __main__.T.test_skips skipped: needs root, to give a file away",
+                      run.stdout)
 
 
 class InstallPackages(unittest.TestCase):
