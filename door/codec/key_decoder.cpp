@@ -20,26 +20,26 @@ std::string Extended(char scan_code) { return std::string{'\0', scan_code}; }
 std::string ScanKey(PcKey key) {
   switch (key) {
     case PcKey::kNone: return {};
-    case PcKey::kUp: return Extended(72);
-    case PcKey::kDown: return Extended(80);
-    case PcKey::kLeft: return Extended(75);
-    case PcKey::kRight: return Extended(77);
-    case PcKey::kHome: return Extended(71);
-    case PcKey::kEnd: return Extended(79);
-    case PcKey::kPgUp: return Extended(73);
-    case PcKey::kPgDn: return Extended(81);
-    case PcKey::kIns: return Extended(82);
-    case PcKey::kDel: return Extended(83);
-    case PcKey::kF1: return Extended(59);
-    case PcKey::kF2: return Extended(60);
-    case PcKey::kF3: return Extended(61);
-    case PcKey::kF4: return Extended(62);
-    case PcKey::kF5: return Extended(63);
-    case PcKey::kF6: return Extended(64);
-    case PcKey::kF7: return Extended(65);
-    case PcKey::kF8: return Extended(66);
-    case PcKey::kF9: return Extended(67);
-    case PcKey::kF10: return Extended(68);
+    case PcKey::kUp: return Extended(kScanUp);
+    case PcKey::kDown: return Extended(kScanDown);
+    case PcKey::kLeft: return Extended(kScanLeft);
+    case PcKey::kRight: return Extended(kScanRight);
+    case PcKey::kHome: return Extended(kScanHome);
+    case PcKey::kEnd: return Extended(kScanEnd);
+    case PcKey::kPgUp: return Extended(kScanPgUp);
+    case PcKey::kPgDn: return Extended(kScanPgDn);
+    case PcKey::kIns: return Extended(kScanIns);
+    case PcKey::kDel: return Extended(kScanDel);
+    case PcKey::kF1: return Extended(kScanF1);
+    case PcKey::kF2: return Extended(kScanF1 + 1);
+    case PcKey::kF3: return Extended(kScanF1 + 2);
+    case PcKey::kF4: return Extended(kScanF1 + 3);
+    case PcKey::kF5: return Extended(kScanF1 + 4);
+    case PcKey::kF6: return Extended(kScanF1 + 5);
+    case PcKey::kF7: return Extended(kScanF1 + 6);
+    case PcKey::kF8: return Extended(kScanF1 + 7);
+    case PcKey::kF9: return Extended(kScanF1 + 8);
+    case PcKey::kF10: return Extended(kScanF1 + 9);
   }
   return {};
 }

@@ -30,6 +30,21 @@ enum class KeyStep {
 // Sequences longer than this are garbage, not keys.
 inline constexpr size_t kMaxKeySequence = 16;
 
+// The PC's scan codes of the keys that come as byte 0 and a code: what
+// DecodeKey gives, and what the door's editing and function keys are
+// matched against. F2 to F10 follow F1 in order.
+inline constexpr char kScanF1 = 59;
+inline constexpr char kScanHome = 71;
+inline constexpr char kScanUp = 72;
+inline constexpr char kScanPgUp = 73;
+inline constexpr char kScanLeft = 75;
+inline constexpr char kScanRight = 77;
+inline constexpr char kScanEnd = 79;
+inline constexpr char kScanDown = 80;
+inline constexpr char kScanPgDn = 81;
+inline constexpr char kScanIns = 82;
+inline constexpr char kScanDel = 83;
+
 // Reads the next key off the front of scan.pending: one byte for a key with
 // a character code (DEL, which terminals send for Backspace, is 8), byte 0
 // and the PC scan code for a cursor, editing or function key sent as an

@@ -100,10 +100,6 @@ bool Encoder::PassesUnchanged(uint8_t byte) {
   return kControl[byte];
 }
 
-void Encoder::AppendGlyph(uint8_t byte, std::string& out) {
-  AppendCp437AsUtf8(byte, out);
-}
-
 void Encoder::Encode(std::string_view bytes, std::string& out) {
   // Written in place, not appended byte by byte: room for the most the
   // bytes can become (three bytes a glyph), cut back to what they did.

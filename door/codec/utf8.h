@@ -18,18 +18,17 @@ namespace door::codec::utf8 {
 // the terminal's state back.
 class Encoder {
  public:
-  // Whether `byte` goes out as it is (text, a control the terminal acts on,
-  // a byte of a sequence), moving on past it. false: it is a glyph, to go
-  // out as AppendGlyph gives it.
-  bool PassesUnchanged(uint8_t byte);
-  // The UTF-8 of the glyph of `byte`.
-  static void AppendGlyph(uint8_t byte, std::string& out);
   // Appends `bytes` as the caller's terminal gets them.
   void Encode(std::string_view bytes, std::string& out);
   // Back in text, as a freshly opened line is.
   void Reset() { state_ = State::kInText; }
 
  private:
+  // Whether `byte` goes out as it is (text, a control the terminal acts on,
+  // a byte of a sequence), moving on past it. false: it is a glyph, to go
+  // out as its UTF-8.
+  bool PassesUnchanged(uint8_t byte);
+
   // In text, just after an ESC, or inside an ESC "[" sequence before its
   // final byte.
   enum class State : uint8_t { kInText, kAfterEscape, kInSequence };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "door/codec/coded_text.h"
+#include "door/codec/key_decoder.h"
 #include "door/input/erase_chars.h"
 #include "door/output/sinks.h"
 #include "door/output/text_output.h"
@@ -12,15 +13,6 @@ namespace door {
 namespace {
 
 constexpr char kBackspace = '\x08';
-
-// The PC's scan codes of the cursor keys, as the key poll hands them on
-// (byte 0, then the code) for the sysop's keyboard and the caller's
-// terminal alike.
-constexpr unsigned char kScanHome = 71;
-constexpr unsigned char kScanLeft = 75;
-constexpr unsigned char kScanRight = 77;
-constexpr unsigned char kScanEnd = 79;
-constexpr unsigned char kScanDelete = 83;
 
 // The cursor `columns` to the right (left when negative) on both screens,
 // `bytes` being what moves it on the caller's terminal.
@@ -38,17 +30,19 @@ std::string CursorSequence(size_t count, char final) {
 }  // namespace
 
 LineEdit EditingKey(const std::string& key) {
+  // The cursor keys as the key poll hands them on (byte 0, then the scan
+  // code), for the sysop's keyboard and the caller's terminal alike.
   if (key.size() == 2 && key[0] == '\0') {
-    switch (static_cast<unsigned char>(key[1])) {
-      case kScanLeft:
+    switch (key[1]) {
+      case codec::kScanLeft:
         return LineEdit::kLeft;
-      case kScanRight:
+      case codec::kScanRight:
         return LineEdit::kRight;
-      case kScanHome:
+      case codec::kScanHome:
         return LineEdit::kHome;
-      case kScanEnd:
+      case codec::kScanEnd:
         return LineEdit::kEnd;
-      case kScanDelete:
+      case codec::kScanDel:
         return LineEdit::kDelete;
       default:
         return LineEdit::kNone;

@@ -1,6 +1,5 @@
 #include "door/link/key_poll.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,28 +14,12 @@
 namespace door {
 namespace {
 
-// The sysop's function keys as the keyboard reports them (byte 0, then the
-// scan code); the number each one stores in FunctionKey is its place + 1.
-constexpr std::array<char, 10> kFunctionKeyScans = {
-    '\x3b',  // 59 F1  -> 1
-    '\x3c',  // 60 F2  -> 2
-    '\x3d',  // 61 F3  -> 3
-    '\x3e',  // 62 F4  -> 4
-    '\x3f',  // 63 F5  -> 5
-    '\x40',  // 64 F6  -> 6
-    '\x41',  // 65 F7  -> 7
-    '\x42',  // 66 F8  -> 8
-    '\x43',  // 67 F9  -> 9
-    '\x44',  // 68 F10 -> 10
-};
-
-// 1 to 10 for a local F1 to F10, 0 for any other key.
+// 1 to 10 for a local F1 to F10 (byte 0, then the scan code, as the
+// keyboard reports them), 0 for any other key.
 int16_t FunctionKeyNumber(const std::string& key) {
   if (key.size() != 2 || key[0] != '\0') return 0;
-  for (size_t i = 0; i < kFunctionKeyScans.size(); ++i) {
-    if (key[1] == kFunctionKeyScans[i]) return static_cast<int16_t>(i + 1);
-  }
-  return 0;
+  const int number = key[1] - codec::kScanF1 + 1;
+  return number >= 1 && number <= 10 ? static_cast<int16_t>(number) : 0;
 }
 
 // The most one drain takes from the line. A caller (or line noise) sending

@@ -223,7 +223,8 @@ TEST_F(KeysTest, TrappingIgnoresOtherTwoByteKeysAndTheModem) {
   EXPECT_EQ(GetKey(), "\0"s);
   EXPECT_EQ(GetKey(), "\x3b");
   EXPECT_EQ(DoorSession.FunctionKey, 4);
-  for (const std::string& key : {"\0\x48"s /* up */, "\0\x85"s /* F11 */, "\0\x3a"s}) {
+  for (const std::string& key :
+       {"\0\x48"s /* up */, "\0\x85"s /* F11 */, "\0\x3a"s, "\0\x45"s /* just past F10 */}) {
     m.keyboard.Push(key);
     EXPECT_EQ(GetKey(), key);
     EXPECT_EQ(DoorSession.FunctionKey, 0);

@@ -40,6 +40,8 @@ class Utf8Line : public LineLayer {
   size_t SendBytes(std::string_view bytes) override;
 
  private:
+  // glyph_ = what the caller's terminal gets for `byte`, the encoder past it.
+  void EncodeOne(char byte);
   void Restart() override {
     encoder_.Reset();
     decoder_.Reset();
@@ -48,23 +50,22 @@ class Utf8Line : public LineLayer {
 
   codec::utf8::Encoder encoder_;
   codec::utf8::Decoder decoder_;
-  std::string glyph_;    // the UTF-8 of one glyph on its way out
+  std::string glyph_;    // one byte of the door's as the caller gets it
   std::string encoded_;  // a piece of the door's bytes as the caller gets them
   int ready_ = -1;       // a decoded byte not yet read, or -1
 };
+
+void Utf8Line::EncodeOne(char byte) {
+  glyph_.clear();
+  encoder_.Encode(std::string_view(&byte, 1), glyph_);
+}
 
 bool Utf8Line::SendByte(uint8_t byte) {
   // A byte that never went out leaves the caller's terminal where it was,
   // so the door's next try starts from the same place.
   const codec::utf8::Encoder before = encoder_;
-  if (encoder_.PassesUnchanged(byte)) {
-    if (line().SendByte(byte)) return true;
-    encoder_ = before;
-    return false;
-  }
-  std::string glyph;
-  codec::utf8::Encoder::AppendGlyph(byte, glyph);
-  for (char c : glyph) {
+  EncodeOne(static_cast<char>(byte));
+  for (char c : glyph_) {
     // No carrier: the rest of the glyph is not worth sending either.
     if (!line().SendByte(static_cast<uint8_t>(c))) {
       encoder_ = before;
@@ -92,8 +93,7 @@ size_t Utf8Line::SendBytes(std::string_view bytes) {
       size_t whole = 0;
       for (char c : piece) {
         const codec::utf8::Encoder before = encoder_;
-        glyph_.clear();
-        encoder_.Encode(std::string_view(&c, 1), glyph_);
+        EncodeOne(c);
         if (sent + glyph_.size() > taken) {
           encoder_ = before;
           break;
