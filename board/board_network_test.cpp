@@ -166,6 +166,36 @@ TEST_F(NetworkTest, AStoredMessageFolderOfOtherTrafficGivesNoLineButMovesTheMark
   EXPECT_EQ(ReadNetworkState("ZINDO.DAT", "gen").last_read, 3u);
 }
 
+TEST_F(NetworkTest, AnAuthorsDateIsInUtcByTheMessagesZone) {
+  // Written 01 Jan 27 13:31:34 by the writer's clock.
+  struct Case {
+    const char* zone_line;
+    const char* date;
+  } cases[] = {
+      {"", "2027-01-01T13:31:34Z"},
+      {"\x01TZUTC: -0500\r", "2027-01-01T18:31:34Z"},
+      {"\x01TZUTC: 0130\r", "2027-01-01T12:01:34Z"},
+      {"\x01TZUTC: +1400\r", "2026-12-31T23:31:34Z"},
+      {"\x01TZUTC: -05\r", "2027-01-01T13:31:34Z"},     // not four digits
+      {"\x01TZUTC: -05x0\r", "2027-01-01T13:31:34Z"},   // not digits
+      {"\x01TZUTC: --0500\r", "2027-01-01T13:31:34Z"},  // two signs
+      {"\x01TZUTC: -00500\r", "2027-01-01T13:31:34Z"},  // five digits
+  };
+  mkdir("zones", 0755);
+  net.echo = "zones";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone_line);
+    dir.Write("ZINDO.DAT", " \r\n");
+    dir.Write("ZINDO.WHO", "# who\r\n");
+    dir.Write("ZINDO.NET", "");
+    dir.Write("zones/2.msg", StoredPost("Ann", std::string(c.zone_line) +
+                                                   "Author: Ann\rSource: Near\rOneliner: hi\r"));
+    const NetworkImport done = Import();
+    ASSERT_EQ(done.intake.taken, 1);
+    EXPECT_EQ(authors[0].date, c.date);
+  }
+}
+
 TEST_F(NetworkTest, AnEchoTheTosserHasNotMadeYetIsNoFault) {
   net.echo = "echo/not_yet";
   const NetworkImport done = Import();
