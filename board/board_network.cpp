@@ -66,9 +66,10 @@ std::string MessageDate(const ftn::FtnMessage& message) {
       sign = digits[0] == '-' ? -1 : 1;
       digits.erase(0, 1);
     }
-    if (digits.size() == 4 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      const int minutes = std::stoi(digits.substr(0, 2)) * 60 + std::stoi(digits.substr(2));
+    // Four digits, hours then minutes.
+    const std::optional<uint32_t> hhmm = codec::WholeDecimal(digits, 9999);
+    if (digits.size() == 4 && hhmm) {
+      const int minutes = static_cast<int>(*hhmm / 100 * 60 + *hhmm % 100);
       seconds -= sign * minutes * 60;
     }
   }

@@ -11,6 +11,7 @@
 #include "door/ftn/ftn_packet.h"
 #include "testing/fake_machine.h"
 #include "testing/ftn_fixtures.h"
+#include "testing/ftn_messages.h"
 
 namespace board {
 namespace {
@@ -97,16 +98,10 @@ TEST_F(NetworkTest, TheEchosOneLinersComeOnTopNewestFirstWithWhoWroteThem) {
   EXPECT_EQ(ReadNetworkState("ZINDO.DAT", net.echo).last_read, 2u);
 }
 
-// A stored message as a tosser keeps it: the 190-byte header (from, to,
-// subject, date, then the numbers, all 0) and the text.
-std::string StoredMessage(const std::string& from, const std::string& text) {
-  auto field = [](const std::string& value, size_t width) {
-    std::string out = value;
-    out.resize(width, '\0');
-    return out;
-  };
-  return field(from, 36) + field("IBBS1LINE", 36) + field("InterBBS Oneliner", 72) +
-         field("01 Jan 27  13:31:34", 20) + std::string(26, '\0') + text + std::string(1, '\0');
+// A one-liner post as a tosser stores it, its text NUL-ended.
+std::string StoredPost(const std::string& from, const std::string& text) {
+  return door::testing::StoredMessage(from, kIbolTo, kIbolSubject, text + std::string(1, '\0'), 0,
+                                      "01 Jan 27  13:31:34");
 }
 
 TEST_F(NetworkTest, APostAlreadyOnTheBoardIsKnownAfterAnotherCameOnTop) {
@@ -119,9 +114,8 @@ TEST_F(NetworkTest, APostAlreadyOnTheBoardIsKnownAfterAnotherCameOnTop) {
             "# who\r\n\x03"
             "0again\tZed\tFar BBS\t2027-01-01T00:00:00Z\t\r\n");
   mkdir("stored", 0755);
-  dir.Write("stored/2.msg", StoredMessage("Ann", "Author: Ann\rSource: Near\rOneliner: first\r"));
-  dir.Write("stored/3.msg",
-            StoredMessage("Zed", "Author: Zed\rSource: Far BBS\rOneliner: again\r"));
+  dir.Write("stored/2.msg", StoredPost("Ann", "Author: Ann\rSource: Near\rOneliner: first\r"));
+  dir.Write("stored/3.msg", StoredPost("Zed", "Author: Zed\rSource: Far BBS\rOneliner: again\r"));
   net.echo = "stored";
   const NetworkImport done = Import();
   EXPECT_EQ(done.intake.error, "");
@@ -170,6 +164,36 @@ TEST_F(NetworkTest, AStoredMessageFolderOfOtherTrafficGivesNoLineButMovesTheMark
   EXPECT_EQ(done.intake.skipped, 2);
   EXPECT_FALSE(dir.Exists("ZINDO.DAT")) << "nothing to write";
   EXPECT_EQ(ReadNetworkState("ZINDO.DAT", "gen").last_read, 3u);
+}
+
+TEST_F(NetworkTest, AnAuthorsDateIsInUtcByTheMessagesZone) {
+  // Written 01 Jan 27 13:31:34 by the writer's clock.
+  struct Case {
+    const char* zone_line;
+    const char* date;
+  } cases[] = {
+      {"", "2027-01-01T13:31:34Z"},
+      {"\x01TZUTC: -0500\r", "2027-01-01T18:31:34Z"},
+      {"\x01TZUTC: 0130\r", "2027-01-01T12:01:34Z"},
+      {"\x01TZUTC: +1400\r", "2026-12-31T23:31:34Z"},
+      {"\x01TZUTC: -05\r", "2027-01-01T13:31:34Z"},     // not four digits
+      {"\x01TZUTC: -05x0\r", "2027-01-01T13:31:34Z"},   // not digits
+      {"\x01TZUTC: --0500\r", "2027-01-01T13:31:34Z"},  // two signs
+      {"\x01TZUTC: -00500\r", "2027-01-01T13:31:34Z"},  // five digits
+  };
+  mkdir("zones", 0755);
+  net.echo = "zones";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone_line);
+    dir.Write("ZINDO.DAT", " \r\n");
+    dir.Write("ZINDO.WHO", "# who\r\n");
+    dir.Write("ZINDO.NET", "");
+    dir.Write("zones/2.msg", StoredPost("Ann", std::string(c.zone_line) +
+                                                   "Author: Ann\rSource: Near\rOneliner: hi\r"));
+    const NetworkImport done = Import();
+    ASSERT_EQ(done.intake.taken, 1);
+    EXPECT_EQ(authors[0].date, c.date);
+  }
 }
 
 TEST_F(NetworkTest, AnEchoTheTosserHasNotMadeYetIsNoFault) {

@@ -147,11 +147,16 @@ std::string CutShownTrimmed(const std::string& coded, size_t chars) {
   }
 }
 
-// A plain value cleaned, pipe codes removed, cut, blanks around it removed.
-std::string PlainField(std::string_view value, size_t chars) {
-  std::string plain = door::TrimText(PipePlain(RemoveControls(value)));
-  if (plain.size() > chars) plain.resize(chars);
-  return door::TrimText(plain);
+// A text cut to `chars` bytes, the blanks that then end it removed.
+std::string CutTrimmed(std::string text, size_t chars) {
+  if (text.size() > chars) text.resize(chars);
+  return door::TrimText(text);
+}
+
+// A value already cleaned of controls, pipe codes removed, cut, blanks
+// around it removed.
+std::string PlainField(std::string_view cleaned, size_t chars) {
+  return CutTrimmed(door::TrimText(PipePlain(cleaned)), chars);
 }
 
 bool StartsWithKey(std::string_view line, std::string_view key) {
@@ -347,7 +352,7 @@ IbolRead ReadIbolPost(const IbolMessage& message) {
   const RawFields fields = FindFields(message.body);
   IbolRead read;
   IbolPost& post = read.post;
-  post.author = PlainField(fields.author.value_or(""), kIbolAuthorChars);
+  post.author = PlainField(RemoveControls(fields.author.value_or("")), kIbolAuthorChars);
   if (post.author.empty()) return skipped(IbolSkip::kNoAuthor);
   const std::string source = door::TrimText(RemoveControls(fields.source.value_or("")));
   post.source = PlainField(source, kIbolSourceChars);
@@ -368,12 +373,8 @@ IbolRead ReadIbolPost(const IbolMessage& message) {
 
 std::optional<IbolMessage> WriteIbolPost(const std::string& board_line, const std::string& author,
                                          const std::string& bbs) {
-  std::string name = door::TrimText(RemoveControls(author));
-  if (name.size() > kIbolFromChars) name.resize(kIbolFromChars);
-  name = door::TrimText(name);
-  std::string source = door::TrimText(RemoveControls(bbs));
-  if (source.size() > kIbolSourceChars) source.resize(kIbolSourceChars);
-  source = door::TrimText(source);
+  const std::string name = CutTrimmed(door::TrimText(RemoveControls(author)), kIbolFromChars);
+  const std::string source = CutTrimmed(door::TrimText(RemoveControls(bbs)), kIbolSourceChars);
   const std::string text = BoardLineAsPipes(board_line);
   if (name.empty() || source.empty() || text.empty()) return std::nullopt;
 

@@ -16,41 +16,13 @@ namespace {
 using Lines = std::vector<std::string>;
 using door::testing::ExpectMessage;
 using door::testing::FtnFixture;
+using door::testing::StoredMessage;
 
 // 2.msg of the fixture area, as read from its bytes alone (no number).
-FtnMessage DavesMessage() {
-  return {
-      .number = 0,
-      .from = "Dave",
-      .to = "All",
-      .subject = "Hello",
-      .date_text = "01 Jan 27  14:29:14",
-      .date = FtnTime{2027, 1, 1, 14, 29, 14},
-      .area = "",
-      .kludges = {"MSGID: 21:1/103.2 37b83a00", "SEEN-BY: 1/100 104", "PATH: 1/100"},
-      .body = {"Hi all.", "Second line.", "--- CrashWrite II/Linux 1.7",
-               " * Origin: Test BBS D (21:1/103.2)"},
-      .msgid = "21:1/103.2 37b83a00",
-      .origin = FtnAddress{21, 1, 103, 2, ""},
-  };
-}
-
-// A stored message: the five texts NUL-padded to their widths, the numbers
-// all `number`, then the text as given.
-std::string StoredMessage(const std::string& from, const std::string& to,
-                          const std::string& subject, const std::string& text,
-                          uint16_t number = 0) {
-  auto field = [](std::string value, size_t width) {
-    value.resize(width, '\0');
-    return value;
-  };
-  std::string bytes =
-      field(from, 36) + field(to, 36) + field(subject, 72) + field("01 Jan 27  14:29:14", 20);
-  for (int i = 0; i < 13; ++i) {
-    bytes += static_cast<char>(number & 0xFF);
-    bytes += static_cast<char>(number >> 8);
-  }
-  return bytes + text;
+FtnMessage DavesBytes() {
+  FtnMessage dave = door::testing::DavesMessage();
+  dave.number = 0;
+  return dave;
 }
 
 TEST(ReadMsgBytes, ReadsCrashmailsMessageOverItsJunk) {
@@ -58,7 +30,7 @@ TEST(ReadMsgBytes, ReadsCrashmailsMessageOverItsJunk) {
   FtnMsgHeader header;
   header.times_read = 99;
   ASSERT_EQ(ReadMsgBytes(FtnFixture("msg/fsx_gen/2.msg"), message, &header), "");
-  ExpectMessage(message, DavesMessage());
+  ExpectMessage(message, DavesBytes());
   // crashmail on 64-bit writes the addresses as 0; the attribute is Sent.
   EXPECT_EQ(header.times_read, 0);
   EXPECT_EQ(header.dest_node, 0);
@@ -167,24 +139,8 @@ TEST(ReadMsgFolder, ReadsCrashmailsAreaWithoutItsHighWaterMark) {
   ASSERT_EQ(ReadMsgFolder(door::testing::FtnFixturePath("msg/fsx_gen"), 0, 100, reading), "");
   EXPECT_TRUE(reading.skipped.empty());
   ASSERT_EQ(reading.messages.size(), 2u);
-  FtnMessage dave = DavesMessage();
-  dave.number = 2;
-  ExpectMessage(reading.messages[0], dave);
-  ExpectMessage(reading.messages[1],
-                {
-                    .number = 3,
-                    .from = "Erin",
-                    .to = "Dave",
-                    .subject = "Re: Hello",
-                    .date_text = "01 Jan 27  14:29:16",
-                    .date = FtnTime{2027, 1, 1, 14, 29, 16},
-                    .area = "",
-                    .kludges = {"MSGID: 21:1/101.0 37b83c00", "SEEN-BY: 1/100 104", "PATH: 1/100"},
-                    .body = {"Third message.", "--- CrashWrite II/Linux 1.7",
-                             " * Origin: Test BBS B (21:1/101.0)"},
-                    .msgid = "21:1/101.0 37b83c00",
-                    .origin = FtnAddress{21, 1, 101, 0, ""},
-                });
+  ExpectMessage(reading.messages[0], door::testing::DavesMessage());
+  ExpectMessage(reading.messages[1], door::testing::ErinsMessage());
 }
 
 class MsgFolderTest : public ::testing::Test {

@@ -177,34 +177,13 @@ TEST(ReadFtnPacket, ReadsCrashmailsExportWithSeenByAndPath) {
   EXPECT_EQ(packet.header.to, (FtnAddress{21, 1, 104, 0, ""}));
   EXPECT_EQ(packet.header.time, (FtnTime{2027, 1, 1, 14, 29, 16}));
   EXPECT_EQ(packet.header.password, "");
-  FtnMessage dave = {
-      .number = 3,
-      .from = "Dave",
-      .to = "All",
-      .subject = "Hello",
-      .date_text = "01 Jan 27  14:29:14",
-      .date = FtnTime{2027, 1, 1, 14, 29, 14},
-      .area = "FSX_GEN",
-      .kludges = {"MSGID: 21:1/103.2 37b83a00", "SEEN-BY: 1/100 104", "PATH: 1/100"},
-      .body = {"Hi all.", "Second line.", "--- CrashWrite II/Linux 1.7",
-               " * Origin: Test BBS D (21:1/103.2)"},
-      .msgid = "21:1/103.2 37b83a00",
-      .origin = FtnAddress{21, 1, 103, 2, ""},
-  };
-  FtnMessage erin = {
-      .number = 4,
-      .from = "Erin",
-      .to = "Dave",
-      .subject = "Re: Hello",
-      .date_text = "01 Jan 27  14:29:16",
-      .date = FtnTime{2027, 1, 1, 14, 29, 16},
-      .area = "FSX_GEN",
-      .kludges = {"MSGID: 21:1/101.0 37b83c00", "SEEN-BY: 1/100 104", "PATH: 1/100"},
-      .body = {"Third message.", "--- CrashWrite II/Linux 1.7",
-               " * Origin: Test BBS B (21:1/101.0)"},
-      .msgid = "21:1/101.0 37b83c00",
-      .origin = FtnAddress{21, 1, 101, 0, ""},
-  };
+  // The packet numbers its messages itself and names their area.
+  FtnMessage dave = door::testing::DavesMessage();
+  dave.number = 3;
+  dave.area = "FSX_GEN";
+  FtnMessage erin = door::testing::ErinsMessage();
+  erin.number = 4;
+  erin.area = "FSX_GEN";
   ASSERT_EQ(packet.messages.size(), 4u);
   ExpectMessage(packet.messages[0], BobsPost());
   ExpectMessage(packet.messages[1], CarolsPost());

@@ -9,9 +9,8 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 
-from harness import free_port
+from harness import accepts_calls, free_port, wait_for
 
 CRASHMAIL = shutil.which("crashmail")
 CRASHWRITE = shutil.which("crashwrite")
@@ -197,7 +196,8 @@ class FtnPair:
         said = [sender.toss_own()]
         receiver.serve()
         try:
-            said.append(wait_for_port(receiver.port))
+            wait_for(lambda: accepts_calls(receiver.port),
+                     lambda: "nothing listens on port %d" % receiver.port)
             said.append(sender.poll(receiver))
         finally:
             receiver.stop()
@@ -209,15 +209,3 @@ class FtnPair:
         self.b.stop()
         shutil.rmtree(self.root, ignore_errors=True)
 
-
-def wait_for_port(port, timeout=10.0):
-    """Until something listens on 127.0.0.1:port."""
-    import socket
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-                return ""
-        except OSError:
-            time.sleep(0.05)
-    return "nothing listens on port %d" % port
