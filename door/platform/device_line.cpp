@@ -82,7 +82,11 @@ class DeviceLine final : public CallerLine {
   // after the one that found the loss comes at once and acts on it.
   int WaitFd() const override { return device_.read_fd; }
   double SecondsUntilLook() const override {
-    return device_.read_fd >= 0 ? carrier_.SecondsUntilProbe() : kNoDeadline;
+    if (device_.read_fd < 0) return kNoDeadline;
+    // Bytes read in while output waited for room are off the descriptor
+    // already: nothing would wake the wait for them.
+    if (in_head_ != in_tail_) return 0;
+    return carrier_.SecondsUntilProbe();
   }
 
  private:

@@ -494,6 +494,20 @@ TEST_F(SocketLineTest, CarriesEveryByteBothWays) {
   EXPECT_EQ(driver->ModemStatus(), 0x80);
 }
 
+// The caller's bytes read in ahead (a wait for room reads them too) are in
+// hand, off the descriptor: a wait must look at once, not sleep on it.
+TEST_F(SocketLineTest, BytesReadInAheadEndTheNextWaitAtOnce) {
+  ASSERT_EQ(Open(*driver, 1), "");
+  EXPECT_GT(driver->SecondsUntilLook(), 0);
+  ASSERT_EQ(write(fds[1], "ab", 2), 2);
+  ASSERT_TRUE(driver->DataWaiting());
+  EXPECT_EQ(driver->SecondsUntilLook(), 0);
+  EXPECT_EQ(driver->ReadByte(), 'a');
+  EXPECT_EQ(driver->SecondsUntilLook(), 0);
+  EXPECT_EQ(driver->ReadByte(), 'b');
+  EXPECT_GT(driver->SecondsUntilLook(), 0);
+}
+
 // A socket takes far more than a tty at once: art goes out in 64 KiB
 // writes, not a tty's 4 KiB ones, and what is gathered still waits for the
 // flush.

@@ -392,6 +392,9 @@ int MirrorServer::WaitFd() const {
 double MirrorServer::SecondsUntilLook() const {
   const State& s = *state_;
   if (s.stopped) return kNoDeadline;
+  // Keys taken in by a Poll since the door last asked (Present polls) are
+  // off the socket already: nothing would wake the wait for them.
+  if (!s.keys.empty()) return 0;
   double earliest = kNoDeadline;
   const double now = MonotonicSeconds();
   for (const Viewer& viewer : s.viewers) {

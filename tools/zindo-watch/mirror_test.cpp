@@ -696,6 +696,20 @@ TEST_F(MirrorServerTest, LocalConsoleWaitFdCoversTheTerminalAndTheViewers) {
   EXPECT_EQ(console.ReadKey(), "b");
 }
 
+TEST_F(MirrorServerTest, AKeyTakenInByAPresentIsLookedAtAtOnce) {
+  auto client = View();
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(client->SendKey("N"));
+  ASSERT_TRUE(Readable(server->WaitFd(), 1000));
+  // The door draws before it sleeps; the drawing's look at the viewers
+  // takes the key in, and the socket has nothing more to wake a wait.
+  server->Present(Screen().frame());
+  EXPECT_FALSE(Readable(server->WaitFd()));
+  EXPECT_EQ(server->SecondsUntilLook(), 0) << "a key in hand must end the wait at once";
+  EXPECT_EQ(server->ReadKey(), "N");
+  EXPECT_EQ(server->SecondsUntilLook(), kNoDeadline);
+}
+
 TEST_F(MirrorServerTest, IdleWakesForAViewersKeyAndTheDoorReadsIt) {
   testing::FakeMachine machine;
   LocalConsole console(nullptr, nullptr, server.get());
